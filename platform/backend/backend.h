@@ -1,0 +1,35 @@
+// A display backend: opens the host display, shows changed pixels, delivers
+// input, closes. The window system knows backends only through this.
+#pragma once
+
+#include "platform/types.h"
+
+namespace plat {
+
+enum RAWKIND { RAW_MOUSEMOVE, RAW_BUTTONDOWN, RAW_BUTTONUP, RAW_KEY, RAW_CHAR, RAW_CLOSE, RAW_MINIMIZE };
+
+// One input event from the host, in desktop pixels (origin lower-left).
+struct RAWINPUT {
+    RAWKIND kind;
+    LONG x, y;     // the pointer, for mouse events
+    USHORT vk;     // VK_ code for RAW_KEY, 0 for a plain character key
+    USHORT ch;     // code page 865 character for RAW_CHAR and for RAW_KEY of a letter (Alt/Ctrl)
+    USHORT fsShift;  // KC_SHIFT, KC_CTRL, KC_ALT
+};
+
+// Hands one event to the window system, from any thread; wakes the input thread.
+void InputPost(const RAWINPUT &ri);
+
+struct BACKEND {
+    const char *pszName;
+    bool (*pfnOpen)();   // false: the display cannot be opened (the backend says why on stderr)
+    void (*pfnClose)();
+    void (*pfnChanged)();  // pixels changed: the framebuffer's dirty rectangle grew
+    void (*pfnTitle)(PCSZ pszTitle);  // the main frame's title, code page 865
+    void (*pfnIcon)(const struct _ICONTEMPLATE *pIcon);
+};
+
+extern const BACKEND g_backendHeadless;
+extern const BACKEND g_backendSdl;
+
+}  // namespace plat

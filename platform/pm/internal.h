@@ -1,0 +1,29 @@
+// What the frame, menu, dialog and control procedures of the layer need from
+// the window core beyond the public calls.
+#pragma once
+
+#include "platform/win.h"
+
+namespace plat {
+
+// A resource of the program's own module, or null.
+const void *FindResource(USHORT usType, USHORT id);
+
+// Sets the text the window system keeps for a window without sending it
+// anything (an entry field records its edits this way).
+void WndSetText(HWND hwnd, PCSZ psz);
+
+// A transparent window (a group box) neither clips the windows beneath it
+// nor takes the mouse: both go through to what lies below.
+void WndSetTransparent(HWND hwnd, bool fTransparent);
+
+// The main frame's title and icon, and minimising, for the host display.
+void DisplaySetTitle(PCSZ pszTitle);
+void DisplaySetIcon(const ICONTEMPLATE *pIcon);
+void DisplayMinimize();
+
+// Called by WinInitialize, once, to register the layer's window classes.
+void RegisterFrameClasses(HAB hab);    // WC_FRAME, WC_TITLEBAR, WC_MENU and the frame controls
+void RegisterControlClasses(HAB hab);  // WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_SCROLLBAR, WC_SLIDER
+
+}  // namespace plat

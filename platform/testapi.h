@@ -1,0 +1,38 @@
+// What tests and the automation script use to drive the platform as a user
+// would: input, waiting for idle, reading pixels, and fault injection.
+#pragma once
+
+#include "platform/types.h"
+
+namespace plat {
+
+// The n-th DosAllocMem request from now fails as if the system had no memory
+// (1 = the next one); 0 turns the fault off.
+void TestFailAllocation(ULONG n);
+// The n-th DosCreateThread, DosCreateEventSem or DosCreateMutexSem from now fails.
+void TestFailThread(ULONG n);
+void TestFailSemaphore(ULONG n);
+
+// Dispatches the calling thread's messages until the platform is idle: its
+// queue empty, nothing to paint, every DosCreateThread thread blocked in a
+// semaphore wait or ended. False if that takes longer than ulTimeoutMs.
+bool TestRunUntilIdle(ULONG ulTimeoutMs = 5000);
+
+// Input, in desktop pixels (origin lower-left); queued, handled by the next
+// TestRunUntilIdle or WinGetMsg.
+void TestMouseMove(LONG x, LONG y);
+void TestPress(LONG x, LONG y);
+void TestRelease(LONG x, LONG y);
+void TestClick(LONG x, LONG y);
+bool TestKey(PCSZ pszName);  // the script's key names; false for an unknown one
+void TestType(PCSZ pszText);  // UTF-8, encoded to code page 865
+void TestCloseRequest();      // as a window manager's close button
+
+uint32_t TestPixel(LONG x, LONG y);  // 0x00RRGGBB of a desktop pixel
+bool TestShot(PCSZ pszPath);         // the whole desktop as a PNG
+
+// Called for every message that reaches a window procedure, sent or posted.
+typedef void (*PFNMSGHOOK)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+void TestSetMsgHook(PFNMSGHOOK pfn);
+
+}  // namespace plat

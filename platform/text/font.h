@@ -1,0 +1,33 @@
+// The UI font: one proportional face, rendered the same on every machine,
+// drawing code page 865 text. "~" before a letter underlines that letter.
+#pragma once
+
+#include "platform/types.h"
+
+namespace plat {
+
+// Loads the font; false, with the reason on stderr, when it cannot.
+bool FontInit();
+
+LONG FontHeight();        // line height in pixels (ascent + descent)
+LONG FontAscent();
+LONG FontDescent();
+LONG FontAvgCharWidth();  // for dialog units
+
+// Width in pixels of cch characters of text; with fMnemonic a "~" takes no room.
+LONG FontTextWidth(PCSZ pch, LONG cch, bool fMnemonic);
+
+// Draws text with its baseline at (x, yBaseline); pfnPlot receives every pixel
+// that the glyphs cover, with its coverage 1..255. With fMnemonic, "~" is not
+// drawn and the letter after it is underlined.
+typedef void (*PFNPLOT)(void *pv, LONG x, LONG y, BYTE bCoverage);
+void FontDrawText(LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnemonic, PFNPLOT pfnPlot, void *pv);
+
+// The mnemonic letter of a text ("~F" gives 'f'), lower-cased, or 0.
+CHAR FontMnemonic(PCSZ psz);
+
+// Code page 865 to Unicode and back; 0 where the character has no counterpart.
+ULONG Cp865ToUnicode(BYTE b);
+BYTE UnicodeToCp865(ULONG ulCode);
+
+}  // namespace plat
