@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stddef.h>
 
+#include <atomic>
+
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef int16_t SHORT;
@@ -87,6 +89,10 @@ typedef struct _QMSG {
     POINTL ptl;
     ULONG reserved;
 } QMSG, *PQMSG;
+
+// A 32-bit field that one thread writes and others read without a lock:
+// whole, race-free reads and writes, used like a plain LONG.
+typedef std::atomic<LONG> SHAREDLONG;
 
 typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 typedef void (*PFNTHREAD)(ULONG);
