@@ -1,0 +1,16 @@
+// Drawing helpers for the layer's own window procedures, through a
+// presentation space and with its clipping.
+#pragma once
+
+#include "platform/types.h"
+
+namespace plat {
+
+// Text in code page 865 with its baseline at (x, yBaseline), in the PS's
+// current colour; with fMnemonic "~" marks the underlined mnemonic letter.
+void GpiDrawText(HPS hps, LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnemonic);
+
+// A filled rectangle (right and top excluded) in a colour, overpainted.
+void GpiFillRect(HPS hps, const RECTL &rcl, LONG lColor);
+
+}  // namespace plat
