@@ -27,6 +27,7 @@ struct BACKEND {
     void (*pfnChanged)();  // pixels changed: the framebuffer's dirty rectangle grew
     void (*pfnTitle)(PCSZ pszTitle);  // the main frame's title, code page 865
     void (*pfnIcon)(const struct _ICONTEMPLATE *pIcon);
+    void (*pfnMinimize)();  // the main frame's minimize or hide button
 };
 
 extern const BACKEND g_backendHeadless;
