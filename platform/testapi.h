@@ -18,6 +18,10 @@ void TestFailSemaphore(ULONG n);
 // semaphore wait or ended. False if that takes longer than ulTimeoutMs.
 bool TestRunUntilIdle(ULONG ulTimeoutMs = 5000);
 
+// How many WM_QUIT messages TestRunUntilIdle has taken from the calling
+// thread's queue; it counts them instead of dispatching them.
+ULONG TestQuitCount();
+
 // Input, in desktop pixels (origin lower-left); queued, handled by the next
 // TestRunUntilIdle or WinGetMsg.
 void TestMouseMove(LONG x, LONG y);

@@ -2,11 +2,13 @@
 // input, closes. The window system knows backends only through this.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/win.h"
 
 namespace plat {
 
-enum RAWKIND { RAW_MOUSEMOVE, RAW_BUTTONDOWN, RAW_BUTTONUP, RAW_KEY, RAW_CHAR, RAW_CLOSE, RAW_MINIMIZE };
+// RAW_CLOSE asks the active frame window to close, as a window manager's
+// close button does; RAW_CLOSEMAIN asks the program's main (oldest) frame.
+enum RAWKIND { RAW_MOUSEMOVE, RAW_BUTTONDOWN, RAW_BUTTONUP, RAW_KEY, RAW_CHAR, RAW_CLOSE, RAW_MINIMIZE, RAW_CLOSEMAIN };
 
 // One input event from the host, in desktop pixels (origin lower-left).
 struct RAWINPUT {
@@ -26,7 +28,7 @@ struct BACKEND {
     void (*pfnClose)();
     void (*pfnChanged)();  // pixels changed: the framebuffer's dirty rectangle grew
     void (*pfnTitle)(PCSZ pszTitle);  // the main frame's title, code page 865
-    void (*pfnIcon)(const struct _ICONTEMPLATE *pIcon);
+    void (*pfnIcon)(const ICONTEMPLATE *pIcon);
     void (*pfnMinimize)();  // the main frame's minimize or hide button
 };
 

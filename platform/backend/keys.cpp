@@ -1,0 +1,103 @@
+#include <cstring>
+#include <string>
+
+#include "platform/backend/script.h"
+#include "platform/text/font.h"
+#include "platform/win.h"
+
+namespace plat {
+
+namespace {
+
+struct KEYNAME {
+    PCSZ psz;
+    USHORT vk;
+};
+
+const KEYNAME akn[] = {
+    {"Enter", VK_ENTER},       {"Esc", VK_ESC},       {"Tab", VK_TAB},         {"BackTab", VK_BACKTAB},
+    {"Space", VK_SPACE},       {"Backspace", VK_BACKSPACE}, {"Delete", VK_DELETE}, {"Left", VK_LEFT},
+    {"Right", VK_RIGHT},       {"Up", VK_UP},         {"Down", VK_DOWN},       {"Home", VK_HOME},
+    {"End", VK_END},           {"PageUp", VK_PAGEUP}, {"PageDown", VK_PAGEDOWN}, {"Alt", VK_ALT},
+};
+
+}  // namespace
+
+bool KeyFromName(PCSZ pszName, RAWINPUT *pri) {
+    RAWINPUT ri = {};
+    ri.kind = RAW_KEY;
+    std::string s = pszName ? pszName : "";
+    // Modifiers stack: "Ctrl+Shift+Tab" is allowed.
+    for (;;) {
+        if (s.rfind("Shift+", 0) == 0) {
+            ri.fsShift |= KC_SHIFT;
+            s.erase(0, 6);
+        } else if (s.rfind("Ctrl+", 0) == 0) {
+            ri.fsShift |= KC_CTRL;
+            s.erase(0, 5);
+        } else if (s.rfind("Alt+", 0) == 0) {
+            ri.fsShift |= KC_ALT;
+            s.erase(0, 4);
+        } else {
+            break;
+        }
+    }
+    if (s.empty()) return false;
+    for (const KEYNAME &k : akn) {
+        if (s == k.psz) {
+            ri.vk = k.vk;
+            if (ri.vk == VK_TAB && (ri.fsShift & KC_SHIFT)) ri.vk = VK_BACKTAB;
+            *pri = ri;
+            return true;
+        }
+    }
+    if (s[0] == 'F' && s.size() >= 2 && s.size() <= 3 && s.find_first_not_of("0123456789", 1) == std::string::npos) {
+        int n = std::stoi(s.substr(1));
+        if (n < 1 || n > 12) return false;
+        ri.vk = (USHORT)(VK_F1 + n - 1);
+        *pri = ri;
+        return true;
+    }
+    // A single character with Alt or Ctrl, as the letter it carries.
+    if (s.size() == 1 && (ri.fsShift & (KC_ALT | KC_CTRL))) {
+        char c = s[0];
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        ri.ch = (BYTE)c;
+        *pri = ri;
+        return true;
+    }
+    return false;
+}
+
+void PostTypedText(PCSZ psz) {
+    const unsigned char *p = (const unsigned char *)psz;
+    while (p && *p) {
+        ULONG cp;
+        int n;
+        if (*p < 0x80) {
+            cp = *p;
+            n = 1;
+        } else if ((*p & 0xE0) == 0xC0) {
+            cp = *p & 0x1F;
+            n = 2;
+        } else if ((*p & 0xF0) == 0xE0) {
+            cp = *p & 0x0F;
+            n = 3;
+        } else {
+            cp = *p & 0x07;
+            n = 4;
+        }
+        int i = 1;
+        for (; i < n && (p[i] & 0xC0) == 0x80; i++) cp = (cp << 6) | (p[i] & 0x3F);
+        p += i;
+        if (i < n) continue;
+        BYTE b = cp < 0x80 ? (BYTE)cp : UnicodeToCp865(cp);
+        if (!b) continue;
+        RAWINPUT ri = {};
+        ri.kind = RAW_CHAR;
+        ri.ch = b;
+        InputPost(ri);
+    }
+}
+
+}  // namespace plat

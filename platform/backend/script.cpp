@@ -1,0 +1,149 @@
+// The automation script: one command a line, each run once the platform is
+// idle, as a user would drive the program.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend/script.h"
+#include "platform/pm/queue.h"
+
+namespace plat {
+
+namespace {
+
+// How long one command may wait for the program to become idle, and how
+// long the program may take to end after the script.
+constexpr ULONG IDLE_TIMEOUT_MS = 30000;
+constexpr unsigned EXIT_GRACE_S = 10;
+
+struct COMMAND {
+    int iLine;
+    std::string strVerb;
+    std::string strRest;
+    LONG x = 0, y = 0;
+    RAWINPUT ri = {};
+};
+
+std::string g_strScript;
+
+[[noreturn]] void Fail(int iLine, const std::string &strWhat) {
+    fprintf(stderr, "%s:%d: %s\n", g_strScript.c_str(), iLine, strWhat.c_str());
+    fflush(stderr);
+    _exit(2);
+}
+
+bool ParsePoint(const std::string &s, LONG *px, LONG *py) {
+    std::istringstream in(s);
+    long x, y;
+    std::string junk;
+    if (!(in >> x >> y) || (in >> junk)) return false;
+    if (x < 0 || y < 0 || x >= 640 || y >= 480) return false;
+    *px = (LONG)x;
+    *py = (LONG)y;
+    return true;
+}
+
+std::vector<COMMAND> Parse(const char *pszPath) {
+    std::ifstream in(pszPath);
+    if (!in) Fail(0, "cannot read the script");
+    std::vector<COMMAND> a;
+    std::string line;
+    for (int iLine = 1; std::getline(in, line); iLine++) {
+        COMMAND c;
+        c.iLine = iLine;
+        size_t b = line.find_first_not_of(" \t\r");
+        if (b == std::string::npos || line[b] == '#') continue;
+        size_t e = line.find_first_of(" \t", b);
+        c.strVerb = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        if (e != std::string::npos) {
+            size_t r = line.find_first_not_of(" \t", e);
+            if (r != std::string::npos) c.strRest = line.substr(r);
+        }
+        if (c.strVerb != "type") {
+            size_t h = c.strRest.find('#');
+            if (h != std::string::npos) c.strRest.erase(h);
+            while (!c.strRest.empty() && (c.strRest.back() == ' ' || c.strRest.back() == '\t' || c.strRest.back() == '\r'))
+                c.strRest.pop_back();
+        } else if (!c.strRest.empty() && c.strRest.back() == '\r') {
+            c.strRest.pop_back();
+        }
+        const std::string &v = c.strVerb;
+        if (v == "move" || v == "press" || v == "release" || v == "click") {
+            if (!ParsePoint(c.strRest, &c.x, &c.y)) Fail(iLine, v + " needs X Y within 640 x 480");
+        } else if (v == "key") {
+            if (!KeyFromName(c.strRest.c_str(), &c.ri)) Fail(iLine, "unknown key name '" + c.strRest + "'");
+        } else if (v == "shot") {
+            if (c.strRest.empty()) Fail(iLine, "shot needs a file name");
+        } else if (v == "close") {
+            if (!c.strRest.empty()) Fail(iLine, "close takes nothing");
+        } else if (v != "type") {
+            Fail(iLine, "unknown command '" + v + "'");
+        }
+        a.push_back(c);
+    }
+    return a;
+}
+
+void PostMouse(RAWKIND kind, LONG x, LONG y) {
+    RAWINPUT ri = {};
+    ri.kind = kind;
+    ri.x = x;
+    ri.y = y;
+    InputPost(ri);
+}
+
+void Run(std::vector<COMMAND> a) {
+    for (const COMMAND &c : a) {
+        if (!WaitPlatformIdle(IDLE_TIMEOUT_MS)) Fail(c.iLine, "the program did not become idle");
+        const std::string &v = c.strVerb;
+        if (v == "move") {
+            PostMouse(RAW_MOUSEMOVE, c.x, c.y);
+        } else if (v == "press") {
+            PostMouse(RAW_MOUSEMOVE, c.x, c.y);
+            PostMouse(RAW_BUTTONDOWN, c.x, c.y);
+        } else if (v == "release") {
+            PostMouse(RAW_MOUSEMOVE, c.x, c.y);
+            PostMouse(RAW_BUTTONUP, c.x, c.y);
+        } else if (v == "click") {
+            PostMouse(RAW_MOUSEMOVE, c.x, c.y);
+            PostMouse(RAW_BUTTONDOWN, c.x, c.y);
+            PostMouse(RAW_BUTTONUP, c.x, c.y);
+        } else if (v == "key") {
+            InputPost(c.ri);
+        } else if (v == "type") {
+            PostTypedText(c.strRest.c_str());
+        } else if (v == "shot") {
+            if (!WriteDesktopPng(c.strRest.c_str())) Fail(c.iLine, "cannot write " + c.strRest);
+        } else if (v == "close") {
+            RAWINPUT ri = {};
+            ri.kind = RAW_CLOSE;
+            InputPost(ri);
+        }
+    }
+    WaitPlatformIdle(IDLE_TIMEOUT_MS);
+    RAWINPUT ri = {};
+    ri.kind = RAW_CLOSEMAIN;
+    InputPost(ri);
+    sleep(EXIT_GRACE_S);
+    fprintf(stderr, "%s: the program was still running %u s after the script ended\n", g_strScript.c_str(),
+            EXIT_GRACE_S);
+    fflush(stderr);
+    _exit(3);
+}
+
+}  // namespace
+
+void ScriptStart() {
+    const char *psz = getenv("PM_SCRIPT");
+    if (!psz || !*psz) return;
+    g_strScript = psz;
+    std::thread(Run, Parse(psz)).detach();
+}
+
+}  // namespace plat

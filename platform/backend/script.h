@@ -1,0 +1,22 @@
+// The automation script (PM_SCRIPT) and the key names it shares with tests.
+#pragma once
+
+#include "platform/backend/backend.h"
+
+namespace plat {
+
+// Starts the script thread if PM_SCRIPT names a script; a script that cannot
+// be read or parsed ends the run with its file and line on stderr.
+void ScriptStart();
+
+// A key name of the script ("Enter", "Alt+F", "Shift+Tab", "F10", ...) as
+// a raw key event; false for an unknown name.
+bool KeyFromName(PCSZ pszName, RAWINPUT *pri);
+
+// UTF-8 text as code page 865 characters, one raw event each.
+void PostTypedText(PCSZ pszUtf8);
+
+// The whole desktop as an 8-bit RGB PNG.
+bool WriteDesktopPng(PCSZ pszPath);
+
+}  // namespace plat

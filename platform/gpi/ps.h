@@ -1,0 +1,35 @@
+// Presentation spaces: a window to draw into, the colour, the mix, the
+// current position, and the clipping worked out from the window tree.
+// Guarded by DesktopMutex().
+#pragma once
+
+#include <vector>
+
+#include "platform/types.h"
+
+namespace plat {
+
+struct PS {
+    HPS hps = 0;  // 0: the slot is free
+    HWND hwnd = 0;
+    LONG lColor = -3;  // CLR_DEFAULT
+    LONG lMix = 2;     // FM_OVERPAINT
+    POINTL ptlPos = {0, 0};
+    bool fPaint = false;
+    RECTL rclPaint = {0, 0, 0, 0};  // window coordinates, for a paint PS
+    ULONG ulGeneration = 0;         // of the tree the clipping was worked out for
+    POINTL ptlOrigin = {0, 0};      // the window's origin on the desktop
+    std::vector<RECTL> aClip;       // desktop rectangles that may be drawn
+};
+
+HPS PsAlloc(HWND hwnd, const RECTL *prclPaint);
+void PsFree(HPS hps);
+
+// The PS ready to draw with: its window still exists and its clipping is up
+// to date. Null for a stale handle or a window that has gone.
+PS *PsPrepare(HPS hps);
+
+// The area of a window that it may draw on, in desktop coordinates.
+std::vector<RECTL> VisibleRegion(HWND hwnd);
+
+}  // namespace plat

@@ -1,0 +1,103 @@
+// Connecting a thread to the window system: the desktop, the font, the
+// display backend chosen by PM_DISPLAY, the layer's classes, the script.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/backend/backend.h"
+#include "platform/backend/script.h"
+#include "platform/pm/internal.h"
+#include "platform/pm/window.h"
+#include "platform/text/font.h"
+
+namespace plat {
+
+// Weak while the frame and control classes are being written.
+void RegisterFrameClasses(HAB) __attribute__((weak));
+void RegisterControlClasses(HAB) __attribute__((weak));
+
+namespace {
+
+std::atomic<const BACKEND *> g_pBackend{nullptr};
+std::atomic<ULONG> g_cHab{0};
+
+const BACKEND *ChooseBackend() {
+    const char *psz = getenv("PM_DISPLAY");
+    if (!psz || !*psz || !strcmp(psz, "sdl")) return &g_backendSdl;
+    if (!strcmp(psz, "headless")) return &g_backendHeadless;
+    fprintf(stderr, "PM_DISPLAY=%s: unknown display (use sdl or headless)\n", psz);
+    exit(2);
+}
+
+// SIGINT and SIGTERM end the program its own way: they become the close
+// request of the main window. A second one ends the process at once.
+void WatchSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        int sig;
+        sigwait(&set, &sig);
+        RAWINPUT ri = {};
+        ri.kind = RAW_CLOSEMAIN;
+        InputPost(ri);
+        sigwait(&set, &sig);
+        _exit(128 + sig);
+    }).detach();
+}
+
+void Start() {
+    WndInitDesktop();
+    if (!FontInit()) exit(1);
+    WatchSignals();
+    const BACKEND *pb = ChooseBackend();
+    if (!pb->pfnOpen()) exit(1);
+    g_pBackend = pb;
+    if (RegisterFrameClasses) RegisterFrameClasses(1);
+    if (RegisterControlClasses) RegisterControlClasses(1);
+    ScriptStart();
+}
+
+}  // namespace
+
+void DisplayChanged() {
+    if (const BACKEND *pb = g_pBackend) pb->pfnChanged();
+}
+
+void DisplaySetTitle(PCSZ pszTitle) {
+    if (const BACKEND *pb = g_pBackend) pb->pfnTitle(pszTitle);
+}
+
+void DisplaySetIcon(const ICONTEMPLATE *pIcon) {
+    if (const BACKEND *pb = g_pBackend) pb->pfnIcon(pIcon);
+}
+
+void DisplayMinimize() {
+    if (const BACKEND *pb = g_pBackend) pb->pfnMinimize();
+}
+
+}  // namespace plat
+
+using namespace plat;
+
+HAB WinInitialize(ULONG) {
+    static std::once_flag once;
+    std::call_once(once, Start);
+    return ++g_cHab;
+}
+
+BOOL WinTerminate(HAB hab) {
+    if (hab == 0) return FALSE;
+    // The first thread's connection carries the display with it.
+    if (hab == 1)
+        if (const BACKEND *pb = g_pBackend.exchange(nullptr)) pb->pfnClose();
+    return TRUE;
+}

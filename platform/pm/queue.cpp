@@ -1,0 +1,245 @@
+// Message queues: posting, sending, the message loop's order (posted
+// messages, then input, then paint), and the platform's idle state.
+#include "platform/pm/queue.h"
+
+#include <chrono>
+#include <vector>
+
+#include "platform/core/sync.h"
+#include "platform/gpi.h"
+#include "platform/pm/window.h"
+
+namespace plat {
+
+namespace {
+
+struct QUEUES {
+    std::vector<MQ *> apmq;
+    std::deque<RAWINPUT> aInput;
+};
+
+QUEUES &Queues() {
+    static QUEUES *pq = new QUEUES();
+    return *pq;
+}
+
+thread_local MQ *t_pmq = nullptr;
+
+// The first invalid window of the queue in paint order (parent before
+// children, lower sibling before upper); the desktop repaints itself here.
+WND *FindInvalid(WND *pwnd, MQ *pmq) {
+    if (!(pwnd->flStyle & WS_VISIBLE)) return nullptr;
+    if (!RectEmpty(pwnd->rclInvalid)) {
+        if (pwnd->hwnd == HWND_DESKTOP) {
+            HPS hps = WinGetPS(HWND_DESKTOP);
+            RECTL rcl = pwnd->rclInvalid;
+            pwnd->rclInvalid = RECTL{0, 0, 0, 0};
+            WinFillRect(hps, &rcl, SYSCLR_BACKGROUND);
+            WinReleasePS(hps);
+        } else if (pwnd->pmq == pmq) {
+            return pwnd;
+        }
+    }
+    for (HWND h : pwnd->aChildren)
+        if (WND *pc = WndFromHandle(h))
+            if (WND *p = FindInvalid(pc, pmq)) return p;
+    return nullptr;
+}
+
+bool HasWork(MQ *pmq) {
+    return !pmq->aPosted.empty() || pmq->fPaintPending || (pmq->fInputQueue && !Queues().aInput.empty());
+}
+
+}  // namespace
+
+bool MqHasWorkLocked(MQ *pmq) { return HasWork(pmq); }
+
+MQ *MqCurrent() { return t_pmq; }
+
+MQ *MqInput() {
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    for (MQ *p : Queues().apmq)
+        if (p->fInputQueue) return p;
+    return nullptr;
+}
+
+void MqNotePaint(MQ *pmq) {
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    pmq->fPaintPending = true;
+    SyncCondition().notify_all();
+}
+
+bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock) {
+    for (;;) {
+        RAWINPUT ri;
+        bool fInput = false;
+        {
+            std::unique_lock<std::mutex> lock(SyncMutex());
+            if (!pmq->aPosted.empty()) {
+                *pqmsg = pmq->aPosted.front();
+                pmq->aPosted.pop_front();
+                SyncCondition().notify_all();
+                return true;
+            }
+            if (pmq->fInputQueue && !Queues().aInput.empty()) {
+                ri = Queues().aInput.front();
+                Queues().aInput.pop_front();
+                fInput = true;
+            } else {
+                pmq->fPaintPending = false;
+            }
+        }
+        if (fInput) {
+            if (InputTranslate(ri, pqmsg)) return true;
+            continue;
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+            if (WND *pwnd = FindInvalid(WndDesktop(), pmq)) {
+                *pqmsg = QMSG();
+                pqmsg->hwnd = pwnd->hwnd;
+                pqmsg->msg = WM_PAINT;
+                return true;
+            }
+        }
+        std::unique_lock<std::mutex> lock(SyncMutex());
+        if (HasWork(pmq)) continue;
+        if (!fBlock) return false;
+        pmq->fWaiting = true;
+        SyncCondition().notify_all();
+        SyncCondition().wait(lock, [pmq] { return HasWork(pmq); });
+        pmq->fWaiting = false;
+    }
+}
+
+bool PlatformIdleLocked() {
+    for (MQ *p : Queues().apmq)
+        if (HasWork(p) || (p->fInputQueue && !p->fWaiting)) return false;
+    return ThreadsIdleLocked();
+}
+
+bool WaitPlatformIdle(ULONG ulTimeoutMs) {
+    std::unique_lock<std::mutex> lock(SyncMutex());
+    return SyncCondition().wait_for(lock, std::chrono::milliseconds(ulTimeoutMs), [] { return PlatformIdleLocked(); });
+}
+
+void InputPost(const RAWINPUT &ri) {
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    Queues().aInput.push_back(ri);
+    SyncCondition().notify_all();
+}
+
+}  // namespace plat
+
+using namespace plat;
+
+HMQ WinCreateMsgQueue(HAB, LONG) {
+    if (t_pmq) return 0;
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    MQ *pmq = new MQ();
+    pmq->tid = std::this_thread::get_id();
+    bool fFirst = true;
+    for (MQ *p : Queues().apmq)
+        if (p->fInputQueue) fFirst = false;
+    pmq->fInputQueue = fFirst;
+    Queues().apmq.push_back(pmq);
+    t_pmq = pmq;
+    return (HMQ)Queues().apmq.size();
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+    if (!t_pmq || hmq == 0) return FALSE;
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    auto &v = Queues().apmq;
+    for (size_t i = 0; i < v.size(); i++) {
+        if (v[i] == t_pmq) {
+            v.erase(v.begin() + i);
+            break;
+        }
+    }
+    // Messages may still name this queue through windows that outlived it;
+    // the record stays allocated so that they never point at freed memory.
+    t_pmq->aPosted.clear();
+    t_pmq->fInputQueue = false;
+    t_pmq = nullptr;
+    SyncCondition().notify_all();
+    return TRUE;
+}
+
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MQ *pmq;
+    {
+        std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+        WND *pwnd = WndFromHandle(hwnd);
+        pmq = pwnd ? pwnd->pmq : (hwnd == 0 ? t_pmq : nullptr);
+    }
+    if (!pmq) return FALSE;
+    QMSG q = QMSG();
+    q.hwnd = hwnd;
+    q.msg = msg;
+    q.mp1 = mp1;
+    q.mp2 = mp2;
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    pmq->aPosted.push_back(q);
+    SyncCondition().notify_all();
+    return TRUE;
+}
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+        WND *pwnd = WndFromHandle(hwnd);
+        if (!pwnd || pwnd->pmq != t_pmq) return 0;
+    }
+    return WndCall(hwnd, msg, mp1, mp2);
+}
+
+BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
+    if (!t_pmq || !pqmsg) return FALSE;
+    MqGetMsg(t_pmq, pqmsg, true);
+    return pqmsg->msg != WM_QUIT;
+}
+
+MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
+    if (!pqmsg || pqmsg->msg == WM_QUIT) return 0;
+    if (pqmsg->msg != WM_PAINT) return WndCall(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+    RECTL rclBefore;
+    {
+        std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+        WND *pwnd = WndFromHandle(pqmsg->hwnd);
+        if (!pwnd) return 0;
+        rclBefore = pwnd->rclInvalid;
+    }
+    MRESULT mr = WndCall(pqmsg->hwnd, WM_PAINT, 0, 0);
+    // A procedure that never began painting would be asked again and again.
+    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    if (WND *pwnd = WndFromHandle(pqmsg->hwnd)) {
+        const RECTL &r = pwnd->rclInvalid;
+        if (r.xLeft == rclBefore.xLeft && r.yBottom == rclBefore.yBottom && r.xRight == rclBefore.xRight &&
+            r.yTop == rclBefore.yTop)
+            pwnd->rclInvalid = RECTL{0, 0, 0, 0};
+    }
+    return mr;
+}
+
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_PAINT: {
+            RECTL rcl;
+            WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, &rcl));
+            return 0;
+        }
+        case WM_CHAR:
+        case WM_COMMAND:
+        case WM_CONTROL:
+        case WM_HSCROLL:
+        case WM_VSCROLL: {
+            HWND hwndUp = WinQueryWindow(hwnd, QW_OWNER);
+            if (!hwndUp) hwndUp = WinQueryWindow(hwnd, QW_PARENT);
+            if (!hwndUp || hwndUp == HWND_DESKTOP) return 0;
+            return WinSendMsg(hwndUp, msg, mp1, mp2);
+        }
+        case WM_CLOSE: WinPostMsg(hwnd, WM_QUIT, 0, 0); return 0;
+        default: return 0;
+    }
+}

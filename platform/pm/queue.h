@@ -1,0 +1,42 @@
+// Message queues, one per thread that asks for one, and the raw input that
+// the display delivers to the first of them. Guarded by SyncMutex().
+#pragma once
+
+#include <deque>
+#include <thread>
+
+#include "platform/backend/backend.h"
+#include "platform/win.h"
+
+namespace plat {
+
+struct MQ {
+    std::thread::id tid;
+    std::deque<QMSG> aPosted;
+    bool fWaiting = false;       // blocked in WinGetMsg with nothing to do
+    bool fPaintPending = false;  // a window of this queue became invalid
+    bool fInputQueue = false;    // the queue that receives the display's input
+    ULONG cQuit = 0;             // WM_QUIT seen by TestRunUntilIdle
+};
+
+MQ *MqCurrent();      // the calling thread's queue, or null
+MQ *MqInput();        // the queue that receives input, or null
+void MqNotePaint(MQ *pmq);  // takes SyncMutex
+
+// Takes the next message: posted, then input, then paint; with fBlock false
+// returns false at once when there is nothing.
+bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock);
+
+// With SyncMutex held: the queue has messages, input or paint to give.
+bool MqHasWorkLocked(MQ *pmq);
+
+// With SyncMutex held: the input queue waits with nothing to do and every
+// platform thread is blocked.
+bool PlatformIdleLocked();
+bool WaitPlatformIdle(ULONG ulTimeoutMs);
+
+// Turns one raw event into a message for a window, or handles it; false if
+// nothing is to be dispatched.
+bool InputTranslate(const RAWINPUT &ri, PQMSG pqmsg);
+
+}  // namespace plat

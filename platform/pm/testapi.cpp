@@ -1,0 +1,98 @@
+// The test interface: input as a user gives it, waiting for idle, pixels.
+#include "platform/testapi.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "platform/backend/script.h"
+#include "platform/core/sync.h"
+#include "platform/pm/queue.h"
+#include "platform/pm/window.h"
+
+namespace plat {
+
+namespace {
+
+std::atomic<PFNMSGHOOK> g_pfnHook{nullptr};
+
+void PostMouse(RAWKIND kind, LONG x, LONG y) {
+    RAWINPUT ri = {};
+    ri.kind = kind;
+    ri.x = x;
+    ri.y = y;
+    InputPost(ri);
+}
+
+}  // namespace
+
+void TestCallHook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (PFNMSGHOOK pfn = g_pfnHook) pfn(hwnd, msg, mp1, mp2);
+}
+
+void TestSetMsgHook(PFNMSGHOOK pfn) { g_pfnHook = pfn; }
+
+bool TestRunUntilIdle(ULONG ulTimeoutMs) {
+    MQ *pmq = MqCurrent();
+    if (!pmq) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulTimeoutMs);
+    for (;;) {
+        QMSG q;
+        while (MqGetMsg(pmq, &q, false)) {
+            if (q.msg == WM_QUIT)
+                pmq->cQuit++;
+            else
+                WinDispatchMsg(0, &q);
+        }
+        std::unique_lock<std::mutex> lock(SyncMutex());
+        if (!MqHasWorkLocked(pmq) && ThreadsIdleLocked()) return true;
+        SyncCondition().wait_until(lock, deadline, [pmq] { return MqHasWorkLocked(pmq) || ThreadsIdleLocked(); });
+        if (std::chrono::steady_clock::now() >= deadline && !MqHasWorkLocked(pmq)) return ThreadsIdleLocked();
+    }
+}
+
+ULONG TestQuitCount() {
+    MQ *pmq = MqCurrent();
+    return pmq ? pmq->cQuit : 0;
+}
+
+void TestMouseMove(LONG x, LONG y) { PostMouse(RAW_MOUSEMOVE, x, y); }
+
+void TestPress(LONG x, LONG y) {
+    PostMouse(RAW_MOUSEMOVE, x, y);
+    PostMouse(RAW_BUTTONDOWN, x, y);
+}
+
+void TestRelease(LONG x, LONG y) {
+    PostMouse(RAW_MOUSEMOVE, x, y);
+    PostMouse(RAW_BUTTONUP, x, y);
+}
+
+void TestClick(LONG x, LONG y) {
+    TestPress(x, y);
+    PostMouse(RAW_BUTTONUP, x, y);
+}
+
+bool TestKey(PCSZ pszName) {
+    RAWINPUT ri;
+    if (!KeyFromName(pszName, &ri)) return false;
+    InputPost(ri);
+    return true;
+}
+
+void TestType(PCSZ pszText) { PostTypedText(pszText); }
+
+void TestCloseRequest() {
+    RAWINPUT ri = {};
+    ri.kind = RAW_CLOSE;
+    InputPost(ri);
+}
+
+uint32_t TestPixel(LONG x, LONG y) {
+    if (x < 0 || y < 0 || x >= DESKTOP_CX || y >= DESKTOP_CY) return 0;
+    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    return FbPixel(x, y);
+}
+
+bool TestShot(PCSZ pszPath) { return WriteDesktopPng(pszPath); }
+
+}  // namespace plat

@@ -1,0 +1,129 @@
+// Drawing primitives: end points, XOR, clipping, drawing from other threads.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/support/pmtest.h"
+
+namespace {
+
+constexpr uint32_t WHITE = 0xFFFFFF, BLACK = 0x000000, GREY = 0xC0C0C0;
+
+class Drawing : public ::testing::Test {
+protected:
+    // A window at desktop (100, 100), 200 x 100, painted grey.
+    void SetUp() override {
+        pmtest::Init();
+        hwnd = pmtest::MakeWindow(HWND_DESKTOP, 100, 100, 200, 100, CLR_PALEGRAY);
+        ASSERT_TRUE(plat::TestRunUntilIdle());
+        hps = WinGetPS(hwnd);
+    }
+    void TearDown() override {
+        WinReleasePS(hps);
+        WinDestroyWindow(hwnd);
+        plat::TestRunUntilIdle();
+    }
+    uint32_t Pel(LONG x, LONG y) { return plat::TestPixel(100 + x, 100 + y); }
+    HWND hwnd;
+    HPS hps;
+};
+
+TEST_F(Drawing, LineAndBoxIncludeBothEnds) {
+    GpiSetColor(hps, CLR_BLACK);
+    POINTL a = {10, 20}, b = {30, 20};
+    GpiMove(hps, &a);
+    GpiLine(hps, &b);
+    EXPECT_EQ(Pel(9, 20), GREY);
+    EXPECT_EQ(Pel(10, 20), BLACK);
+    EXPECT_EQ(Pel(30, 20), BLACK);
+    EXPECT_EQ(Pel(31, 20), GREY);
+    // The end point becomes the current position.
+    POINTL c = {30, 25};
+    GpiLine(hps, &c);
+    EXPECT_EQ(Pel(30, 25), BLACK);
+    EXPECT_EQ(Pel(30, 26), GREY);
+
+    GpiSetColor(hps, CLR_WHITE);
+    POINTL p = {50, 40}, q = {54, 30};
+    GpiMove(hps, &p);
+    GpiBox(hps, DRO_OUTLINEFILL, &q, 0, 0);
+    for (LONG x = 49; x <= 55; x++)
+        for (LONG y = 29; y <= 41; y++) {
+            bool fIn = x >= 50 && x <= 54 && y >= 30 && y <= 40;
+            EXPECT_EQ(Pel(x, y), fIn ? WHITE : GREY) << x << "," << y;
+        }
+}
+
+TEST_F(Drawing, XorWithWhiteTwiceRestoresThePicture) {
+    GpiSetColor(hps, CLR_BLACK);
+    POINTL a = {0, 50}, b = {199, 50};
+    GpiMove(hps, &a);
+    GpiLine(hps, &b);
+    std::vector<uint32_t> before;
+    for (LONG x = 0; x < 200; x++)
+        for (LONG y = 40; y < 60; y++) before.push_back(Pel(x, y));
+    GpiSetColor(hps, CLR_WHITE);
+    GpiSetMix(hps, FM_XOR);
+    POINTL p = {20, 59}, q = {39, 40};
+    GpiMove(hps, &p);
+    GpiBox(hps, DRO_OUTLINEFILL, &q, 0, 0);
+    EXPECT_EQ(Pel(20, 50), WHITE);  // black inverted
+    EXPECT_EQ(Pel(20, 45), 0x3F3F3Fu);  // grey inverted
+    GpiMove(hps, &p);
+    GpiBox(hps, DRO_OUTLINEFILL, &q, 0, 0);
+    size_t i = 0;
+    for (LONG x = 0; x < 200; x++)
+        for (LONG y = 40; y < 60; y++) ASSERT_EQ(Pel(x, y), before[i++]) << x << "," << y;
+}
+
+TEST_F(Drawing, NeverOverAWindowThatLiesAbove) {
+    HWND hwndCover = pmtest::MakeWindow(HWND_DESKTOP, 150, 120, 40, 40, CLR_DARKBLUE);
+    ASSERT_TRUE(plat::TestRunUntilIdle());
+    RECTL rcl = {0, 0, 200, 100};
+    WinFillRect(hps, &rcl, CLR_WHITE);
+    EXPECT_EQ(plat::TestPixel(149, 130), WHITE);
+    EXPECT_EQ(plat::TestPixel(150, 130), 0x000080u);
+    EXPECT_EQ(plat::TestPixel(189, 159), 0x000080u);
+    EXPECT_EQ(plat::TestPixel(190, 130), WHITE);
+    // Nor outside the window itself.
+    EXPECT_NE(plat::TestPixel(99, 130), WHITE);
+    EXPECT_NE(plat::TestPixel(300, 130), WHITE);
+    WinDestroyWindow(hwndCover);
+    ASSERT_TRUE(plat::TestRunUntilIdle());
+    // What the cover hid is painted again by its owner.
+    EXPECT_EQ(plat::TestPixel(160, 130), GREY);
+}
+
+TEST_F(Drawing, ThreadsWithoutAQueueDrawThroughTheirOwnPS) {
+    std::thread([this] {
+        HPS h = WinGetPS(hwnd);
+        GpiSetColor(h, CLR_BLACK);
+        POINTL a = {5, 5};
+        GpiSetPel(h, &a);
+        WinReleasePS(h);
+    }).join();
+    EXPECT_EQ(Pel(5, 5), BLACK);
+}
+
+TEST_F(Drawing, ConcurrentPrimitivesLandWhole) {
+    // Two threads XOR the same box many times: an even number of passes
+    // restores every pixel only if no primitive is torn.
+    auto worker = [this] {
+        HPS h = WinGetPS(hwnd);
+        GpiSetColor(h, CLR_WHITE);
+        GpiSetMix(h, FM_XOR);
+        for (int i = 0; i < 200; i++) {
+            POINTL p = {0, 0}, q = {199, 99};
+            GpiMove(h, &p);
+            GpiBox(h, DRO_OUTLINEFILL, &q, 0, 0);
+        }
+        WinReleasePS(h);
+    };
+    std::thread t1(worker), t2(worker);
+    t1.join();
+    t2.join();
+    for (LONG x = 0; x < 200; x += 7)
+        for (LONG y = 0; y < 100; y += 7) ASSERT_EQ(Pel(x, y), GREY);
+}
+
+}  // namespace
