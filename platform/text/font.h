@@ -9,6 +9,10 @@ namespace plat {
 // Loads the font; false, with the reason on stderr, when it cannot.
 bool FontInit();
 
+// Whether a face file would load as FontInit loads the UI font; false, with
+// the reason on stderr, when it would not. Nothing is kept.
+bool FontCanLoad(PCSZ pszPath);
+
 LONG FontHeight();        // line height in pixels (ascent + descent)
 LONG FontAscent();
 LONG FontDescent();
@@ -17,9 +21,11 @@ LONG FontAvgCharWidth();  // for dialog units
 // Width in pixels of cch characters of text; with fMnemonic a "~" takes no room.
 LONG FontTextWidth(PCSZ pch, LONG cch, bool fMnemonic);
 
-// Draws text with its baseline at (x, yBaseline); pfnPlot receives every pixel
-// that the glyphs cover, with its coverage 1..255. With fMnemonic, "~" is not
-// drawn and the letter after it is underlined.
+// Draws text with its baseline at (x, yBaseline), y upwards: the baseline row
+// yBaseline holds the bottom of the letters. Each glyph stays inside its
+// advance, so nothing falls outside [x, x + width). pfnPlot receives every pixel
+// that the glyphs cover, once, with its coverage 1..255. With fMnemonic, "~" is
+// not drawn and the letter after it is underlined; "~~" shows one "~".
 typedef void (*PFNPLOT)(void *pv, LONG x, LONG y, BYTE bCoverage);
 void FontDrawText(LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnemonic, PFNPLOT pfnPlot, void *pv);
 
