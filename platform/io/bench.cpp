@@ -1,0 +1,242 @@
+// The bench file parser: one line per port, '#' comments, numbers in C syntax.
+#include "platform/io/bench.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <map>
+
+namespace plat {
+namespace {
+
+constexpr ULONG kMaxNsPerRead = 1000000000;
+
+// The whole of a file, or false with errno set.
+bool ReadFile(const std::string &strPath, std::vector<BYTE> *pab)
+{
+    FILE *pf = fopen(strPath.c_str(), "rb");
+    if (!pf)
+        return false;
+    BYTE ab[16384];
+    size_t cb;
+    while ((cb = fread(ab, 1, sizeof ab, pf)) > 0)
+        pab->insert(pab->end(), ab, ab + cb);
+    const bool fOk = !ferror(pf);
+    const int iErrno = errno;
+    fclose(pf);
+    errno = iErrno;
+    return fOk;
+}
+
+// 0x.. hexadecimal, a leading 0 octal, anything else decimal; every
+// character must be a digit of the base.
+bool ParseNumber(const std::string &str, uint64_t *pull)
+{
+    unsigned uBase = 10;
+    size_t i = 0;
+    if (str.size() > 1 && str[0] == '0' && (str[1] == 'x' || str[1] == 'X')) {
+        uBase = 16;
+        i = 2;
+    } else if (str.size() > 1 && str[0] == '0') {
+        uBase = 8;
+        i = 1;
+    }
+    if (i >= str.size())
+        return false;
+    uint64_t ull = 0;
+    for (; i < str.size(); ++i) {
+        const char ch = str[i];
+        unsigned uDigit;
+        if (ch >= '0' && ch <= '9')
+            uDigit = (unsigned)(ch - '0');
+        else if (ch >= 'a' && ch <= 'f')
+            uDigit = (unsigned)(ch - 'a' + 10);
+        else if (ch >= 'A' && ch <= 'F')
+            uDigit = (unsigned)(ch - 'A' + 10);
+        else
+            return false;
+        if (uDigit >= uBase || ull > (UINT64_MAX - uDigit) / uBase)
+            return false;
+        ull = ull * uBase + uDigit;
+    }
+    *pull = ull;
+    return true;
+}
+
+std::vector<std::string> Words(const std::string &strLine)
+{
+    std::vector<std::string> words;
+    const std::string strCode = strLine.substr(0, strLine.find('#'));
+    const char *pszSpace = " \t\r\v\f";
+    size_t i = strCode.find_first_not_of(pszSpace);
+    while (i != std::string::npos) {
+        const size_t iEnd = strCode.find_first_of(pszSpace, i);
+        words.push_back(strCode.substr(i, iEnd == std::string::npos ? std::string::npos : iEnd - i));
+        i = strCode.find_first_not_of(pszSpace, iEnd);
+    }
+    return words;
+}
+
+std::string Hex(uint64_t ull)
+{
+    char ach[24];
+    snprintf(ach, sizeof ach, "0x%llX", (unsigned long long)ull);
+    return ach;
+}
+
+// One bench file being read: what each line says, or why it cannot be used.
+class Parser {
+public:
+    Parser(const char *pszName, const char *pszBaseDir, IoBench *pbench)
+        : m_pszName(pszName), m_strBaseDir(pszBaseDir), m_pbench(pbench)
+    {
+    }
+
+    bool Line(ULONG ulLine, const std::string &strLine)
+    {
+        m_ulLine = ulLine;
+        const std::vector<std::string> words = Words(strLine);
+        if (words.empty())
+            return true;
+        if (words[0] == "bus-ns")
+            return BusNs(words);
+        if (words[0][0] >= '0' && words[0][0] <= '9')
+            return Port(words);
+        return Fail("unknown keyword '" + words[0] + "' (a line gives bus-ns or a port number)");
+    }
+
+    const std::string &Error() const { return m_strError; }
+
+private:
+    bool BusNs(const std::vector<std::string> &words)
+    {
+        if (m_ulBusNsLine != 0)
+            return Fail("bus-ns is already given on line " + std::to_string(m_ulBusNsLine));
+        uint64_t ull;
+        if (words.size() < 2)
+            return Fail("bus-ns needs the nanoseconds that one port read takes");
+        if (!ParseNumber(words[1], &ull))
+            return Fail("bad number '" + words[1] + "'");
+        if (ull < 1 || ull > kMaxNsPerRead)
+            return Fail("bus-ns must lie between 1 and " + std::to_string(kMaxNsPerRead));
+        if (!End(words, 2))
+            return false;
+        m_ulBusNsLine = m_ulLine;
+        m_pbench->ulNsPerRead = (ULONG)ull;
+        return true;
+    }
+
+    bool Port(const std::vector<std::string> &words)
+    {
+        uint64_t ullPort;
+        if (!ParseNumber(words[0], &ullPort))
+            return Fail("bad port number '" + words[0] + "'");
+        if (ullPort > 0xFFFF)
+            return Fail("port " + Hex(ullPort) + " is above 0xFFFF");
+        const auto it = m_portLines.find((USHORT)ullPort);
+        if (it != m_portLines.end())
+            return Fail("port " + Hex(ullPort) + " is already given on line " + std::to_string(it->second));
+        if (words.size() < 2)
+            return Fail("port " + Hex(ullPort) + " needs a device: demo, wave, file or const");
+        std::unique_ptr<IoDevice> pdev;
+        const std::string &strKind = words[1];
+        if (strKind == "demo" || strKind == "wave") {
+            if (!End(words, 2))
+                return false;
+            pdev = strKind == "demo" ? IoMakeDemoDevice() : IoMakeWaveDevice();
+        } else if (strKind == "const") {
+            uint64_t ullByte;
+            if (words.size() < 3)
+                return Fail("const needs the byte that every read returns");
+            if (!ParseNumber(words[2], &ullByte))
+                return Fail("bad number '" + words[2] + "'");
+            if (ullByte > 0xFF)
+                return Fail("const " + Hex(ullByte) + " is above 0xFF");
+            if (!End(words, 3))
+                return false;
+            pdev = IoMakeConstDevice((BYTE)ullByte);
+        } else if (strKind == "file") {
+            if (words.size() < 3)
+                return Fail("file needs the path of a data file");
+            if (!End(words, 3))
+                return false;
+            const std::string strPath = words[2][0] == '/' ? words[2] : m_strBaseDir + "/" + words[2];
+            std::vector<BYTE> ab;
+            if (!ReadFile(strPath, &ab))
+                return Fail("cannot read data file '" + strPath + "': " + strerror(errno));
+            if (ab.empty())
+                return Fail("data file '" + strPath + "' is empty");
+            pdev = IoMakeFileDevice(std::move(ab));
+        } else {
+            return Fail("unknown device '" + strKind + "' (demo, wave, file or const)");
+        }
+        m_portLines[(USHORT)ullPort] = m_ulLine;
+        m_pbench->devices.emplace_back((USHORT)ullPort, std::move(pdev));
+        return true;
+    }
+
+    bool End(const std::vector<std::string> &words, size_t cUsed)
+    {
+        return words.size() <= cUsed || Fail("unexpected '" + words[cUsed] + "' at the end of the line");
+    }
+
+    bool Fail(const std::string &strWhat)
+    {
+        m_strError = std::string(m_pszName) + ":" + std::to_string(m_ulLine) + ": " + strWhat;
+        return false;
+    }
+
+    const char *m_pszName;
+    std::string m_strBaseDir;
+    IoBench *m_pbench;
+    ULONG m_ulLine = 0;
+    ULONG m_ulBusNsLine = 0;
+    std::map<USHORT, ULONG> m_portLines;
+    std::string m_strError;
+};
+
+}  // namespace
+
+bool IoParseBench(const std::string &strText, const char *pszName, const char *pszBaseDir, IoBench *pbench,
+                  std::string *pstrError)
+{
+    IoBench bench;
+    Parser parser(pszName, pszBaseDir, &bench);
+    ULONG ulLine = 1;
+    for (size_t i = 0; i <= strText.size(); ++ulLine) {
+        size_t iEnd = strText.find('\n', i);
+        if (iEnd == std::string::npos)
+            iEnd = strText.size();
+        if (!parser.Line(ulLine, strText.substr(i, iEnd - i))) {
+            *pstrError = parser.Error();
+            return false;
+        }
+        i = iEnd + 1;
+    }
+    *pbench = std::move(bench);
+    return true;
+}
+
+bool IoReadBench(const char *pszPath, IoBench *pbench, std::string *pstrError)
+{
+    std::vector<BYTE> ab;
+    if (!ReadFile(pszPath, &ab)) {
+        *pstrError = std::string("cannot read bench file '") + pszPath + "': " + strerror(errno);
+        return false;
+    }
+    const std::string strPath = pszPath;
+    const size_t iSlash = strPath.rfind('/');
+    const std::string strBaseDir = iSlash == std::string::npos ? "." : iSlash == 0 ? "/" : strPath.substr(0, iSlash);
+    return IoParseBench(std::string(ab.begin(), ab.end()), pszPath, strBaseDir.c_str(), pbench, pstrError);
+}
+
+IoBench IoDemoBench()
+{
+    IoBench bench;
+    bench.devices.emplace_back((USHORT)0x378, IoMakeDemoDevice());
+    bench.devices.emplace_back((USHORT)0x379, IoMakeWaveDevice());
+    return bench;
+}
+
+}  // namespace plat

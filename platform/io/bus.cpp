@@ -1,0 +1,194 @@
+// The port space: which device answers each port, the bus clock, the data
+// selector, and the privileged burst that reads one port into memory.
+#include "platform/io/bus.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/io.h"
+#include "platform/io/privilege.h"
+
+namespace plat {
+namespace {
+
+// A flat segment spans 4 GB: a burst must end within it.
+constexpr uint64_t kSegmentBytes = 0x100000000ull;
+
+struct Bus {
+    std::mutex mtx;
+    bool fConfigured = false;
+    ULONG ulNsPerRead = kIoDefaultNsPerRead;
+    uint64_t ullClock = 0;
+    std::unordered_map<USHORT, std::unique_ptr<IoDevice>> devices;
+    // Makes the device of a port that nothing was put on.
+    std::unique_ptr<IoDevice> (*pfnUnlisted)(USHORT usPort) = nullptr;
+    IoBurstRecord last = {};
+};
+
+// Never destroyed, so that a burst late in the process's exit still finds it.
+Bus &TheBus()
+{
+    static Bus *pbus = new Bus;
+    return *pbus;
+}
+
+std::unique_ptr<IoDevice> FloatingDevice(USHORT)
+{
+    return IoMakeConstDevice(0xFF);
+}
+
+void InstallLocked(Bus &bus, IoBench bench)
+{
+    bus.devices.clear();
+    for (auto &[usPort, pdev] : bench.devices)
+        bus.devices[usPort] = std::move(pdev);
+    bus.pfnUnlisted = FloatingDevice;
+    bus.ulNsPerRead = bench.ulNsPerRead;
+    bus.ullClock = 0;
+    bus.last = {};
+    bus.fConfigured = true;
+}
+
+void InstallHardwareLocked(Bus &bus)
+{
+    InstallLocked(bus, IoBench{});
+    bus.pfnUnlisted = IoMakeHardwareDevice;
+}
+
+// PM_PORTS unset or empty: the demo bench; "hw": the real ports; anything
+// else: the path of a bench file. A bench file that cannot be used stops the
+// program, as a misconfigured machine would not start.
+void EnsureConfigured()
+{
+    Bus &bus = TheBus();
+    std::string strError;
+    {
+        std::lock_guard<std::mutex> lock(bus.mtx);
+        if (bus.fConfigured)
+            return;
+        const char *pszPorts = getenv("PM_PORTS");
+        IoBench bench;
+        if (!pszPorts || !*pszPorts) {
+            InstallLocked(bus, IoDemoBench());
+            return;
+        }
+        if (std::string(pszPorts) == "hw") {
+            InstallHardwareLocked(bus);
+            return;
+        }
+        if (IoReadBench(pszPorts, &bench, &strError)) {
+            InstallLocked(bus, std::move(bench));
+            return;
+        }
+    }
+    fprintf(stderr, "port bus: PM_PORTS: %s\n", strError.c_str());
+    exit(2);
+}
+
+}  // namespace
+
+void IoBusUseBench(IoBench bench)
+{
+    Bus &bus = TheBus();
+    std::lock_guard<std::mutex> lock(bus.mtx);
+    InstallLocked(bus, std::move(bench));
+}
+
+bool IoBusUseBenchText(const std::string &strText, const char *pszName, const char *pszBaseDir,
+                       std::string *pstrError)
+{
+    IoBench bench;
+    if (!IoParseBench(strText, pszName, pszBaseDir, &bench, pstrError))
+        return false;
+    IoBusUseBench(std::move(bench));
+    return true;
+}
+
+bool IoBusUseBenchFile(const char *pszPath, std::string *pstrError)
+{
+    IoBench bench;
+    if (!IoReadBench(pszPath, &bench, pstrError))
+        return false;
+    IoBusUseBench(std::move(bench));
+    return true;
+}
+
+void IoBusUseHardware()
+{
+    Bus &bus = TheBus();
+    std::lock_guard<std::mutex> lock(bus.mtx);
+    InstallHardwareLocked(bus);
+}
+
+void IoBusAttach(USHORT usPort, std::unique_ptr<IoDevice> pdev)
+{
+    EnsureConfigured();
+    Bus &bus = TheBus();
+    std::lock_guard<std::mutex> lock(bus.mtx);
+    bus.devices[usPort] = std::move(pdev);
+}
+
+void IoBusForget()
+{
+    Bus &bus = TheBus();
+    std::lock_guard<std::mutex> lock(bus.mtx);
+    bus.devices.clear();
+    bus.fConfigured = false;
+    IoForgetRefusals();
+}
+
+uint64_t IoBusClock()
+{
+    Bus &bus = TheBus();
+    std::lock_guard<std::mutex> lock(bus.mtx);
+    return bus.ullClock;
+}
+
+IoBurstRecord IoBusLastBurst()
+{
+    Bus &bus = TheBus();
+    std::lock_guard<std::mutex> lock(bus.mtx);
+    return bus.last;
+}
+
+}  // namespace plat
+
+USHORT IoQueryDataSelector(void)
+{
+    plat::EnsureConfigured();
+    return plat::kIoFlatDataSelector;
+}
+
+__attribute__((noinline)) void IoRepInsb(USHORT usPort, USHORT usSel, ULONG ulOffset, ULONG ulCount)
+{
+    using namespace plat;
+    if (!IoCallerPrivileged(__builtin_return_address(0), "IoRepInsb"))
+        return;
+    EnsureConfigured();
+    if (usSel != kIoFlatDataSelector) {
+        fprintf(stderr, "port bus: IoRepInsb: unknown selector 0x%04X; nothing read from port 0x%04X.\n", usSel,
+                usPort);
+        return;
+    }
+    if ((uint64_t)ulOffset + ulCount > kSegmentBytes) {
+        fprintf(stderr,
+                "port bus: IoRepInsb: %lu bytes from offset 0x%08lX run past the end of the segment; "
+                "nothing read from port 0x%04X.\n",
+                (unsigned long)ulCount, (unsigned long)ulOffset, usPort);
+        return;
+    }
+    // The flat segment's base is 0: the offset is the address.
+    BYTE *pb = reinterpret_cast<BYTE *>((uintptr_t)ulOffset);
+    Bus &bus = TheBus();
+    std::lock_guard<std::mutex> lock(bus.mtx);
+    std::unique_ptr<IoDevice> &pdev = bus.devices[usPort];
+    if (!pdev)
+        pdev = bus.pfnUnlisted(usPort);
+    if (ulCount > 0)
+        pdev->ReadBurst(IoClock{bus.ullClock, bus.ulNsPerRead}, pb, ulCount);
+    bus.ullClock += ulCount;
+    bus.last = {bus.last.cBursts + 1, usPort, ulCount, IoInterruptsOff()};
+}

@@ -1,0 +1,44 @@
+// The port bus as tests and tools drive it: what sits on which port, the bus
+// clock, and a record of the last burst. The program itself only sees
+// platform/io.h; the bus configures itself from PM_PORTS on first use.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/io/bench.h"
+#include "platform/io/device.h"
+
+namespace plat {
+
+// The selector that IoQueryDataSelector returns.
+constexpr USHORT kIoFlatDataSelector = 0x001F;
+
+// Replaces the whole port space with a bench; ports it does not name read
+// 0xFF. The bus clock starts again at 0.
+void IoBusUseBench(IoBench bench);
+// Bench text (data files relative to pszBaseDir) or a bench file; on a fault
+// the port space is unchanged and *pstrError says where and why.
+bool IoBusUseBenchText(const std::string &strText, const char *pszName, const char *pszBaseDir,
+                       std::string *pstrError);
+bool IoBusUseBenchFile(const char *pszPath, std::string *pstrError);
+// Every port is the real one.
+void IoBusUseHardware();
+// Puts one device on one port of the current port space.
+void IoBusAttach(USHORT usPort, std::unique_ptr<IoDevice> pdev);
+// Back to the start: the next IoQueryDataSelector or IoRepInsb reads PM_PORTS
+// again, and refusals already told are told again.
+void IoBusForget();
+
+// Port reads made so far over all ports.
+uint64_t IoBusClock();
+
+struct IoBurstRecord {
+    ULONG cBursts;         // bursts made so far
+    USHORT usPort;         // of the last one
+    ULONG ulCount;
+    bool fInterruptsOff;   // whether its thread had interrupts disabled
+};
+IoBurstRecord IoBusLastBurst();
+
+}  // namespace plat

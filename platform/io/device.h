@@ -1,0 +1,41 @@
+// A device on the port bus: what answers when the program reads one I/O port.
+// Simulated devices and the real port have the same shape, so the bus never
+// knows which of them it drives.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace plat {
+
+// The moment a burst begins on the bus's own time line: the port reads made
+// so far over all ports, and how long one read takes. Simulated signals are
+// functions of this clock, not of the wall clock, so a run is reproducible and
+// each burst continues where the one before it ended.
+struct IoClock {
+    uint64_t ullReads;
+    ULONG ulNsPerRead;
+};
+
+class IoDevice {
+public:
+    virtual ~IoDevice() = default;
+    // Stores cb successive reads of the port at pb, the first one made at
+    // clock. A whole burst is one call: no device is driven a byte at a time.
+    virtual void ReadBurst(IoClock clock, BYTE *pb, size_t cb) = 0;
+};
+
+// Eight digital signals, one per bit: serial, SPI, PWM, square, quadrature.
+std::unique_ptr<IoDevice> IoMakeDemoDevice();
+// An 8-bit sine for the level trace.
+std::unique_ptr<IoDevice> IoMakeWaveDevice();
+// The same byte at every read; 0xFF is a floating bus.
+std::unique_ptr<IoDevice> IoMakeConstDevice(BYTE b);
+// The k-th read of the port returns abData[k mod its size]; abData is not empty.
+std::unique_ptr<IoDevice> IoMakeFileDevice(std::vector<BYTE> abData);
+// The real port, read with one repeated string input.
+std::unique_ptr<IoDevice> IoMakeHardwareDevice(USHORT usPort);
+
+}  // namespace plat

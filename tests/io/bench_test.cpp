@@ -1,0 +1,117 @@
+// Bench files: the syntax, the faults each reported with its line, and the
+// data files found beside the bench file.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "io_test.h"
+
+namespace {
+
+class BenchFile : public ::testing::Test {
+protected:
+    void TearDown() override { plat::IoBusForget(); }
+};
+
+std::vector<BYTE> PatternBytes(size_t cb)
+{
+    FILE *pf = fopen(DataPath("pattern.bin").c_str(), "rb");
+    std::vector<BYTE> abData(251);
+    EXPECT_EQ(fread(abData.data(), 1, abData.size(), pf), 251u);
+    fclose(pf);
+    std::vector<BYTE> ab(cb);
+    for (size_t k = 0; k < cb; ++k)
+        ab[k] = abData[k % abData.size()];
+    return ab;
+}
+
+TEST_F(BenchFile, CommentsBlanksAndNumberSyntax)
+{
+    UseBench("# a bench\n"
+             "\n"
+             "bus-ns 0x1F4   # 500 ns\r\n"
+             "\t0377 const 012\n"
+             "768 demo\n"
+             "0X301\tfile pattern.bin   \n"
+             "  # the end\n");
+    EXPECT_EQ(Capture(0xFF, 64), std::vector<BYTE>(64, 10));
+    EXPECT_EQ(Capture(0x301, 300), PatternBytes(300));
+    const uint64_t ullClock = plat::IoBusClock();
+    EXPECT_EQ(Capture(0x300, 5000), DeviceBurst(*plat::IoMakeDemoDevice(), ullClock, 500, 5000));
+    EXPECT_EQ(Capture(0x302, 16), std::vector<BYTE>(16, 0xFF));
+}
+
+TEST_F(BenchFile, FaultsNameTheLineAndTheReason)
+{
+    const struct {
+        const char *pszText;
+        int iLine;
+        const char *pszReason;
+    } cases[] = {
+        {"0x378 blink\n", 1, "unknown device 'blink'"},
+        {"# fine\nfrobnicate 3\n", 2, "unknown keyword 'frobnicate'"},
+        {"0x37G demo\n", 1, "bad port number '0x37G'"},
+        {"089 demo\n", 1, "bad port number '089'"},
+        {"0x demo\n", 1, "bad port number '0x'"},
+        {"0x10000 demo\n", 1, "port 0x10000 is above 0xFFFF"},
+        {"99999999999999999999 demo\n", 1, "bad port number"},
+        {"0x378 demo\n\n0x379 wave\n888 const 1\n", 4, "port 0x378 is already given on line 1"},
+        {"0x378\n", 1, "needs a device"},
+        {"0x378 demo extra\n", 1, "unexpected 'extra'"},
+        {"0x379 wave 3\n", 1, "unexpected '3'"},
+        {"0x301 const\n", 1, "const needs the byte"},
+        {"0x301 const 0x100\n", 1, "const 0x100 is above 0xFF"},
+        {"0x301 const -1\n", 1, "bad number '-1'"},
+        {"0x301 const 5 6\n", 1, "unexpected '6'"},
+        {"0x300 file\n", 1, "file needs the path"},
+        {"0x300 file missing.bin\n", 1, "cannot read data file '" TEST_DATA_DIR "/io/missing.bin': No such file"},
+        {"0x300 file .\n", 1, "cannot read data file '" TEST_DATA_DIR "/io/.': Is a directory"},
+        {"0x300 file empty.bin\n", 1, "data file '" TEST_DATA_DIR "/io/empty.bin' is empty"},
+        {"0x300 file pattern.bin more\n", 1, "unexpected 'more'"},
+        {"bus-ns\n", 1, "bus-ns needs"},
+        {"bus-ns 0\n", 1, "bus-ns must lie between 1 and 1000000000"},
+        {"bus-ns 1000000001\n", 1, "bus-ns must lie between"},
+        {"bus-ns 12x\n", 1, "bad number '12x'"},
+        {"bus-ns 1000 2000\n", 1, "unexpected '2000'"},
+        {"bus-ns 100\n0x378 demo\nbus-ns 200\n", 3, "bus-ns is already given on line 1"},
+    };
+    for (const auto &c : cases) {
+        std::string strError;
+        EXPECT_FALSE(plat::IoBusUseBenchText(c.pszText, "my.bench", TEST_DATA_DIR "/io", &strError)) << c.pszText;
+        const std::string strWhere = "my.bench:" + std::to_string(c.iLine) + ": ";
+        EXPECT_EQ(strError.rfind(strWhere, 0), 0u) << c.pszText << " gave: " << strError;
+        EXPECT_NE(strError.find(c.pszReason), std::string::npos) << c.pszText << " gave: " << strError;
+    }
+}
+
+TEST_F(BenchFile, FaultLeavesThePortSpaceAsItWas)
+{
+    UseBench("0x300 const 0x42\n");
+    std::string strError;
+    EXPECT_FALSE(plat::IoBusUseBenchText("0x300 const 0x43\n0x301 nonsense\n", "b", ".", &strError));
+    EXPECT_EQ(Capture(0x300, 8), std::vector<BYTE>(8, 0x42));
+}
+
+TEST_F(BenchFile, DataFilesLieBesideTheBenchFile)
+{
+    // From another working directory, by an absolute and a relative path.
+    char achCwd[4096];
+    ASSERT_NE(getcwd(achCwd, sizeof achCwd), nullptr);
+    ASSERT_EQ(chdir("/tmp"), 0);
+    std::string strError;
+    EXPECT_TRUE(plat::IoBusUseBenchFile(DataPath("pattern.bench").c_str(), &strError)) << strError;
+    EXPECT_EQ(Capture(0x300, 600), PatternBytes(600));
+    ASSERT_EQ(chdir(TEST_DATA_DIR), 0);
+    EXPECT_TRUE(plat::IoBusUseBenchFile("io/pattern.bench", &strError)) << strError;
+    EXPECT_EQ(Capture(0x300, 600), PatternBytes(600));
+    ASSERT_EQ(chdir(achCwd), 0);
+}
+
+TEST_F(BenchFile, MissingBenchFileIsNamed)
+{
+    std::string strError;
+    EXPECT_FALSE(plat::IoBusUseBenchFile("/nonexistent/ports.bench", &strError));
+    EXPECT_EQ(strError, "cannot read bench file '/nonexistent/ports.bench': No such file or directory");
+}
+
+}  // namespace
