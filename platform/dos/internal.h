@@ -1,0 +1,42 @@
+// What the thread registry, the semaphores and the idle test share. Every
+// function named ...Locked runs with plat::SyncMutex() held.
+#pragma once
+
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace plat {
+
+enum WaitKind { WAIT_NONE, WAIT_EVENT, WAIT_MUTEX };
+
+// A thread started with DosCreateThread, and the wait it is blocked in.
+struct ThreadState {
+    TID tid;
+    WaitKind kind;
+    LHANDLE h;
+    bool fTimed;  // the wait ends by itself when its time is up
+};
+
+// 1 for the process's main thread; every other thread gets its own number.
+TID CurrentTid();
+// The calling thread's record; nullptr unless DosCreateThread started it.
+ThreadState *CurrentThreadLocked();
+// Every DosCreateThread thread that has not ended yet.
+const std::vector<ThreadState *> &LiveThreadsLocked();
+// The smallest stack that DosCreateThread gives a thread.
+ULONG ThreadStackMinimum();
+
+// True if a wait of thread tid of that kind on h would return now.
+bool WaitSatisfiedLocked(WaitKind kind, LHANDLE h, TID tid);
+
+// DosPostEventSem and DosReleaseMutexSem for a caller that holds the lock.
+APIRET PostEventSemLocked(HEV hev);
+APIRET ReleaseMutexSemLocked(HMTX hmtx);
+
+// Fault injection: counts a request down and says whether it is the one to fail.
+inline bool FaultDue(ULONG &cLeft) {
+    return cLeft != 0 && --cLeft == 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,253 @@
+// Event and mutex semaphores: one table under the platform's one lock.
+#include <chrono>
+#include <deque>
+
+#include "platform/core/sync.h"
+#include "platform/dos/internal.h"
+#include "platform/testapi.h"
+
+namespace plat {
+namespace {
+
+enum SemKind { SEM_FREE, SEM_EVENT, SEM_MUTEX };
+
+struct Slot {
+    ULONG gen = 1;
+    SemKind kind = SEM_FREE;
+    bool fPosted = false;
+    TID tidOwner = 0;
+    ULONG cRequests = 0;
+    ULONG cWaiters = 0;
+};
+
+// A handle is the slot's index + 1 in its low bits and the slot's generation
+// above them; closing bumps the generation, so an old handle stops matching.
+constexpr ULONG kIndexBits = 12;
+constexpr ULONG kIndexMask = (1u << kIndexBits) - 1;
+constexpr ULONG kGenMask = (1u << (32 - kIndexBits)) - 1;
+
+struct Table {
+    std::vector<Slot> aslot;
+    std::deque<ULONG> aiFree;  // oldest first: a slot's generations run out slowest
+    ULONG cFailLeft = 0;
+};
+
+Table &Tab() {
+    // Never destroyed: painter threads still wait on it while the process exits.
+    static Table *ptab = new Table;
+    return *ptab;
+}
+
+Slot *FindLocked(LHANDLE h, SemKind kind) {
+    ULONG i = h & kIndexMask;
+    Table &tab = Tab();
+    if (i == 0 || i > tab.aslot.size())
+        return nullptr;
+    Slot &slot = tab.aslot[i - 1];
+    if (slot.kind != kind || slot.gen != h >> kIndexBits)
+        return nullptr;
+    return &slot;
+}
+
+SemKind KindOfWait(WaitKind kind) {
+    return kind == WAIT_EVENT ? SEM_EVENT : SEM_MUTEX;
+}
+
+APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidOwner) {
+    // Names serve to open a semaphore from elsewhere, which nothing here offers.
+    if (pszName != nullptr || ph == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    Table &tab = Tab();
+    if (FaultDue(tab.cFailLeft))
+        return ERROR_TOO_MANY_HANDLES;
+    ULONG i;
+    if (!tab.aiFree.empty()) {
+        i = tab.aiFree.front();
+        tab.aiFree.pop_front();
+    } else if (tab.aslot.size() < kIndexMask) {
+        i = tab.aslot.size();
+        tab.aslot.emplace_back();
+    } else {
+        return ERROR_TOO_MANY_HANDLES;
+    }
+    Slot &slot = tab.aslot[i];
+    slot.kind = kind;
+    slot.fPosted = fPosted;
+    slot.tidOwner = tidOwner;
+    slot.cRequests = tidOwner != 0 ? 1 : 0;
+    slot.cWaiters = 0;
+    *ph = slot.gen << kIndexBits | (i + 1);
+    SyncCondition().notify_all();
+    return NO_ERROR;
+}
+
+// Closing a semaphore that someone waits on or owns would leave that thread
+// with nothing to wake it, so it is refused.
+APIRET CloseSem(LHANDLE h, SemKind kind) {
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    Slot *pslot = FindLocked(h, kind);
+    if (pslot == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (pslot->cWaiters != 0 || pslot->tidOwner != 0)
+        return ERROR_SEM_BUSY;
+    pslot->kind = SEM_FREE;
+    pslot->gen = (pslot->gen + 1) & kGenMask;
+    Tab().aiFree.push_back((h & kIndexMask) - 1);
+    SyncCondition().notify_all();
+    return NO_ERROR;
+}
+
+// Blocks until the wait is satisfied or the time is up. While it blocks, the
+// calling thread's record says what it waits for, which is what the idle test
+// evaluates.
+APIRET WaitSem(LHANDLE h, WaitKind kind, ULONG ulTimeout) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point tpEnd = Clock::now() + std::chrono::milliseconds(ulTimeout);
+    TID tid = CurrentTid();
+    std::unique_lock<std::mutex> lock(SyncMutex());
+    Slot *pslot = FindLocked(h, KindOfWait(kind));
+    if (pslot == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (!WaitSatisfiedLocked(kind, h, tid)) {
+        if (ulTimeout == SEM_IMMEDIATE_RETURN)
+            return ERROR_TIMEOUT;
+        ThreadState *pts = CurrentThreadLocked();
+        pslot->cWaiters++;
+        if (pts != nullptr) {
+            pts->kind = kind;
+            pts->h = h;
+            pts->fTimed = ulTimeout != SEM_INDEFINITE_WAIT;
+        }
+        SyncCondition().notify_all();
+        bool fSatisfied = true;
+        while (!WaitSatisfiedLocked(kind, h, tid)) {
+            if (ulTimeout == SEM_INDEFINITE_WAIT) {
+                SyncCondition().wait(lock);
+            } else if (SyncCondition().wait_until(lock, tpEnd) == std::cv_status::timeout) {
+                fSatisfied = WaitSatisfiedLocked(kind, h, tid);
+                break;
+            }
+        }
+        // The table may have grown meanwhile; the slot itself cannot have
+        // gone, as closing it is refused while it has waiters.
+        pslot = FindLocked(h, KindOfWait(kind));
+        pslot->cWaiters--;
+        if (pts != nullptr)
+            pts->kind = WAIT_NONE;
+        SyncCondition().notify_all();
+        if (!fSatisfied)
+            return ERROR_TIMEOUT;
+    }
+    if (kind == WAIT_MUTEX) {
+        pslot->tidOwner = tid;
+        pslot->cRequests++;
+        SyncCondition().notify_all();
+    }
+    return NO_ERROR;
+}
+
+}  // namespace
+
+bool WaitSatisfiedLocked(WaitKind kind, LHANDLE h, TID tid) {
+    const Slot *pslot = FindLocked(h, KindOfWait(kind));
+    if (pslot == nullptr)
+        return true;  // the wait returns at once, with an error
+    if (kind == WAIT_EVENT)
+        return pslot->fPosted;
+    return pslot->tidOwner == 0 || pslot->tidOwner == tid;
+}
+
+APIRET PostEventSemLocked(HEV hev) {
+    Slot *pslot = FindLocked(hev, SEM_EVENT);
+    if (pslot == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (pslot->fPosted)
+        return ERROR_ALREADY_POSTED;
+    pslot->fPosted = true;
+    SyncCondition().notify_all();
+    return NO_ERROR;
+}
+
+APIRET ReleaseMutexSemLocked(HMTX hmtx) {
+    Slot *pslot = FindLocked(hmtx, SEM_MUTEX);
+    if (pslot == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (pslot->tidOwner != CurrentTid())
+        return ERROR_NOT_OWNER;
+    if (--pslot->cRequests == 0)
+        pslot->tidOwner = 0;
+    SyncCondition().notify_all();
+    return NO_ERROR;
+}
+
+void TestFailSemaphore(ULONG n) {
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    Tab().cFailLeft = n;
+}
+
+}  // namespace plat
+
+using namespace plat;
+
+// Posts do not pile up: the post count is 1 from the post that took effect
+// until the next reset, and a post to a posted event is refused.
+APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG, BOOL fState) {
+    return CreateSem(pszName, phev, SEM_EVENT, fState != FALSE, 0);
+}
+
+APIRET DosCloseEventSem(HEV hev) {
+    return CloseSem(hev, SEM_EVENT);
+}
+
+APIRET DosPostEventSem(HEV hev) {
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    return PostEventSemLocked(hev);
+}
+
+APIRET DosResetEventSem(HEV hev, PULONG pulPostCt) {
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    Slot *pslot = FindLocked(hev, SEM_EVENT);
+    if (pslot == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (pulPostCt == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *pulPostCt = pslot->fPosted ? 1 : 0;
+    if (!pslot->fPosted)
+        return ERROR_ALREADY_RESET;
+    pslot->fPosted = false;
+    SyncCondition().notify_all();
+    return NO_ERROR;
+}
+
+APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout) {
+    return WaitSem(hev, WAIT_EVENT, ulTimeout);
+}
+
+APIRET DosQueryEventSem(HEV hev, PULONG pulPostCt) {
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    const Slot *pslot = FindLocked(hev, SEM_EVENT);
+    if (pslot == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (pulPostCt == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *pulPostCt = pslot->fPosted ? 1 : 0;
+    return NO_ERROR;
+}
+
+APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG, BOOL fState) {
+    return CreateSem(pszName, phmtx, SEM_MUTEX, false, fState != FALSE ? CurrentTid() : 0);
+}
+
+APIRET DosCloseMutexSem(HMTX hmtx) {
+    return CloseSem(hmtx, SEM_MUTEX);
+}
+
+APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) {
+    return WaitSem(hmtx, WAIT_MUTEX, ulTimeout);
+}
+
+APIRET DosReleaseMutexSem(HMTX hmtx) {
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    return ReleaseMutexSemLocked(hmtx);
+}

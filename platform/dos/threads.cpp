@@ -1,0 +1,137 @@
+// DosCreateThread and the registry of the threads it started, which the idle
+// test reads.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/core/sync.h"
+#include "platform/dos/internal.h"
+#include "platform/testapi.h"
+
+namespace plat {
+namespace {
+
+// glibc accepts 16 KiB, but carves the thread's static TLS out of that block,
+// and 64-bit frames of the layer's drawing and waits on a painter's stack are
+// far larger than those the 8 KiB stacks were sized for. Sanitizers add
+// redzones and their own per-thread state to every frame, hence 1 MiB there.
+#ifdef SAMPLE_SANITIZED
+constexpr size_t kStackMinimum = 1024 * 1024;
+#else
+constexpr size_t kStackMinimum = 128 * 1024;
+#endif
+
+struct Registry {
+    std::vector<ThreadState *> apts;
+    ULONG cFailLeft = 0;
+};
+
+Registry &Reg() {
+    // Never destroyed: threads still running at exit unregister themselves.
+    static Registry *preg = new Registry;
+    return *preg;
+}
+
+std::atomic<TID> g_tidNext{2};
+thread_local TID t_tid = 0;
+thread_local ThreadState *t_pts = nullptr;
+
+struct StartInfo {
+    PFNTHREAD pfn;
+    ULONG param;
+    ThreadState *pts;
+};
+
+void UnregisterLocked(ThreadState *pts) {
+    std::vector<ThreadState *> &apts = Reg().apts;
+    apts.erase(std::find(apts.begin(), apts.end(), pts));
+    SyncCondition().notify_all();
+}
+
+void *RunThread(void *pv) {
+    StartInfo si = *static_cast<StartInfo *>(pv);
+    delete static_cast<StartInfo *>(pv);
+    t_tid = si.pts->tid;
+    t_pts = si.pts;
+    si.pfn(si.param);
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    UnregisterLocked(si.pts);
+    delete si.pts;
+    t_pts = nullptr;
+    return nullptr;
+}
+
+}  // namespace
+
+TID CurrentTid() {
+    if (t_tid == 0)
+        t_tid = gettid() == getpid() ? 1 : g_tidNext++;
+    return t_tid;
+}
+
+ThreadState *CurrentThreadLocked() {
+    return t_pts;
+}
+
+const std::vector<ThreadState *> &LiveThreadsLocked() {
+    return Reg().apts;
+}
+
+ULONG ThreadStackMinimum() {
+    return kStackMinimum;
+}
+
+void TestFailThread(ULONG n) {
+    std::lock_guard<std::mutex> lock(SyncMutex());
+    Reg().cFailLeft = n;
+}
+
+}  // namespace plat
+
+using namespace plat;
+
+APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG cbStack) {
+    if (ptid == nullptr || pfn == nullptr || flag != CREATE_READY)
+        return ERROR_INVALID_PARAMETER;
+    size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
+    size_t cb = std::max((size_t)cbStack, kStackMinimum);
+    cb = (cb + cbPage - 1) / cbPage * cbPage;
+
+    // Registered before it runs, so that a thread that has not started yet
+    // already keeps the platform from being idle.
+    ThreadState *pts = new ThreadState{0, WAIT_NONE, NULLHANDLE, false};
+    {
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        if (FaultDue(Reg().cFailLeft)) {
+            delete pts;
+            return ERROR_MAX_THRDS_REACHED;
+        }
+        pts->tid = g_tidNext++;
+        Reg().apts.push_back(pts);
+        SyncCondition().notify_all();
+    }
+    TID tid = pts->tid;
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    int rc = pthread_attr_setstacksize(&attr, cb);
+    StartInfo *psi = new StartInfo{pfn, param, pts};
+    pthread_t thread;
+    if (rc == 0)
+        rc = pthread_create(&thread, &attr, RunThread, psi);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete psi;
+        {
+            std::lock_guard<std::mutex> lock(SyncMutex());
+            UnregisterLocked(pts);
+        }
+        delete pts;
+        return ERROR_MAX_THRDS_REACHED;
+    }
+    *ptid = tid;
+    return NO_ERROR;
+}

@@ -1,0 +1,62 @@
+#include "tests/dos/helpers.h"
+
+#include <chrono>
+#include <map>
+#include <mutex>
+
+#include "platform/core/sync.h"
+#include "platform/dos/internal.h"
+
+namespace {
+
+// DosCreateThread passes a ULONG, too small for a pointer on this machine, so
+// the functions wait here under a number.
+std::mutex g_mtxFns;
+std::map<ULONG, std::function<void()>> g_mpfn;
+ULONG g_idNext = 1;
+
+void RunFn(ULONG id) {
+    std::function<void()> fn;
+    {
+        std::lock_guard<std::mutex> lock(g_mtxFns);
+        fn = std::move(g_mpfn[id]);
+        g_mpfn.erase(id);
+    }
+    fn();
+}
+
+}  // namespace
+
+TID StartThread(std::function<void()> fn, ULONG cbStack) {
+    ULONG id;
+    {
+        std::lock_guard<std::mutex> lock(g_mtxFns);
+        id = g_idNext++;
+        g_mpfn[id] = std::move(fn);
+    }
+    TID tid = 0;
+    if (DosCreateThread(&tid, RunFn, id, CREATE_READY, cbStack) != NO_ERROR) {
+        std::lock_guard<std::mutex> lock(g_mtxFns);
+        g_mpfn.erase(id);
+        return 0;
+    }
+    return tid;
+}
+
+bool WaitThreadsIdle(ULONG ulMs) {
+    std::unique_lock<std::mutex> lock(plat::SyncMutex());
+    return plat::SyncCondition().wait_for(lock, std::chrono::milliseconds(ulMs),
+                                          plat::ThreadsIdleLocked);
+}
+
+bool WaitThreadsBlockedOn(LHANDLE h, size_t cThreads, ULONG ulMs) {
+    std::unique_lock<std::mutex> lock(plat::SyncMutex());
+    return plat::SyncCondition().wait_for(lock, std::chrono::milliseconds(ulMs), [=] {
+        size_t c = 0;
+        for (const plat::ThreadState *pts : plat::LiveThreadsLocked()) {
+            if (pts->kind != plat::WAIT_NONE && pts->h == h)
+                c++;
+        }
+        return c >= cThreads;
+    });
+}

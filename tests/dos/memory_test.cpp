@@ -1,0 +1,138 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "platform/testapi.h"
+
+namespace {
+
+const ULONG kFlags = PAG_READ | PAG_WRITE | PAG_COMMIT;
+PVOID const kSentinel = reinterpret_cast<PVOID>(0x5a5a5a5a);
+
+bool AllZero(const BYTE *pb, size_t cb) {
+    for (size_t i = 0; i < cb; i++) {
+        if (pb[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+bool AllResident(PVOID pv, size_t cb) {
+    size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> afIn((cb + cbPage - 1) / cbPage);
+    if (mincore(pv, cb, afIn.data()) != 0)
+        return false;
+    for (unsigned char f : afIn) {
+        if ((f & 1) == 0)
+            return false;
+    }
+    return true;
+}
+
+TEST(DosAllocMem, GivesZeroedCommittedBlocksBelow4GB) {
+    for (ULONG cb : {1u, 4095u, 4096u, 4097u, 1u << 20, (3u << 20) + 5}) {
+        SCOPED_TRACE(cb);
+        // The second round gets memory that the first one dirtied and freed.
+        for (int round = 0; round < 2; round++) {
+            PVOID pv = nullptr;
+            ASSERT_EQ(DosAllocMem(&pv, cb, kFlags), NO_ERROR);
+            ASSERT_NE(pv, nullptr);
+            EXPECT_LE((uint64_t)(uintptr_t)pv + cb, 1ull << 32);
+            EXPECT_TRUE(AllResident(pv, cb));
+            EXPECT_TRUE(AllZero(static_cast<BYTE *>(pv), cb));
+            memset(pv, 0xa5, cb);
+            EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+        }
+    }
+}
+
+TEST(DosAllocMem, BlocksAreDistinct) {
+    PVOID apv[3];
+    for (PVOID &pv : apv) {
+        ASSERT_EQ(DosAllocMem(&pv, 100, kFlags), NO_ERROR);
+        memset(pv, 0xff, 100);
+    }
+    EXPECT_NE(apv[0], apv[1]);
+    EXPECT_NE(apv[1], apv[2]);
+    EXPECT_NE(apv[0], apv[2]);
+    for (PVOID pv : apv)
+        EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+}
+
+TEST(DosAllocMem, ReadOnlyBlockIsZero) {
+    PVOID pv = nullptr;
+    ASSERT_EQ(DosAllocMem(&pv, 8192, PAG_READ | PAG_COMMIT), NO_ERROR);
+    EXPECT_TRUE(AllZero(static_cast<BYTE *>(pv), 8192));
+    EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+}
+
+TEST(DosAllocMem, RefusedRequestsLeaveThePointer) {
+    struct Case {
+        ULONG cb;
+        ULONG flag;
+        APIRET rc;
+    };
+    const Case acase[] = {
+        {0, kFlags, ERROR_INVALID_PARAMETER},
+        {16, 0, ERROR_INVALID_PARAMETER},
+        {16, PAG_COMMIT, ERROR_INVALID_PARAMETER},
+        {16, PAG_EXECUTE | PAG_COMMIT, ERROR_INVALID_PARAMETER},
+        {16, kFlags | 0x100, ERROR_INVALID_PARAMETER},
+        {0xFFFFFFFFu, kFlags, ERROR_NOT_ENOUGH_MEMORY},
+        {0x80000000u, kFlags, ERROR_NOT_ENOUGH_MEMORY},
+    };
+    for (const Case &c : acase) {
+        SCOPED_TRACE(testing::Message() << "cb " << c.cb << " flag " << c.flag);
+        PVOID pv = kSentinel;
+        EXPECT_EQ(DosAllocMem(&pv, c.cb, c.flag), c.rc);
+        EXPECT_EQ(pv, kSentinel);
+    }
+    EXPECT_EQ(DosAllocMem(nullptr, 16, kFlags), ERROR_INVALID_PARAMETER);
+}
+
+TEST(DosAllocMem, InjectedFailureHitsTheNthRequestOnly) {
+    for (ULONG n = 1; n <= 4; n++) {
+        SCOPED_TRACE(n);
+        plat::TestFailAllocation(n);
+        for (ULONG k = 1; k <= n + 1; k++) {
+            PVOID pv = kSentinel;
+            APIRET rc = DosAllocMem(&pv, 64, kFlags);
+            if (k == n) {
+                EXPECT_EQ(rc, ERROR_NOT_ENOUGH_MEMORY) << "request " << k;
+                EXPECT_EQ(pv, kSentinel);
+            } else {
+                ASSERT_EQ(rc, NO_ERROR) << "request " << k;
+                EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+            }
+        }
+    }
+    plat::TestFailAllocation(2);
+    plat::TestFailAllocation(0);
+    for (int k = 0; k < 3; k++) {
+        PVOID pv = nullptr;
+        ASSERT_EQ(DosAllocMem(&pv, 64, kFlags), NO_ERROR);
+        EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+    }
+}
+
+TEST(DosFreeMem, RefusesWhatItDidNotGive) {
+    PVOID pv = nullptr;
+    ASSERT_EQ(DosAllocMem(&pv, 3 * 4096, kFlags), NO_ERROR);
+    int iLocal = 0;
+    PVOID apvBad[] = {nullptr, &iLocal, static_cast<BYTE *>(pv) + 4096,
+                      static_cast<BYTE *>(pv) + 1};
+    for (PVOID pvBad : apvBad)
+        EXPECT_EQ(DosFreeMem(pvBad), ERROR_INVALID_ADDRESS) << pvBad;
+    // The refused calls left the block whole and in use.
+    memset(pv, 1, 3 * 4096);
+    EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(pv), ERROR_INVALID_ADDRESS);
+}
+
+}  // namespace
