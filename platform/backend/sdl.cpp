@@ -1,0 +1,368 @@
+// The SDL backend: the desktop in a host window, scaled by a whole number.
+// One thread of its own makes every SDL call; the other threads only leave
+// requests and wake it with an SDL user event.
+#include <SDL.h>
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend/backend.h"
+#include "platform/backend/palette16.h"
+#include "platform/backend/sdl_map.h"
+#include "platform/gpi/framebuffer.h"
+#include "platform/text/font.h"
+
+namespace plat {
+
+namespace {
+
+// Presents at most this often while pixels keep changing.
+constexpr Uint32 FRAME_MS = 16;
+
+struct SDLBACKEND {
+    std::thread thread;
+    std::mutex mtx;  // guards everything below; never held across an SDL wait
+    std::condition_variable cvOpened;
+    bool fOpenDone = false;
+    bool fRunning = false;  // SDL is up: other threads may push events
+    bool fQuit = false;
+    Uint32 evWake = 0;
+    std::atomic<bool> fChangePending{false};
+    bool fTitle = false;
+    std::string strTitle;  // UTF-8
+    bool fIcon = false;
+    int cxIcon = 0, cyIcon = 0;
+    std::vector<uint32_t> aulIcon;
+    bool fMinimize = false;
+};
+
+SDLBACKEND s_sdl;
+
+// The backend thread's own objects.
+struct SDLHOST {
+    SDL_Window *pWindow = nullptr;
+    SDL_Renderer *pRenderer = nullptr;
+    SDL_Texture *pTexture = nullptr;
+    SDLMAP map{};
+};
+
+// With s_sdl.mtx held.
+void WakeLocked()
+{
+    if (!s_sdl.fRunning)
+        return;
+    SDL_Event ev{};
+    ev.type = s_sdl.evWake;
+    SDL_PushEvent(&ev);
+}
+
+void SayNoDisplay(const char *pszWhy)
+{
+    fprintf(stderr,
+            "%s: no display found (%s).\n"
+            "Run it on a desktop, or under a virtual X server: xvfb-run build/sample\n"
+            "or without a display: PM_DISPLAY=headless build/sample\n",
+            program_invocation_short_name, pszWhy);
+}
+
+// Only a display that a person sees counts: SDL would otherwise fall back to
+// drivers that show nothing. SDL_VIDEODRIVER in the environment still rules.
+bool InitVideo()
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (SDL_Init(SDL_INIT_VIDEO) == 0)
+        return true;
+    const char *pszX = getenv("DISPLAY");
+    std::string strWhy = SDL_GetError();
+    if (pszX != nullptr)
+        strWhy = std::string("cannot connect to the X display ") + pszX;
+    else if (getenv("WAYLAND_DISPLAY") == nullptr)
+        strWhy = "DISPLAY is not set";
+    SayNoDisplay(strWhy.c_str());
+    return false;
+}
+
+int ChooseScale()
+{
+    SDL_Rect rc{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &rc) != 0)
+        rc.w = rc.h = 0;
+    const char *psz = getenv("PM_SCALE");
+    int iScale = SdlChooseScale(psz, rc.w, rc.h);
+    if (iScale == 0) {
+        iScale = SdlChooseScale(nullptr, rc.w, rc.h);
+        fprintf(stderr, "%s: PM_SCALE=%s is not a whole number from 1 to %d; using %d.\n",
+                program_invocation_short_name, psz, SDL_MAX_SCALE, iScale);
+    }
+    return iScale;
+}
+
+bool CreateHost(SDLHOST *pHost)
+{
+    pHost->map.iScale = ChooseScale();
+    pHost->pWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      DESKTOP_CX * pHost->map.iScale, DESKTOP_CY * pHost->map.iScale,
+                                      SDL_WINDOW_SHOWN);
+    if (pHost->pWindow != nullptr)
+        pHost->pRenderer = SDL_CreateRenderer(pHost->pWindow, -1, 0);
+    if (pHost->pRenderer != nullptr)
+        pHost->pTexture = SDL_CreateTexture(pHost->pRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STREAMING, DESKTOP_CX, DESKTOP_CY);
+    if (pHost->pTexture == nullptr) {
+        fprintf(stderr, "%s: cannot open the host window (%s).\n", program_invocation_short_name,
+                SDL_GetError());
+        return false;
+    }
+    SDL_SetTextureBlendMode(pHost->pTexture, SDL_BLENDMODE_NONE);
+    return true;
+}
+
+void DestroyHost(SDLHOST *pHost)
+{
+    if (pHost->pTexture != nullptr)
+        SDL_DestroyTexture(pHost->pTexture);
+    if (pHost->pRenderer != nullptr)
+        SDL_DestroyRenderer(pHost->pRenderer);
+    if (pHost->pWindow != nullptr)
+        SDL_DestroyWindow(pHost->pWindow);
+}
+
+// Copies the changed rows (every row with fAll) into the texture and shows
+// the texture, when something changed or the host asks for it (fExposed).
+void Present(SDLHOST *pHost, bool fAll, bool fExposed)
+{
+    s_sdl.fChangePending = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+        RECTL rcl{0, 0, DESKTOP_CX, DESKTOP_CY};
+        RECTL rclDirty;
+        if (FbTakeDirty(&rclDirty) && !fAll) {
+            rcl.xLeft = SDL_max(rclDirty.xLeft, 0);
+            rcl.yBottom = SDL_max(rclDirty.yBottom, 0);
+            rcl.xRight = SDL_min(rclDirty.xRight, DESKTOP_CX);
+            rcl.yTop = SDL_min(rclDirty.yTop, DESKTOP_CY);
+        } else if (!fAll) {
+            rcl = RECTL{0, 0, 0, 0};
+        }
+        if (rcl.xLeft >= rcl.xRight || rcl.yBottom >= rcl.yTop) {
+            if (!fExposed)
+                return;
+        } else {
+            SDL_Rect rc{rcl.xLeft, DESKTOP_CY - rcl.yTop, rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom};
+            void *pv;
+            int cbPitch;
+            if (SDL_LockTexture(pHost->pTexture, &rc, &pv, &cbPitch) == 0) {
+                for (int i = 0; i < rc.h; i++) {
+                    const uint32_t *pulSrc = FbRow(rcl.yTop - 1 - i) + rcl.xLeft;
+                    uint32_t *pulDst = (uint32_t *)((BYTE *)pv + (size_t)i * cbPitch);
+                    for (int x = 0; x < rc.w; x++)
+                        pulDst[x] = pulSrc[x] | 0xFF000000u;
+                }
+                SDL_UnlockTexture(pHost->pTexture);
+            }
+        }
+    }
+    SDL_RenderCopy(pHost->pRenderer, pHost->pTexture, nullptr, nullptr);
+    SDL_RenderPresent(pHost->pRenderer);
+}
+
+void ApplyRequests(SDLHOST *pHost)
+{
+    std::unique_lock<std::mutex> lock(s_sdl.mtx);
+    if (s_sdl.fTitle) {
+        s_sdl.fTitle = false;
+        std::string str = s_sdl.strTitle;
+        lock.unlock();
+        SDL_SetWindowTitle(pHost->pWindow, str.c_str());
+        lock.lock();
+    }
+    if (s_sdl.fIcon) {
+        s_sdl.fIcon = false;
+        std::vector<uint32_t> aul = s_sdl.aulIcon;
+        int cx = s_sdl.cxIcon, cy = s_sdl.cyIcon;
+        lock.unlock();
+        SDL_Surface *pSurface = SDL_CreateRGBSurfaceWithFormatFrom(aul.data(), cx, cy, 32, cx * 4,
+                                                                   SDL_PIXELFORMAT_ARGB8888);
+        if (pSurface != nullptr) {
+            SDL_SetWindowIcon(pHost->pWindow, pSurface);
+            SDL_FreeSurface(pSurface);
+        }
+        lock.lock();
+    }
+    if (s_sdl.fMinimize) {
+        s_sdl.fMinimize = false;
+        lock.unlock();
+        SDL_MinimizeWindow(pHost->pWindow);
+    }
+}
+
+// Handles one event; false when the backend is to stop.
+bool HandleEvent(SDLHOST *pHost, const SDL_Event &ev, bool *pfChanged, bool *pfExposed)
+{
+    if (ev.type == s_sdl.evWake) {
+        std::lock_guard<std::mutex> lock(s_sdl.mtx);
+        if (s_sdl.fQuit)
+            return false;
+        *pfChanged = true;
+        return true;
+    }
+    if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_EXPOSED)
+        *pfExposed = true;
+    RAWINPUT ari[SDL_MAX_RAW];
+    int c = SdlMapEvent(&pHost->map, ev, (Uint16)SDL_GetModState(), ari);
+    for (int i = 0; i < c; i++)
+        InputPost(ari[i]);
+    return true;
+}
+
+void Run(SDLHOST *pHost)
+{
+    Present(pHost, true, true);
+    Uint32 msLast = SDL_GetTicks();
+    bool fChanged = false, fExposed = false;
+    for (;;) {
+        int msWait = -1;
+        if (fChanged || fExposed) {
+            Uint32 msSince = SDL_GetTicks() - msLast;
+            msWait = msSince >= FRAME_MS ? 0 : (int)(FRAME_MS - msSince);
+        }
+        SDL_Event ev;
+        bool fEvent = msWait < 0 ? SDL_WaitEvent(&ev) != 0 : SDL_WaitEventTimeout(&ev, msWait) != 0;
+        while (fEvent) {
+            if (!HandleEvent(pHost, ev, &fChanged, &fExposed))
+                return;
+            fEvent = SDL_PollEvent(&ev) != 0;
+        }
+        ApplyRequests(pHost);
+        if ((fChanged || fExposed) && SDL_GetTicks() - msLast >= FRAME_MS) {
+            Present(pHost, false, fExposed);
+            msLast = SDL_GetTicks();
+            fChanged = fExposed = false;
+        }
+    }
+}
+
+void ReportOpened(bool fOk)
+{
+    std::lock_guard<std::mutex> lock(s_sdl.mtx);
+    s_sdl.fOpenDone = true;
+    s_sdl.fRunning = fOk;
+    s_sdl.cvOpened.notify_all();
+}
+
+void ThreadMain()
+{
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (!InitVideo()) {
+        ReportOpened(false);
+        return;
+    }
+    SDLHOST host;
+    s_sdl.evWake = SDL_RegisterEvents(1);
+    bool fOk = s_sdl.evWake != (Uint32)-1 && CreateHost(&host);
+    ReportOpened(fOk);
+    if (fOk) {
+        ApplyRequests(&host);
+        Run(&host);
+    }
+    DestroyHost(&host);
+    SDL_Quit();
+}
+
+bool SdlOpen()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_sdl.mtx);
+        s_sdl.fOpenDone = s_sdl.fRunning = s_sdl.fQuit = false;
+        s_sdl.fChangePending = false;
+        s_sdl.fTitle = s_sdl.fIcon = s_sdl.fMinimize = false;
+    }
+    s_sdl.thread = std::thread(ThreadMain);
+    std::unique_lock<std::mutex> lock(s_sdl.mtx);
+    s_sdl.cvOpened.wait(lock, [] { return s_sdl.fOpenDone; });
+    bool fOk = s_sdl.fRunning;
+    lock.unlock();
+    if (!fOk)
+        s_sdl.thread.join();
+    return fOk;
+}
+
+void SdlClose()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_sdl.mtx);
+        if (!s_sdl.fRunning)
+            return;
+        s_sdl.fQuit = true;
+        WakeLocked();
+        s_sdl.fRunning = false;
+    }
+    s_sdl.thread.join();
+}
+
+void SdlChanged()
+{
+    if (s_sdl.fChangePending.exchange(true))
+        return;
+    std::lock_guard<std::mutex> lock(s_sdl.mtx);
+    WakeLocked();
+}
+
+void SdlTitle(PCSZ pszTitle)
+{
+    std::string str;
+    for (const BYTE *pb = (const BYTE *)pszTitle; *pb != 0; pb++) {
+        ULONG ul = Cp865ToUnicode(*pb);
+        if (ul < 0x80) {
+            str += (char)ul;
+        } else if (ul < 0x800) {
+            str += (char)(0xC0 | ul >> 6);
+            str += (char)(0x80 | (ul & 0x3F));
+        } else {
+            str += (char)(0xE0 | ul >> 12);
+            str += (char)(0x80 | (ul >> 6 & 0x3F));
+            str += (char)(0x80 | (ul & 0x3F));
+        }
+    }
+    std::lock_guard<std::mutex> lock(s_sdl.mtx);
+    s_sdl.strTitle = str;
+    s_sdl.fTitle = true;
+    WakeLocked();
+}
+
+void SdlIcon(const ICONTEMPLATE *pIcon)
+{
+    const ICONIMAGE *pImage = IconLargestImage(pIcon);
+    if (pImage == nullptr)
+        return;
+    std::vector<uint32_t> aul((size_t)pImage->cx * pImage->cy);
+    IconImageToArgb(pImage, aul.data());
+    std::lock_guard<std::mutex> lock(s_sdl.mtx);
+    s_sdl.aulIcon.swap(aul);
+    s_sdl.cxIcon = pImage->cx;
+    s_sdl.cyIcon = pImage->cy;
+    s_sdl.fIcon = true;
+    WakeLocked();
+}
+
+void SdlMinimize()
+{
+    std::lock_guard<std::mutex> lock(s_sdl.mtx);
+    s_sdl.fMinimize = true;
+    WakeLocked();
+}
+
+}  // namespace
+
+const BACKEND g_backendSdl = {"sdl", SdlOpen, SdlClose, SdlChanged, SdlTitle, SdlIcon, SdlMinimize};
+
+}  // namespace plat
