@@ -191,7 +191,8 @@ void TestFailSemaphore(ULONG n) {
 using namespace plat;
 
 // Posts do not pile up: the post count is 1 from the post that took effect
-// until the next reset, and a post to a posted event is refused.
+// until the next reset, and a post to a posted event is refused. The
+// attributes are not looked at: with one process, shared and private agree.
 APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG, BOOL fState) {
     return CreateSem(pszName, phev, SEM_EVENT, fState != FALSE, 0);
 }
