@@ -1,0 +1,101 @@
+#include "platform/controls/draw.h"
+
+#include <algorithm>
+
+#include "platform/gpi/draw.h"
+#include "platform/text/font.h"
+
+namespace plat {
+
+void CtlFill(HPS hps, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop, LONG lColor) {
+    if (xLeft < xRight && yBottom < yTop) GpiFillRect(hps, RECTL{xLeft, yBottom, xRight, yTop}, lColor);
+}
+
+void CtlFrame(HPS hps, const RECTL &r, LONG lTopLeft, LONG lBottomRight) {
+    CtlFill(hps, r.xLeft, r.yTop - 1, r.xRight, r.yTop, lTopLeft);
+    CtlFill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yTop - 1, lTopLeft);
+    CtlFill(hps, r.xLeft + 1, r.yBottom, r.xRight, r.yBottom + 1, lBottomRight);
+    CtlFill(hps, r.xRight - 1, r.yBottom + 1, r.xRight, r.yTop - 1, lBottomRight);
+}
+
+void CtlRaisedFace(HPS hps, const RECTL &r) {
+    CtlFrame(hps, r, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
+    CtlFill(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
+}
+
+void CtlFocusRect(HPS hps, const RECTL &r) {
+    if (r.xRight - r.xLeft < 2 || r.yTop - r.yBottom < 2) return;
+    GpiSetColor(hps, CLR_BLACK);
+    // Walk the outline once so that the dots keep their rhythm round the corners.
+    LONG i = 0;
+    auto dot = [&](LONG x, LONG y) {
+        if (i++ % 2 == 0) {
+            POINTL ptl = {x, y};
+            GpiSetPel(hps, &ptl);
+        }
+    };
+    for (LONG x = r.xLeft; x < r.xRight - 1; x++) dot(x, r.yTop - 1);
+    for (LONG y = r.yTop - 1; y > r.yBottom; y--) dot(r.xRight - 1, y);
+    for (LONG x = r.xRight - 1; x > r.xLeft; x--) dot(x, r.yBottom);
+    for (LONG y = r.yBottom; y < r.yTop - 1; y++) dot(r.xLeft, y);
+}
+
+void CtlArrow(HPS hps, const RECTL &r, bool fLeft, LONG lColor) {
+    LONG cx = r.xRight - r.xLeft, cy = r.yTop - r.yBottom;
+    // Half height h: columns of height 2h-1, 2h-3, ... 1, h columns in all.
+    LONG h = std::min((cy - 2) / 3, (cx - 2) / 2 + 1);
+    if (h < 2) h = 2;
+    LONG yMid = r.yBottom + cy / 2;
+    LONG xStart = r.xLeft + (cx - h) / 2;
+    for (LONG i = 0; i < h; i++) {
+        LONG x = fLeft ? xStart + i : xStart + h - 1 - i;
+        CtlFill(hps, x, yMid - i, x + 1, yMid + i + 1, lColor);
+    }
+}
+
+void CtlText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic, LONG lColor) {
+    GpiSetColor(hps, lColor);
+    GpiDrawText(hps, x, yBaseline, str.data(), (LONG)str.size(), fMnemonic);
+}
+
+LONG CtlCentredBaseline(LONG yBottom, LONG yTop) {
+    return yBottom + (yTop - yBottom - FontHeight() + 1) / 2 + FontDescent();
+}
+
+RECTL CtlRect(HWND hwnd) {
+    RECTL rcl = {0, 0, 0, 0};
+    WinQueryWindowRect(hwnd, &rcl);
+    return rcl;
+}
+
+std::string CtlWindowText(HWND hwnd) {
+    LONG cch = WinQueryWindowTextLength(hwnd);
+    std::string str((size_t)cch + 1, '\0');
+    str.resize((size_t)WinQueryWindowText(hwnd, cch + 1, str.data()));
+    return str;
+}
+
+bool CtlEnabled(HWND hwnd) { return !(WinQueryWindowStyle(hwnd) & WS_DISABLED); }
+
+void CtlInvalidate(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
+
+POINTL CtlMousePoint(MPARAM mp1) { return POINTL{(SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1)}; }
+
+bool CtlInRect(const RECTL &r, const POINTL &p) {
+    return p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop;
+}
+
+static HWND NotifyTarget(HWND hwnd) {
+    HWND hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
+    return hwndOwner ? hwndOwner : WinQueryWindow(hwnd, QW_PARENT);
+}
+
+MRESULT CtlNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinSendMsg(NotifyTarget(hwnd), msg, mp1, mp2);
+}
+
+BOOL CtlPostNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinPostMsg(NotifyTarget(hwnd), msg, mp1, mp2);
+}
+
+}  // namespace plat

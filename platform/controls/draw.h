@@ -1,0 +1,51 @@
+// Drawing and small services shared by the standard controls: the period
+// look of light grey faces with white and dark grey bevels.
+#pragma once
+
+#include <string>
+
+#include "platform/gpi.h"
+#include "platform/win.h"
+
+namespace plat {
+
+void CtlFill(HPS hps, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop, LONG lColor);
+
+// A one-pixel frame just inside rcl: lTopLeft on the top and left edges,
+// lBottomRight on the bottom and right ones.
+void CtlFrame(HPS hps, const RECTL &rcl, LONG lTopLeft, LONG lBottomRight);
+
+// A raised face (white and dark grey bevel, light grey inside) filling rcl.
+void CtlRaisedFace(HPS hps, const RECTL &rcl);
+
+// Every other pixel of the outline of rcl, in black.
+void CtlFocusRect(HPS hps, const RECTL &rcl);
+
+// A small solid triangle centred in rcl, pointing left or right.
+void CtlArrow(HPS hps, const RECTL &rcl, bool fLeft, LONG lColor);
+
+// Text in a colour; the baseline that centres a line of text between two rows.
+void CtlText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic, LONG lColor);
+LONG CtlCentredBaseline(LONG yBottom, LONG yTop);
+
+RECTL CtlRect(HWND hwnd);
+std::string CtlWindowText(HWND hwnd);
+bool CtlEnabled(HWND hwnd);
+void CtlInvalidate(HWND hwnd);
+
+// The point of a mouse message, in the window's coordinates (signed: with
+// the capture it may lie outside).
+POINTL CtlMousePoint(MPARAM mp1);
+bool CtlInRect(const RECTL &rcl, const POINTL &ptl);
+
+// Sends a notification to the owner, or to the parent of a window without one.
+MRESULT CtlNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+BOOL CtlPostNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// The window's own record, made on WM_CREATE and freed on WM_DESTROY.
+template <typename T>
+T *CtlData(HWND hwnd) {
+    return static_cast<T *>(WinQueryWindowPtr(hwnd, QWL_USER));
+}
+
+}  // namespace plat

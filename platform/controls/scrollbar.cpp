@@ -1,0 +1,270 @@
+// WC_SCROLLBAR, horizontal: arrow buttons at both ends, a shaft and a thumb.
+// The bar reports what the user does; its owner moves it with SBM_SETPOS.
+#include <algorithm>
+
+#include "platform/controls/controls.h"
+#include "platform/controls/draw.h"
+
+namespace plat {
+
+namespace {
+
+enum TRACK { TRACK_NONE, TRACK_LINELEFT, TRACK_LINERIGHT, TRACK_PAGELEFT, TRACK_PAGERIGHT, TRACK_THUMB };
+
+struct SCROLL {
+    SHORT sFirst = 0, sLast = 0, sPos = 0;
+    SHORT sVisible = 0, sTotal = 0;
+    TRACK track = TRACK_NONE;  // what button 1 went down on, while it is held
+    LONG dxGrab = 0;           // the pointer's distance from the thumb's left edge
+    SHORT sTrack = 0;          // the position the dragged thumb stands for
+    bool fFocus = false;
+};
+
+constexpr LONG MIN_THUMB = 8;
+
+struct LAYOUT {
+    RECTL rclLeft, rclRight;  // the arrow buttons
+    LONG xShaft, cxShaft;     // the shaft between them
+    LONG cxThumb;
+};
+
+bool IsEmpty(const SCROLL *ps) { return ps->sLast < ps->sFirst; }
+
+// With no visible part the thumb keeps a fixed size, square to the bar.
+LAYOUT Layout(HWND hwnd, const SCROLL *ps) {
+    RECTL r = CtlRect(hwnd);
+    LONG cx = r.xRight, cy = r.yTop;
+    LONG cxArrow = std::min(cy, cx / 2);
+    LAYOUT l;
+    l.rclLeft = RECTL{0, 0, cxArrow, cy};
+    l.rclRight = RECTL{cx - cxArrow, 0, cx, cy};
+    l.xShaft = cxArrow;
+    l.cxShaft = std::max<LONG>(0, cx - 2 * cxArrow);
+    if (ps->sVisible > 0 && ps->sTotal > 0)
+        l.cxThumb = std::max<LONG>(MIN_THUMB, (LONG)((int64_t)l.cxShaft * ps->sVisible / ps->sTotal));
+    else
+        l.cxThumb = std::max(MIN_THUMB, cy);
+    l.cxThumb = std::min(l.cxThumb, l.cxShaft);
+    return l;
+}
+
+LONG ThumbLeft(const LAYOUT &l, const SCROLL *ps, SHORT sPos) {
+    LONG n = ps->sLast - ps->sFirst;
+    if (n <= 0) return l.xShaft;
+    LONG d = std::clamp<LONG>(sPos, ps->sFirst, ps->sLast) - ps->sFirst;
+    return l.xShaft + (LONG)((int64_t)(l.cxShaft - l.cxThumb) * d / n);
+}
+
+// The position whose thumb lies nearest to a thumb's left edge at x.
+SHORT PosAt(const LAYOUT &l, const SCROLL *ps, LONG xThumb) {
+    LONG cxTravel = l.cxShaft - l.cxThumb;
+    LONG n = ps->sLast - ps->sFirst;
+    if (cxTravel <= 0 || n <= 0) return ps->sFirst;
+    LONG d = std::clamp<LONG>(xThumb - l.xShaft, 0, cxTravel);
+    return (SHORT)(ps->sFirst + (LONG)(((int64_t)d * n + cxTravel / 2) / cxTravel));
+}
+
+void Report(HWND hwnd, SHORT sPos, USHORT usCmd) {
+    CtlNotify(hwnd, WM_HSCROLL, MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)), MPFROM2SHORT(sPos, usCmd));
+}
+
+void PaintArrow(HPS hps, const RECTL &r, bool fLeft, bool fPressed, bool fEnabled) {
+    if (fPressed) {
+        CtlFrame(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONDARK);
+        CtlFill(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
+    } else {
+        CtlRaisedFace(hps, r);
+        CtlFrame(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
+                 SYSCLR_BUTTONDARK);
+    }
+    RECTL ra = fPressed ? RECTL{r.xLeft + 1, r.yBottom - 1, r.xRight + 1, r.yTop - 1} : r;
+    CtlArrow(hps, ra, fLeft, fEnabled ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
+}
+
+// The shaft is a fine checker of white and light grey, the period look.
+void PaintShaft(HPS hps, LONG xLeft, LONG xRight, LONG cy, bool fPressed) {
+    CtlFill(hps, xLeft, 0, xRight, cy, fPressed ? SYSCLR_BUTTONDARK : SYSCLR_BUTTONMIDDLE);
+    if (fPressed) return;
+    GpiSetColor(hps, SYSCLR_BUTTONLIGHT);
+    for (LONG y = 0; y < cy; y++)
+        for (LONG x = xLeft + (xLeft + y) % 2; x < xRight; x += 2) {
+            POINTL ptl = {x, y};
+            GpiSetPel(hps, &ptl);
+        }
+}
+
+void Paint(HPS hps, HWND hwnd, const SCROLL *ps) {
+    RECTL r = CtlRect(hwnd);
+    LAYOUT l = Layout(hwnd, ps);
+    bool fLive = !IsEmpty(ps) && CtlEnabled(hwnd);
+    PaintArrow(hps, l.rclLeft, true, ps->track == TRACK_LINELEFT, fLive);
+    PaintArrow(hps, l.rclRight, false, ps->track == TRACK_LINERIGHT, fLive);
+    LONG xEnd = l.xShaft + l.cxShaft;
+    if (!fLive) {
+        PaintShaft(hps, l.xShaft, xEnd, r.yTop, false);
+        return;
+    }
+    bool fDragging = ps->track == TRACK_THUMB;
+    bool fAutoTrack = WinQueryWindowStyle(hwnd) & SBS_AUTOTRACK;
+    LONG xThumb = ThumbLeft(l, ps, fDragging && fAutoTrack ? ps->sTrack : ps->sPos);
+    PaintShaft(hps, l.xShaft, xThumb, r.yTop, ps->track == TRACK_PAGELEFT);
+    PaintShaft(hps, xThumb + l.cxThumb, xEnd, r.yTop, ps->track == TRACK_PAGERIGHT);
+    RECTL rt = {xThumb, 0, xThumb + l.cxThumb, r.yTop};
+    CtlRaisedFace(hps, rt);
+    CtlFrame(hps, RECTL{rt.xLeft + 1, 1, rt.xRight - 1, rt.yTop - 1}, SYSCLR_BUTTONMIDDLE, SYSCLR_BUTTONDARK);
+    if (ps->fFocus) CtlFocusRect(hps, RECTL{rt.xLeft + 3, 3, rt.xRight - 3, rt.yTop - 3});
+    // Without SBS_AUTOTRACK the thumb stays while an outline shows where it would go.
+    if (fDragging && !fAutoTrack) {
+        LONG xTrack = ThumbLeft(l, ps, ps->sTrack);
+        CtlFocusRect(hps, RECTL{xTrack, 0, xTrack + l.cxThumb, r.yTop});
+    }
+}
+
+void OnButtonDown(HWND hwnd, SCROLL *ps, POINTL ptl) {
+    if (IsEmpty(ps)) return;
+    LAYOUT l = Layout(hwnd, ps);
+    LONG xThumb = ThumbLeft(l, ps, ps->sPos);
+    USHORT usCmd;
+    if (CtlInRect(l.rclLeft, ptl)) {
+        ps->track = TRACK_LINELEFT;
+        usCmd = SB_LINELEFT;
+    } else if (CtlInRect(l.rclRight, ptl)) {
+        ps->track = TRACK_LINERIGHT;
+        usCmd = SB_LINERIGHT;
+    } else if (ptl.x < xThumb) {
+        ps->track = TRACK_PAGELEFT;
+        usCmd = SB_PAGELEFT;
+    } else if (ptl.x >= xThumb + l.cxThumb) {
+        ps->track = TRACK_PAGERIGHT;
+        usCmd = SB_PAGERIGHT;
+    } else {
+        ps->track = TRACK_THUMB;
+        ps->dxGrab = ptl.x - xThumb;
+        ps->sTrack = ps->sPos;
+        usCmd = 0;
+    }
+    WinSetCapture(HWND_DESKTOP, hwnd);
+    CtlInvalidate(hwnd);
+    if (usCmd) Report(hwnd, ps->sPos, usCmd);
+}
+
+void OnMouseMove(HWND hwnd, SCROLL *ps, POINTL ptl) {
+    if (ps->track != TRACK_THUMB) return;
+    SHORT sPos = PosAt(Layout(hwnd, ps), ps, ptl.x - ps->dxGrab);
+    if (sPos == ps->sTrack) return;
+    ps->sTrack = sPos;
+    CtlInvalidate(hwnd);
+    Report(hwnd, sPos, SB_SLIDERTRACK);
+}
+
+// The bar keeps a dropped thumb where it was dropped; line and page moves
+// wait for the owner's SBM_SETPOS.
+void OnButtonUp(HWND hwnd, SCROLL *ps) {
+    TRACK track = ps->track;
+    if (track == TRACK_NONE) return;
+    ps->track = TRACK_NONE;
+    if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    CtlInvalidate(hwnd);
+    SHORT sPos = ps->sPos;
+    if (track == TRACK_THUMB) {
+        sPos = ps->sPos = ps->sTrack;
+        Report(hwnd, sPos, SB_SLIDERPOSITION);
+    }
+    Report(hwnd, sPos, SB_ENDSCROLL);
+}
+
+MRESULT OnChar(HWND hwnd, SCROLL *ps, MPARAM mp1, MPARAM mp2) {
+    USHORT fs = SHORT1FROMMP(mp1);
+    USHORT usCmd = 0;
+    if ((fs & KC_VIRTUALKEY) && !(fs & (KC_KEYUP | KC_ALT | KC_CTRL)) && !IsEmpty(ps) && CtlEnabled(hwnd)) {
+        switch (SHORT2FROMMP(mp2)) {
+            case VK_LEFT: usCmd = SB_LINELEFT; break;
+            case VK_RIGHT: usCmd = SB_LINERIGHT; break;
+            case VK_PAGEUP: usCmd = SB_PAGELEFT; break;
+            case VK_PAGEDOWN: usCmd = SB_PAGERIGHT; break;
+        }
+    }
+    if (!usCmd) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    // Only key-down events arrive, so each key is a whole command.
+    SHORT sPos = ps->sPos;
+    Report(hwnd, sPos, usCmd);
+    Report(hwnd, sPos, SB_ENDSCROLL);
+    return MRFROMLONG(TRUE);
+}
+
+void SetRange(SCROLL *ps, SHORT sPos, SHORT sFirst, SHORT sLast) {
+    ps->sFirst = sFirst;
+    ps->sLast = sLast;
+    ps->sPos = IsEmpty(ps) ? sPos : std::clamp(sPos, sFirst, sLast);
+}
+
+}  // namespace
+
+MRESULT ScrollBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    SCROLL *ps = CtlData<SCROLL>(hwnd);
+    if (msg == WM_CREATE) {
+        ps = new SCROLL();
+        const SBCDATA *psbcd = static_cast<const SBCDATA *>(PVOIDFROMMP(mp1));
+        if (psbcd && psbcd->cb >= sizeof(SBCDATA)) {
+            SetRange(ps, psbcd->posThumb, psbcd->posFirst, psbcd->posLast);
+            ps->sVisible = psbcd->cVisible;
+            ps->sTotal = psbcd->cTotal;
+        }
+        WinSetWindowPtr(hwnd, QWL_USER, ps);
+        return MRFROMLONG(FALSE);
+    }
+    if (!ps) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    switch (msg) {
+        case WM_DESTROY:
+            WinSetWindowPtr(hwnd, QWL_USER, nullptr);
+            delete ps;
+            return 0;
+        case WM_PAINT: {
+            RECTL rcl;
+            HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
+            Paint(hps, hwnd, ps);
+            WinEndPaint(hps);
+            return 0;
+        }
+        case WM_BUTTON1DOWN:
+            if (CtlEnabled(hwnd)) OnButtonDown(hwnd, ps, CtlMousePoint(mp1));
+            return MRFROMLONG(TRUE);
+        case WM_MOUSEMOVE:
+            OnMouseMove(hwnd, ps, CtlMousePoint(mp1));
+            return MRFROMLONG(TRUE);
+        case WM_BUTTON1UP:
+            OnButtonUp(hwnd, ps);
+            return MRFROMLONG(TRUE);
+        case WM_CHAR:
+            return OnChar(hwnd, ps, mp1, mp2);
+        case WM_SETFOCUS:
+            ps->fFocus = SHORT1FROMMP(mp2) != FALSE;
+            CtlInvalidate(hwnd);
+            return 0;
+        case WM_ENABLE:
+            CtlInvalidate(hwnd);
+            return 0;
+        case SBM_SETSCROLLBAR:
+            SetRange(ps, (SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT1FROMMP(mp2), (SHORT)SHORT2FROMMP(mp2));
+            CtlInvalidate(hwnd);
+            return MRFROMLONG(TRUE);
+        case SBM_SETPOS:
+            SetRange(ps, (SHORT)SHORT1FROMMP(mp1), ps->sFirst, ps->sLast);
+            CtlInvalidate(hwnd);
+            return MRFROMLONG(TRUE);
+        case SBM_QUERYPOS:
+            return MRFROMSHORT(ps->sPos);
+        case SBM_QUERYRANGE:
+            return MPFROM2SHORT(ps->sFirst, ps->sLast);
+        case SBM_SETTHUMBSIZE:
+            ps->sVisible = (SHORT)SHORT1FROMMP(mp1);
+            ps->sTotal = (SHORT)SHORT2FROMMP(mp1);
+            CtlInvalidate(hwnd);
+            return MRFROMLONG(TRUE);
+        case WM_QUERYDLGCODE:
+            return MRFROMLONG(DLGC_SCROLLBAR);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace plat
