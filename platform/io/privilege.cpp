@@ -1,10 +1,8 @@
-// I/O privilege and the interrupt flag. A thread's signals stand for its
-// interrupts: disabling interrupts blocks every asynchronous signal, so no
-// handler breaks into a burst, while faults are still delivered at once.
+// I/O privilege and the interrupt flag. The flag is the calling thread's:
+// in user space nothing that the program sets up could break into a burst,
+// so it only records whether the privileged routine disabled interrupts.
 #include "platform/io/privilege.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -25,7 +23,6 @@ namespace {
 std::atomic<bool> g_fRefusalTold{false};
 
 thread_local bool t_fInterruptsOff = false;
-thread_local sigset_t t_sigsBefore;
 
 }  // namespace
 
@@ -59,20 +56,12 @@ void IoForgetRefusals()
 
 __attribute__((noinline)) void IoDisableInterrupts(void)
 {
-    if (!plat::IoCallerPrivileged(__builtin_return_address(0), "IoDisableInterrupts") || plat::t_fInterruptsOff)
-        return;
-    sigset_t sigs;
-    sigfillset(&sigs);
-    for (int iSig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP})
-        sigdelset(&sigs, iSig);
-    pthread_sigmask(SIG_BLOCK, &sigs, &plat::t_sigsBefore);
-    plat::t_fInterruptsOff = true;
+    if (plat::IoCallerPrivileged(__builtin_return_address(0), "IoDisableInterrupts"))
+        plat::t_fInterruptsOff = true;
 }
 
 __attribute__((noinline)) void IoEnableInterrupts(void)
 {
-    if (!plat::IoCallerPrivileged(__builtin_return_address(0), "IoEnableInterrupts") || !plat::t_fInterruptsOff)
-        return;
-    plat::t_fInterruptsOff = false;
-    pthread_sigmask(SIG_SETMASK, &plat::t_sigsBefore, nullptr);
+    if (plat::IoCallerPrivileged(__builtin_return_address(0), "IoEnableInterrupts"))
+        plat::t_fInterruptsOff = false;
 }

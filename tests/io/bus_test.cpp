@@ -1,11 +1,8 @@
 // The privileged burst: the data selector, the privilege, the bus clock,
 // interrupts, and the port space that PM_PORTS chooses.
-#include <pthread.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -152,50 +149,26 @@ TEST_F(Bus, OrdinaryCodeHasNoPrivilege)
     EXPECT_EQ(buf.Bytes(0, 32), std::vector<BYTE>(32, 0x42));
 }
 
-std::atomic<int> g_cSignals{0};
-
-void CountSignal(int)
-{
-    ++g_cSignals;
-}
-
-std::vector<int> BlockedSignals()
-{
-    sigset_t sigs;
-    sigemptyset(&sigs);
-    pthread_sigmask(SIG_SETMASK, nullptr, &sigs);
-    std::vector<int> signals;
-    for (int iSig = 1; iSig < NSIG; ++iSig)
-        if (sigismember(&sigs, iSig) == 1)
-            signals.push_back(iSig);
-    return signals;
-}
-
 TEST_F(Bus, InterruptsStayOffForTheBurstAndComeBack)
 {
-    const std::vector<int> signalsBefore = BlockedSignals();
     Capture(0x378, 100);
     EXPECT_TRUE(plat::IoBusLastBurst().fInterruptsOff);
     EXPECT_FALSE(plat::IoInterruptsOff());
-    EXPECT_EQ(BlockedSignals(), signalsBefore);
-}
-
-TEST_F(Bus, NoSignalHandlerRunsWhileInterruptsAreOff)
-{
-    struct sigaction sa = {}, saBefore;
-    sa.sa_handler = CountSignal;
-    sigaction(SIGUSR1, &sa, &saBefore);
-    g_cSignals = 0;
+    // A flag, not a count: a second disable needs no second enable.
+    PrivilegedDisableInterrupts();
     PrivilegedDisableInterrupts();
     EXPECT_TRUE(plat::IoInterruptsOff());
-    pthread_kill(pthread_self(), SIGUSR1);
-    EXPECT_EQ(g_cSignals, 0);
-    // A second disable nests no deeper: one enable turns them on again.
-    PrivilegedDisableInterrupts();
     PrivilegedEnableInterrupts();
     EXPECT_FALSE(plat::IoInterruptsOff());
-    EXPECT_EQ(g_cSignals, 1);
-    sigaction(SIGUSR1, &saBefore, nullptr);
+}
+
+TEST_F(Bus, InterruptsAreEachThreadsOwn)
+{
+    PrivilegedDisableInterrupts();
+    bool fOffElsewhere = true;
+    std::thread([&] { fOffElsewhere = plat::IoInterruptsOff(); }).join();
+    EXPECT_FALSE(fOffElsewhere);
+    PrivilegedEnableInterrupts();
 }
 
 TEST_F(Bus, RoutineEndingInACallKeepsItsPrivilege)
@@ -253,6 +226,7 @@ TEST_F(Bus, PmPortsNamesABenchFileRelativeToTheWorkingDirectory)
 
 TEST_F(Bus, MalformedBenchFileStopsStartUp)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("PM_PORTS", DataPath("bad.bench").c_str(), 1);
     EXPECT_EXIT(IoQueryDataSelector(), ::testing::ExitedWithCode(2),
                 "PM_PORTS: .*/io/bad.bench:2: unknown device 'sine'");

@@ -1,0 +1,76 @@
+// The port bus's burst against memcpy of the same size: a burst from a file
+// device (a recording as long as the burst) and from the demo device, into
+// memory below 4 GB as the program's buffer is. The counter x_memcpy is the
+// burst's time over memcpy's; memcpy runs interleaved with the bursts so both
+// see the same caches.
+#include <string.h>
+#include <sys/mman.h>
+
+#include <chrono>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/io.h"
+#include "platform/io/bus.h"
+
+namespace {
+
+IOPL_CODE __attribute__((optimize("no-optimize-sibling-calls"))) void Burst(USHORT usPort, USHORT usSel,
+                                                                            ULONG ulOffset, ULONG ulCount)
+{
+    IoDisableInterrupts();
+    IoRepInsb(usPort, usSel, ulOffset, ulCount);
+    IoEnableInterrupts();
+}
+
+BYTE *LowBlock(size_t cb)
+{
+    void *pv = mmap(nullptr, cb, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (pv == MAP_FAILED)
+        abort();
+    memset(pv, 0, cb);
+    return static_cast<BYTE *>(pv);
+}
+
+enum { kFile, kDemo };
+
+void BM_BusBurst(benchmark::State &state)
+{
+    const int iDevice = (int)state.range(0);
+    const size_t cb = (size_t)state.range(1) * 1024;
+    std::vector<BYTE> abSource(cb);
+    for (size_t i = 0; i < cb; ++i)
+        abSource[i] = (BYTE)(i * 13 + i / 4093);
+    plat::IoBusUseBench(plat::IoBench{});
+    plat::IoBusAttach(0x300, iDevice == kFile ? plat::IoMakeFileDevice(abSource) : plat::IoMakeDemoDevice());
+    BYTE *pb = LowBlock(cb);
+    const USHORT usSel = IoQueryDataSelector();
+    const ULONG ulOffset = (ULONG)(uintptr_t)pb;
+    double dBus = 0, dMemcpy = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Burst(0x300, usSel, ulOffset, (ULONG)cb);
+        const auto t1 = std::chrono::steady_clock::now();
+        memcpy(pb, abSource.data(), cb);
+        benchmark::ClobberMemory();
+        const auto t2 = std::chrono::steady_clock::now();
+        dBus += std::chrono::duration<double>(t1 - t0).count();
+        dMemcpy += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.SetBytesProcessed((int64_t)(state.iterations() * cb));
+    state.counters["x_memcpy"] = dBus / dMemcpy;
+    state.counters["memcpy_us"] = 1e6 * dMemcpy / (double)state.iterations();
+    munmap(pb, cb);
+}
+
+BENCHMARK(BM_BusBurst)
+    ->ArgNames({"device", "kB"})
+    ->ArgsProduct({{kFile, kDemo}, {64, 7680}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
