@@ -18,6 +18,9 @@
 namespace plat {
 namespace {
 
+// The highest port that ioperm can grant.
+constexpr USHORT kIoPermLastPort = 0x3FF;
+
 #if defined(__x86_64__) || defined(__i386__)
 int RealIoperm(unsigned long ulFrom, unsigned long ulNum, int fOn)
 {

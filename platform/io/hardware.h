@@ -19,7 +19,4 @@ IoHardwareCalls IoRealHardwareCalls();
 // Installs calls for every hardware device and returns the ones before.
 IoHardwareCalls IoSetHardwareCalls(const IoHardwareCalls &calls);
 
-// The highest port that ioperm can grant.
-constexpr USHORT kIoPermLastPort = 0x3FF;
-
 }  // namespace plat

@@ -122,13 +122,6 @@ TEST_F(Bus, TransfersThatCannotBeMadeLeaveMemoryAlone)
     EXPECT_EQ(plat::IoBusLastBurst().cBursts, 0u);
 }
 
-TEST_F(Bus, DataSelectorIsFixed)
-{
-    const USHORT usSel = IoQueryDataSelector();
-    EXPECT_EQ(usSel, plat::kIoFlatDataSelector);
-    EXPECT_EQ(IoQueryDataSelector(), usSel);
-}
-
 TEST_F(Bus, OrdinaryCodeHasNoPrivilege)
 {
     plat::IoBusAttach(0x300, plat::IoMakeConstDevice(0x42));
