@@ -7,7 +7,9 @@
 // Code placed in this section runs with I/O privilege. Only a routine that
 // lies in it may enter the privileged burst; a call from anywhere else is
 // refused, as the processor refuses port input to code without privilege.
-#define IOPL_CODE __attribute__((section("iopl_text"), noinline, used))
+// Calls out of such code must return into it, not jump, so that their
+// caller is still the privileged routine.
+#define IOPL_CODE __attribute__((section("iopl_text"), noinline, used, optimize("no-optimize-sibling-calls")))
 
 // The selector of the program's flat data segment: with it, a 32-bit flat
 // address as offset reaches any byte of the program's memory.

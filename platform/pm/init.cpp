@@ -18,9 +18,8 @@
 
 namespace plat {
 
-// Weak while the frame and control classes are being written.
+// Weak while the frame classes are being written.
 void RegisterFrameClasses(HAB) __attribute__((weak));
-void RegisterControlClasses(HAB) __attribute__((weak));
 
 namespace {
 
@@ -62,7 +61,7 @@ void Start() {
     if (!pb->pfnOpen()) exit(1);
     g_pBackend = pb;
     if (RegisterFrameClasses) RegisterFrameClasses(1);
-    if (RegisterControlClasses) RegisterControlClasses(1);
+    RegisterControlClasses(1);
     ScriptStart();
 }
 
