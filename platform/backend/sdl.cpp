@@ -41,6 +41,7 @@ struct SDLBACKEND {
     int cxIcon = 0, cyIcon = 0;
     std::vector<uint32_t> aulIcon;
     bool fMinimize = false;
+    bool fRequestWake = false;  // a wake for the requests above is on its way
 };
 
 SDLBACKEND s_sdl;
@@ -61,6 +62,15 @@ void WakeLocked()
     SDL_Event ev{};
     ev.type = s_sdl.evWake;
     SDL_PushEvent(&ev);
+}
+
+// With s_sdl.mtx held: one wake for any number of requests.
+void WakeForRequestLocked()
+{
+    if (s_sdl.fRequestWake)
+        return;
+    s_sdl.fRequestWake = true;
+    WakeLocked();
 }
 
 void SayNoDisplay(const char *pszWhy)
@@ -176,6 +186,7 @@ void Present(SDLHOST *pHost, bool fAll, bool fExposed)
 void ApplyRequests(SDLHOST *pHost)
 {
     std::unique_lock<std::mutex> lock(s_sdl.mtx);
+    s_sdl.fRequestWake = false;
     if (s_sdl.fTitle) {
         s_sdl.fTitle = false;
         std::string str = s_sdl.strTitle;
@@ -284,7 +295,7 @@ bool SdlOpen()
         std::lock_guard<std::mutex> lock(s_sdl.mtx);
         s_sdl.fOpenDone = s_sdl.fRunning = s_sdl.fQuit = false;
         s_sdl.fChangePending = false;
-        s_sdl.fTitle = s_sdl.fIcon = s_sdl.fMinimize = false;
+        s_sdl.fTitle = s_sdl.fIcon = s_sdl.fMinimize = s_sdl.fRequestWake = false;
     }
     s_sdl.thread = std::thread(ThreadMain);
     std::unique_lock<std::mutex> lock(s_sdl.mtx);
@@ -336,7 +347,7 @@ void SdlTitle(PCSZ pszTitle)
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
     s_sdl.strTitle = str;
     s_sdl.fTitle = true;
-    WakeLocked();
+    WakeForRequestLocked();
 }
 
 void SdlIcon(const ICONTEMPLATE *pIcon)
@@ -351,14 +362,14 @@ void SdlIcon(const ICONTEMPLATE *pIcon)
     s_sdl.cxIcon = pImage->cx;
     s_sdl.cyIcon = pImage->cy;
     s_sdl.fIcon = true;
-    WakeLocked();
+    WakeForRequestLocked();
 }
 
 void SdlMinimize()
 {
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
     s_sdl.fMinimize = true;
-    WakeLocked();
+    WakeForRequestLocked();
 }
 
 }  // namespace

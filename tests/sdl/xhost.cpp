@@ -27,7 +27,8 @@ namespace {
     F(XGetWindowAttributes) F(XTranslateCoordinates) F(XGetImage) F(XSendEvent) F(XSync)         \
     F(XSetInputFocus) F(XSelectInput) F(XPending) F(XNextEvent) F(XStringToKeysym)               \
     F(XKeysymToKeycode) F(XDisplayKeycodes) F(XGetKeyboardMapping) F(XChangeKeyboardMapping)     \
-    F(XSetErrorHandler)
+    F(XSetErrorHandler) F(XCreateSimpleWindow) F(XChangeWindowAttributes) F(XMapRaised)         \
+    F(XDestroyWindow)
 #define XTSTFUNCS(F) F(XTestFakeKeyEvent) F(XTestFakeButtonEvent) F(XTestFakeMotionEvent)
 
 struct XLIB {
@@ -158,6 +159,10 @@ bool ServerStart(int cx, int cy)
     snprintf(szScreen, sizeof szScreen, "%dx%dx24", cx, cy);
     pid_t pid = fork();
     if (pid == 0) {
+        // The window system blocks SIGTERM in its threads; the server must not inherit that.
+        sigset_t set;
+        sigemptyset(&set);
+        sigprocmask(SIG_SETMASK, &set, nullptr);
         close(afd[0]);
         int fdNull = open("/dev/null", O_WRONLY);
         dup2(fdNull, 2);
@@ -234,8 +239,10 @@ bool HasWindow()
 std::vector<uint32_t> ReadPixels(const HOSTWIN &win)
 {
     std::vector<uint32_t> aul;
-    XImage *pImage = s_x.XGetImage(s_x.pDisplay, win.id, 0, 0, (unsigned)win.cx, (unsigned)win.cy, AllPlanes,
-                                   ZPixmap);
+    // From the screen, as the user sees it: a window's own contents under
+    // another window are undefined.
+    XImage *pImage = s_x.XGetImage(s_x.pDisplay, DefaultRootWindow(s_x.pDisplay), win.x, win.y, (unsigned)win.cx,
+                                   (unsigned)win.cy, AllPlanes, ZPixmap);
     if (pImage == nullptr)
         return aul;
     aul.resize((size_t)win.cx * win.cy);
@@ -272,7 +279,8 @@ std::vector<unsigned long> CardinalProperty(const HOSTWIN &win, const char *pszN
     if (s_x.XGetWindowProperty(s_x.pDisplay, win.id, Intern(pszName), 0, 1 << 20, False, XA_CARDINAL, &atType,
                                &iFormat, &cItems, &cbAfter, &pb) == Success &&
         pb != nullptr && iFormat == 32)
-        aul.assign((const unsigned long *)pb, (const unsigned long *)pb + cItems);  // Xlib hands format 32 as longs
+        for (unsigned long i = 0; i < cItems; i++)  // Xlib hands format 32 as longs, sign-extended
+            aul.push_back(((const unsigned long *)pb)[i] & 0xFFFFFFFFul);
     if (pb != nullptr)
         s_x.XFree(pb);
     return aul;
@@ -306,6 +314,26 @@ void Focus(const HOSTWIN &win)
 {
     s_x.XSetInputFocus(s_x.pDisplay, win.id, RevertToPointerRoot, CurrentTime);
     s_x.XSync(s_x.pDisplay, False);
+}
+
+bool Cover(const HOSTWIN &win, int x, int y, int cx, int cy, uint32_t ulRgb)
+{
+    Display *pd = s_x.pDisplay;
+    Window w = s_x.XCreateSimpleWindow(pd, DefaultRootWindow(pd), win.x + x, win.y + y, (unsigned)cx,
+                                       (unsigned)cy, 0, 0, ulRgb);
+    XSetWindowAttributes swa{};
+    swa.override_redirect = True;
+    s_x.XChangeWindowAttributes(pd, w, CWOverrideRedirect, &swa);
+    s_x.XMapRaised(pd, w);
+    s_x.XSync(pd, False);
+    bool fShown = false;
+    for (long msEnd = NowMs() + 5000; !fShown && NowMs() <= msEnd; usleep(10000)) {
+        std::vector<uint32_t> aul = ReadPixels(win);
+        fShown = !aul.empty() && aul[(size_t)(y + cy / 2) * win.cx + x + cx / 2] == ulRgb;
+    }
+    s_x.XDestroyWindow(pd, w);
+    s_x.XSync(pd, False);
+    return fShown;
 }
 
 void SendDelete(const HOSTWIN &win)

@@ -30,7 +30,7 @@ bool FindWindow(HOSTWIN *pWin, int msTimeout);
 // Whether this process still has a top-level window.
 bool HasWindow();
 
-// The window's pixels as 0x00RRGGBB, top row first.
+// The window's pixels on the screen as 0x00RRGGBB, top row first.
 std::vector<uint32_t> ReadPixels(const HOSTWIN &win);
 
 std::string Utf8Property(const HOSTWIN &win, const char *pszName);
@@ -44,6 +44,11 @@ void LeftButton(bool fDown);
 void Key(const char *pszKeysym, bool fDown);
 void Tap(const char *pszKeysym);
 void Focus(const HOSTWIN &win);
+
+// Another client's window over part of the host window, shown and taken
+// away again, so that the host window must redraw what it covered; false if
+// the cover never showed.
+bool Cover(const HOSTWIN &win, int x, int y, int cx, int cy, uint32_t ulRgb);
 
 // The window manager: asks the window to close (WM_DELETE_WINDOW), and
 // watches for the request to iconify a window (WM_CHANGE_STATE).
