@@ -44,12 +44,14 @@ static const CONTROLDEF actl[] = {
 };
 
 static HWND CreateControl(HWND hwndFrame, USHORT id, PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG y,
-                          LONG cx, LONG cy, PVOID pCtlData) {
+                          LONG cx, LONG cy, PVOID pCtlData)
+{
     return WinCreateWindow(hwndFrame, pszClass, pszText, flStyle, x, y, cx, cy, hwndFrame, HWND_TOP, id, pCtlData,
                            NULL);
 }
 
-void CreateControls(HWND hwndFrame) {
+void CreateControls(HWND hwndFrame)
+{
     WinSetWindowPos(hwndFrame, HWND_TOP, 0, 10, 640, 430, SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
 
     // Per row: "*" (labelled with the bit), "1", then "0", which heads the group.
@@ -79,7 +81,8 @@ void CreateControls(HWND hwndFrame) {
     CreateSlider();
 }
 
-void CreateSlider(void) {
+void CreateSlider(void)
+{
     if (appstate.hwndSlider != 0) WinDestroyWindow(appstate.hwndSlider);
     appstate.sldcSlider.usScale1Increments = (USHORT)(480 / appstate.lZoom);
     appstate.hwndSlider = WinCreateWindow(appstate.hwndFrame, WC_SLIDER, "sld",
