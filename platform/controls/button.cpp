@@ -89,31 +89,14 @@ bool MoveInGroup(HWND hwnd, bool fForward) {
     return false;
 }
 
+// The text is drawn before the border, so that a text wider than the button
+// is cut at the border rather than drawn over it.
 void PaintPush(HPS hps, HWND hwnd, const BUTTON *pb) {
     RECTL r = CtlRect(hwnd);
-    bool fDefault = WinQueryWindowStyle(hwnd) & BS_DEFAULT;
-    CtlFrame(hps, r, CLR_BLACK, CLR_BLACK);
-    // The outline's corners are cut, which rounds the button a little.
-    CtlFill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yBottom + 1, SYSCLR_WINDOW);
-    CtlFill(hps, r.xLeft, r.yTop - 1, r.xLeft + 1, r.yTop, SYSCLR_WINDOW);
-    CtlFill(hps, r.xRight - 1, r.yBottom, r.xRight, r.yBottom + 1, SYSCLR_WINDOW);
-    CtlFill(hps, r.xRight - 1, r.yTop - 1, r.xRight, r.yTop, SYSCLR_WINDOW);
-    RECTL ri = {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
-    if (fDefault) {
-        CtlFrame(hps, ri, CLR_BLACK, CLR_BLACK);
-        ri = RECTL{ri.xLeft + 1, ri.yBottom + 1, ri.xRight - 1, ri.yTop - 1};
-    }
-    LONG dxy = 0;
-    if (pb->fPressed) {
-        CtlFrame(hps, ri, SYSCLR_BUTTONDARK, SYSCLR_BUTTONMIDDLE);
-        CtlFill(hps, ri.xLeft + 1, ri.yBottom + 1, ri.xRight - 1, ri.yTop - 1, SYSCLR_BUTTONMIDDLE);
-        dxy = 1;
-    } else {
-        CtlFrame(hps, ri, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
-        RECTL r2 = {ri.xLeft + 1, ri.yBottom + 1, ri.xRight - 1, ri.yTop - 1};
-        CtlFrame(hps, r2, SYSCLR_BUTTONMIDDLE, SYSCLR_BUTTONDARK);
-        CtlFill(hps, r2.xLeft + 1, r2.yBottom + 1, r2.xRight - 1, r2.yTop - 1, SYSCLR_BUTTONMIDDLE);
-    }
+    LONG cBorder = (WinQueryWindowStyle(hwnd) & BS_DEFAULT) ? 2 : 1;
+    RECTL ri = {r.xLeft + cBorder, r.yBottom + cBorder, r.xRight - cBorder, r.yTop - cBorder};
+    CtlFill(hps, ri.xLeft, ri.yBottom, ri.xRight, ri.yTop, SYSCLR_BUTTONMIDDLE);
+    LONG dxy = pb->fPressed ? 1 : 0;
     std::string str = CtlWindowText(hwnd);
     LONG cxText = FontTextWidth(str.data(), (LONG)str.size(), true);
     LONG x = r.xLeft + (r.xRight - r.xLeft - cxText) / 2 + dxy;
@@ -121,12 +104,22 @@ void PaintPush(HPS hps, HWND hwnd, const BUTTON *pb) {
     CtlText(hps, x, yBase, str, true, CtlEnabled(hwnd) ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
     if (pb->fFocus) {
         RECTL rf = {x - 2, yBase - FontDescent() - 1, x + cxText + 2, yBase + FontAscent() + 1};
-        rf.xLeft = std::max(rf.xLeft, ri.xLeft + 2);
-        rf.yBottom = std::max(rf.yBottom, ri.yBottom + 2);
-        rf.xRight = std::min(rf.xRight, ri.xRight - 2);
-        rf.yTop = std::min(rf.yTop, ri.yTop - 2);
+        rf.xLeft = std::max(rf.xLeft, ri.xLeft + 1);
+        rf.yBottom = std::max(rf.yBottom, ri.yBottom + 1);
+        rf.xRight = std::min(rf.xRight, ri.xRight - 1);
+        rf.yTop = std::min(rf.yTop, ri.yTop - 1);
         CtlFocusRect(hps, rf);
     }
+    for (LONG i = 0; i < cBorder; i++) CtlFrame(hps, RECTL{r.xLeft + i, r.yBottom + i, r.xRight - i, r.yTop - i}, CLR_BLACK, CLR_BLACK);
+    // The outline's corners are cut, which rounds the button a little.
+    CtlFill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yBottom + 1, SYSCLR_WINDOW);
+    CtlFill(hps, r.xLeft, r.yTop - 1, r.xLeft + 1, r.yTop, SYSCLR_WINDOW);
+    CtlFill(hps, r.xRight - 1, r.yBottom, r.xRight, r.yBottom + 1, SYSCLR_WINDOW);
+    CtlFill(hps, r.xRight - 1, r.yTop - 1, r.xRight, r.yTop, SYSCLR_WINDOW);
+    if (pb->fPressed)
+        CtlFrame(hps, ri, SYSCLR_BUTTONDARK, SYSCLR_BUTTONMIDDLE);
+    else
+        CtlFrame(hps, ri, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
 }
 
 void PaintRadio(HPS hps, HWND hwnd, const BUTTON *pb) {

@@ -21,17 +21,23 @@ struct ENTRY {
     bool fTracking = false;  // button 1 is selecting with the capture
 };
 
-constexpr LONG BEVEL = 2;
 constexpr LONG MARGIN = 1;  // between the border and the text
 
 LONG Width(const ENTRY *pe, LONG cch) { return FontTextWidth(pe->str.data(), cch, false); }
 LONG SelLow(const ENTRY *pe) { return std::min(pe->iCursor, pe->iAnchor); }
 LONG SelHigh(const ENTRY *pe) { return std::max(pe->iCursor, pe->iAnchor); }
 
+// ES_MARGIN gives a sunken border of two lines; a field hardly taller than
+// the text (a dialog's) keeps only the outer one, to leave the text its room.
+LONG BorderWidth(HWND hwnd) {
+    if (!(WinQueryWindowStyle(hwnd) & ES_MARGIN)) return 0;
+    return CtlRect(hwnd).yTop >= FontHeight() + 6 ? 2 : 1;
+}
+
 // The part of the window the text shows in.
 RECTL TextArea(HWND hwnd) {
     RECTL r = CtlRect(hwnd);
-    LONG d = (WinQueryWindowStyle(hwnd) & ES_MARGIN) ? BEVEL + MARGIN : MARGIN;
+    LONG d = BorderWidth(hwnd) + MARGIN;
     return RECTL{r.xLeft + d, r.yBottom + d, std::max(r.xLeft + d, r.xRight - d), std::max(r.yBottom + d, r.yTop - d)};
 }
 
@@ -172,10 +178,10 @@ void Paint(HPS hps, HWND hwnd, const ENTRY *pe) {
     // Text scrolled past the area's ends is covered again by the margins and the border.
     CtlFill(hps, r.xLeft, r.yBottom, ra.xLeft, r.yTop, lBack);
     CtlFill(hps, ra.xRight, r.yBottom, r.xRight, r.yTop, lBack);
-    if (WinQueryWindowStyle(hwnd) & ES_MARGIN) {
-        CtlFrame(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
+    LONG cBorder = BorderWidth(hwnd);
+    if (cBorder >= 1) CtlFrame(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
+    if (cBorder >= 2)
         CtlFrame(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, CLR_BLACK, SYSCLR_BUTTONMIDDLE);
-    }
 }
 
 MRESULT OnMouse(HWND hwnd, ENTRY *pe, ULONG msg, MPARAM mp1) {
