@@ -9,4 +9,7 @@ namespace plat {
 void FocusForgetSubtree(HWND hwnd);
 void FocusForgetHidden(HWND hwnd);
 
+// Whether the program's main frame window exists yet.
+bool MainFrameExists();
+
 }  // namespace plat

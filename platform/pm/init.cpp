@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/script.h"
+#include "platform/pm/focus.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/window.h"
 #include "platform/text/font.h"
@@ -45,6 +47,8 @@ void WatchSignals() {
     std::thread([set] {
         int sig;
         sigwait(&set, &sig);
+        // A signal during start-up waits for the window it is to close.
+        while (!MainFrameExists()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         RAWINPUT ri = {};
         ri.kind = RAW_CLOSEMAIN;
         InputPost(ri);

@@ -43,6 +43,13 @@ MPARAM PointParam(WND *pwnd, LONG x, LONG y) {
 
 }  // namespace
 
+bool MainFrameExists() {
+    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    for (HWND h : WndDesktop()->aChildren)
+        if (IsFrame(WndFromHandle(h))) return true;
+    return false;
+}
+
 void FocusForgetSubtree(HWND hwnd) {
     if (g_hwndFocus && InSubtree(hwnd, g_hwndFocus)) g_hwndFocus = 0;
     if (g_hwndCapture && InSubtree(hwnd, g_hwndCapture)) g_hwndCapture = 0;
