@@ -6,8 +6,8 @@
 // at sample p * lLine. A longer buffer gets a bar of 32768 positions, and
 // position p shows unit p * (units - 1) / 32767, rounded down, so that the
 // first and the last position show the first and the last unit. Line and page
-// moves step whole units as always; the position they send is then the one
-// whose unit is the view's, or the nearest below it. In both cases a thumb
+// moves step whole units as always; the position they send is then the last
+// one whose screen starts at or before the view. In both cases a thumb
 // position outside the bar's range counts as the nearest end of it, so the
 // screen never starts before the first sample or past the last.
 #include "view/view.h"
@@ -34,7 +34,8 @@ SHORT ScrollPosOfView(LONG lStart)
 
     if (lUnits <= SCROLL_UNITS_EXACT)
         return (SHORT)lUnit;
-    llPos = (int64_t)lUnit * POS_LAST_MAX / (lUnits - 1);
+    // The last position whose screen starts at or before lStart.
+    llPos = ((int64_t)(lUnit + 1) * POS_LAST_MAX - 1) / (lUnits - 1);
     return (SHORT)(llPos > POS_LAST_MAX ? POS_LAST_MAX : llPos);
 }
 
