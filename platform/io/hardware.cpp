@@ -1,11 +1,14 @@
 // The hardware device: the real I/O port. Permission is taken for exactly the
 // one port just before the burst and dropped right after it, never for all
-// ports at once (iopl); the burst itself is one repeated string input.
+// ports at once (iopl); CAP_SYS_RAWIO is in effect only while ioperm grants,
+// and the burst itself is one repeated string input.
 #include "platform/io/hardware.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -18,8 +21,11 @@
 namespace plat {
 namespace {
 
-// The highest port that ioperm can grant.
+// The kernel's I/O permission bitmap covers ports 0x000 to 0x3FF only.
 constexpr USHORT kIoPermLastPort = 0x3FF;
+
+constexpr const char *kPpdevInstead =
+    "PM_PORTS=ppdev reads the registers of a parallel port through the kernel's driver instead.";
 
 #if defined(__x86_64__) || defined(__i386__)
 int RealIoperm(unsigned long ulFrom, unsigned long ulNum, int fOn)
@@ -42,7 +48,8 @@ int RealIoperm(unsigned long, unsigned long, int)
 void RealInsb(USHORT, BYTE *, size_t) {}
 #endif
 
-constexpr IoHardwareCalls kRealCalls = {RealIoperm, RealInsb, "/sys/kernel/security/lockdown"};
+constexpr IoHardwareCalls kRealCalls = {RealIoperm, IoSetRawioEffective, RealInsb,
+                                        "/sys/kernel/security/lockdown"};
 IoHardwareCalls g_calls = kRealCalls;
 
 // The bracketed word of the lockdown file ("none [integrity] confidentiality"),
@@ -60,6 +67,35 @@ std::string LockdownMode(const char *pszPath)
     return pszClose ? std::string(pszOpen + 1, pszClose) : "";
 }
 
+// The file that setcap must mark: the executable itself, whatever name it
+// was started by.
+std::string ExecutablePath()
+{
+    char ach[PATH_MAX];
+    const ssize_t cch = readlink("/proc/self/exe", ach, sizeof ach - 1);
+    return cch > 0 ? std::string(ach, (size_t)cch) : std::string(program_invocation_name);
+}
+
+std::string IopermRefusal(int iErrno, bool fHeldRawio, const char *pszLockdownPath)
+{
+    std::string str = std::string("ioperm: ") + strerror(iErrno);
+    if (iErrno == ENOSYS || iErrno == EINVAL)
+        return str + ".\n  This kernel was built without I/O port permissions (ioperm), so no privilege "
+                     "grants them.\n  " + kPpdevInstead;
+    if (iErrno != EPERM)
+        return str + ".";
+    const std::string strMode = LockdownMode(pszLockdownPath);
+    if (!strMode.empty() && strMode != "none")
+        return str + ".\n  The kernel is in lockdown (" + strMode +
+               "), which refuses port access to every program,\n  even one run by root or holding "
+               "CAP_SYS_RAWIO.\n  " + kPpdevInstead;
+    if (fHeldRawio)
+        return str + ", although the program holds CAP_SYS_RAWIO.\n  Something beyond the capability "
+                     "forbids port access here, such as a security module or a container's policy.";
+    return str + ".\n  The program does not hold CAP_SYS_RAWIO. Grant it to the executable (it never needs "
+                 "to run as root):\n    sudo setcap cap_sys_rawio+ep " + ExecutablePath();
+}
+
 class HardwareDevice final : public IoDevice {
 public:
     explicit HardwareDevice(USHORT usPort) : m_usPort(usPort) {}
@@ -67,12 +103,26 @@ public:
     void ReadBurst(IoClock, BYTE *pb, size_t cb) override
     {
         if (m_usPort > kIoPermLastPort) {
-            Refuse("ioperm grants only ports 0x000 to 0x3FF, and this program never takes the "
-                   "privilege over all ports (iopl), so ports above 0x3FF cannot be read.");
+            Refuse("ioperm grants only ports 0x000 to 0x3FF, where the kernel's I/O permission bitmap "
+                   "ends.\n  Ports above 0x3FF would need the privilege over all ports (iopl), which this "
+                   "program never takes.");
             return;
         }
-        if (g_calls.pfnIoperm(m_usPort, 1, 1) != 0) {
-            RefuseErrno(errno);
+        // Without the capability ioperm still runs: its answer tells a
+        // kernel that has no port permissions from one that withholds them.
+        const bool fRaised = g_calls.pfnSetRawio(true) == 0;
+        const bool fGranted = g_calls.pfnIoperm(m_usPort, 1, 1) == 0;
+        const int iErrno = errno;
+        if (fRaised && g_calls.pfnSetRawio(false) != 0) {
+            const std::string str = std::string("CAP_SYS_RAWIO could not be dropped after the grant (") +
+                                    strerror(errno) + "), and no port is read while it is in effect.";
+            if (fGranted)
+                g_calls.pfnIoperm(m_usPort, 1, 0);
+            Refuse(str.c_str());
+            return;
+        }
+        if (!fGranted) {
+            Refuse(IopermRefusal(iErrno, fRaised, g_calls.pszLockdownPath).c_str());
             return;
         }
         g_calls.pfnInsb(m_usPort, pb, cb);
@@ -80,22 +130,6 @@ public:
     }
 
 private:
-    void RefuseErrno(int iErrno)
-    {
-        std::string str = std::string("ioperm: ") + strerror(iErrno) + ".";
-        if (iErrno == ENOSYS)
-            str += "\n  This kernel offers no I/O port permissions (it was built without them);"
-                   "\n  on a kernel that has them, grant port access with:";
-        else
-            str += "\n  Grant the program port access with:";
-        str += std::string("\n    sudo setcap cap_sys_rawio+ep ") + program_invocation_name;
-        const std::string strMode = LockdownMode(g_calls.pszLockdownPath);
-        if (!strMode.empty() && strMode != "none")
-            str += "\n  The kernel is in lockdown (" + strMode +
-                   "), and a kernel in lockdown refuses port access even to root.";
-        Refuse(str.c_str());
-    }
-
     // Once per port: a refused burst leaves the buffer as it was.
     void Refuse(const char *pszWhy)
     {

@@ -1,9 +1,12 @@
-// The hardware backend: one port's permission around one string input, and
-// the refusals of a kernel that will not grant it.
+// The hardware backend: one port's permission around one string input,
+// CAP_SYS_RAWIO in effect only while ioperm grants, and the refusals of a
+// kernel that will not grant.
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/io.h>
+#include <sys/capability.h>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,38 +15,64 @@
 
 namespace {
 
-struct IopermCall {
-    unsigned long ulFrom, ulNum;
-    int fOn;
-    bool operator==(const IopermCall &) const = default;
-};
-
-// What the spy kernel saw, and how it answers.
+// What the spy kernel saw, in order, and how it answers. Each ioperm and
+// string input notes whether the capability was in effect at that moment.
 struct Spy {
-    std::vector<IopermCall> calls;
-    int iErrno = 0;  // 0 grants
-    std::vector<size_t> insbCounts;
-    bool fInsbWithoutPermission = false;
+    std::vector<std::string> events;
+    int iIopermErrno = 0;  // 0 grants
+    bool fRawioPermitted = true;
+    bool fDropFails = false;
+    bool fRawio = false;
     bool fGranted = false;
+
+    void Note(std::string str) { events.push_back(fRawio ? str + " rawio" : str); }
 } g_spy;
+
+std::string Hex(unsigned long ul)
+{
+    char ach[16];
+    snprintf(ach, sizeof ach, "0x%lX", ul);
+    return ach;
+}
 
 int SpyIoperm(unsigned long ulFrom, unsigned long ulNum, int fOn)
 {
-    g_spy.calls.push_back({ulFrom, ulNum, fOn});
-    if (g_spy.iErrno != 0) {
-        errno = g_spy.iErrno;
+    g_spy.Note("ioperm " + Hex(ulFrom) + " " + std::to_string(ulNum) + " " + std::to_string(fOn));
+    if (g_spy.iIopermErrno != 0) {
+        errno = g_spy.iIopermErrno;
         return -1;
     }
     g_spy.fGranted = fOn != 0;
     return 0;
 }
 
+int SpySetRawio(bool fEffective)
+{
+    const bool fRefused = fEffective ? !g_spy.fRawioPermitted : g_spy.fDropFails;
+    g_spy.events.push_back(std::string(fEffective ? "raise" : "drop") + (fRefused ? " refused" : ""));
+    if (fRefused) {
+        errno = EPERM;
+        return -1;
+    }
+    g_spy.fRawio = fEffective;
+    return 0;
+}
+
 void SpyInsb(USHORT usPort, BYTE *pb, size_t cb)
 {
-    g_spy.insbCounts.push_back(cb);
-    g_spy.fInsbWithoutPermission |= !g_spy.fGranted;
+    g_spy.Note("insb " + Hex(usPort) + " " + std::to_string(cb) + (g_spy.fGranted ? "" : " without permission"));
     for (size_t i = 0; i < cb; ++i)
         pb[i] = (BYTE)(usPort + i);
+}
+
+// CAP_SYS_RAWIO in one of the calling thread's sets, as the kernel reports it.
+bool RawioIn(cap_flag_t set)
+{
+    cap_t caps = cap_get_proc();
+    cap_flag_value_t value = CAP_CLEAR;
+    cap_get_flag(caps, CAP_SYS_RAWIO, set, &value);
+    cap_free(caps);
+    return value == CAP_SET;
 }
 
 class Hardware : public ::testing::Test {
@@ -53,7 +82,7 @@ protected:
         g_spy = Spy();
         plat::IoBusForget();
         plat::IoBusUseHardware();
-        m_callsBefore = plat::IoSetHardwareCalls({SpyIoperm, SpyInsb, "/nonexistent/lockdown"});
+        m_callsBefore = plat::IoSetHardwareCalls({SpyIoperm, SpySetRawio, SpyInsb, "/nonexistent/lockdown"});
     }
     void TearDown() override
     {
@@ -65,14 +94,13 @@ protected:
     plat::IoHardwareCalls m_callsBefore;
 };
 
-TEST_F(Hardware, PermissionForTheOnePortAroundOneStringInput)
+TEST_F(Hardware, CapabilityAndPermissionOnlyAroundTheGrantAndTheBurst)
 {
     LowBuffer buf(70000, 0);
     PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), 70000);
-    const std::vector<IopermCall> expected = {{0x378, 1, 1}, {0x378, 1, 0}};
-    EXPECT_EQ(g_spy.calls, expected);
-    EXPECT_EQ(g_spy.insbCounts, std::vector<size_t>{70000});
-    EXPECT_FALSE(g_spy.fInsbWithoutPermission);
+    const std::vector<std::string> expected = {"raise", "ioperm 0x378 1 1 rawio", "drop", "insb 0x378 70000",
+                                               "ioperm 0x378 1 0"};
+    EXPECT_EQ(g_spy.events, expected);
     EXPECT_FALSE(g_spy.fGranted);
     EXPECT_EQ(buf.Data()[0], 0x78);
     EXPECT_EQ(buf.Data()[69999], (BYTE)(0x378 + 69999));
@@ -80,27 +108,50 @@ TEST_F(Hardware, PermissionForTheOnePortAroundOneStringInput)
 
 TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
 {
+    const std::vector<std::string> kRefusedWithRawio = {"raise", "ioperm 0x378 1 1 rawio", "drop"};
+    const std::vector<std::string> kRefusedWithout = {"raise refused", "ioperm 0x378 1 1"};
     const struct {
+        const char *pszCase;
         int iErrno;
+        bool fPermitted, fDropFails;
         const char *pszLockdown;  // file in the test data, or none
         USHORT usPort;
+        std::vector<std::string> events;  // of one burst
         std::vector<const char *> present, absent;
-        size_t cIoperm;
     } cases[] = {
-        {EPERM, nullptr, 0x378, {"Operation not permitted", "sudo setcap cap_sys_rawio+ep "}, {"lockdown"}, 1},
-        {EPERM, "lockdown_none", 0x378, {"sudo setcap cap_sys_rawio+ep "}, {"lockdown"}, 1},
-        {EPERM, "lockdown_integrity", 0x3BC, {"lockdown (integrity)", "even to root", "sudo setcap"}, {}, 1},
-        {ENOSYS, nullptr, 0x278, {"Function not implemented", "built without", "sudo setcap"}, {}, 1},
-        {0, nullptr, 0x400, {"above 0x3FF", "iopl"}, {"setcap"}, 0},
-        {0, nullptr, 0xFFFF, {"above 0x3FF"}, {}, 0},
+        {"no capability", EPERM, false, false, nullptr, 0x378, kRefusedWithout,
+         {"Operation not permitted", "does not hold CAP_SYS_RAWIO", "sudo setcap cap_sys_rawio+ep /", "test_io"},
+         {"lockdown", "although"}},
+        {"no capability, lockdown off", EPERM, false, false, "lockdown_none", 0x378, kRefusedWithout,
+         {"sudo setcap cap_sys_rawio+ep "}, {"lockdown"}},
+        {"lockdown", EPERM, true, false, "lockdown_integrity", 0x378, kRefusedWithRawio,
+         {"lockdown (integrity)", "even one run by root or holding CAP_SYS_RAWIO", "PM_PORTS=ppdev"},
+         {"setcap", "run as root"}},
+        {"lockdown, no capability", EPERM, false, false, "lockdown_integrity", 0x378, kRefusedWithout,
+         {"lockdown (integrity)"}, {"setcap", "run as root"}},
+        {"capability held", EPERM, true, false, "lockdown_none", 0x378, kRefusedWithRawio,
+         {"although the program holds CAP_SYS_RAWIO", "security module"}, {"setcap", "lockdown"}},
+        {"no ioperm in the kernel", ENOSYS, true, false, nullptr, 0x378, kRefusedWithRawio,
+         {"Function not implemented", "built without I/O port permissions", "PM_PORTS=ppdev"}, {"setcap"}},
+        {"no ioperm, no capability", EINVAL, false, false, nullptr, 0x378, kRefusedWithout,
+         {"Invalid argument", "built without"}, {"setcap"}},
+        {"other fault", ENOMEM, true, false, nullptr, 0x378, kRefusedWithRawio, {"ioperm: Cannot allocate memory."},
+         {"setcap", "built without"}},
+        {"capability stuck", 0, true, true, nullptr, 0x378,
+         {"raise", "ioperm 0x378 1 1 rawio", "drop refused", "ioperm 0x378 1 0 rawio"},
+         {"could not be dropped"}, {"setcap"}},
+        {"above ioperm's ports", 0, true, false, nullptr, 0x400, {}, {"above 0x3FF", "iopl"}, {"setcap"}},
+        {"last port", 0, true, false, nullptr, 0xFFFF, {}, {"above 0x3FF"}, {}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE("port " + std::to_string(c.usPort) + ", errno " + std::to_string(c.iErrno));
+        SCOPED_TRACE(c.pszCase);
         g_spy = Spy();
-        g_spy.iErrno = c.iErrno;
+        g_spy.iIopermErrno = c.iErrno;
+        g_spy.fRawioPermitted = c.fPermitted;
+        g_spy.fDropFails = c.fDropFails;
         const std::string strLockdown = c.pszLockdown ? DataPath(c.pszLockdown) : "/nonexistent/lockdown";
         plat::IoBusUseHardware();
-        plat::IoSetHardwareCalls({SpyIoperm, SpyInsb, strLockdown.c_str()});
+        plat::IoSetHardwareCalls({SpyIoperm, SpySetRawio, SpyInsb, strLockdown.c_str()});
         LowBuffer buf(256, 0x5A);
         std::string strErr;
         {
@@ -117,17 +168,19 @@ TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
         for (const char *psz : c.absent)
             EXPECT_EQ(strErr.find(psz), std::string::npos) << psz << " in: " << strErr;
         EXPECT_EQ(strErr.find(achPort), strErr.rfind(achPort)) << "told twice: " << strErr;
+        EXPECT_NE(strErr.find("The samples stay as they were."), std::string::npos) << strErr;
         EXPECT_EQ(buf.Bytes(0, 256), std::vector<BYTE>(256, 0x5A));
-        EXPECT_TRUE(g_spy.insbCounts.empty());
-        EXPECT_EQ(g_spy.calls.size(), 2 * c.cIoperm);
-        for (const IopermCall &call : g_spy.calls)
-            EXPECT_EQ(call, (IopermCall{c.usPort, 1, 1}));
+        // Each burst asks again; only the telling is once.
+        std::vector<std::string> events = c.events;
+        events.insert(events.end(), c.events.begin(), c.events.end());
+        EXPECT_EQ(g_spy.events, events);
+        EXPECT_FALSE(g_spy.fGranted);
     }
 }
 
 TEST_F(Hardware, EachPortIsToldOnItsOwn)
 {
-    g_spy.iErrno = EPERM;
+    g_spy.iIopermErrno = EPERM;
     LowBuffer buf(16, 0);
     StderrCapture err;
     for (USHORT usPort : {0x378, 0x379, 0x378})
@@ -138,15 +191,55 @@ TEST_F(Hardware, EachPortIsToldOnItsOwn)
     EXPECT_EQ(strErr.find("0x0378"), strErr.rfind("0x0378"));
 }
 
+TEST(Rawio, PermittedButNotInEffectFromTheStart)
+{
+    if (!RawioIn(CAP_PERMITTED))
+        GTEST_SKIP() << "this process does not hold CAP_SYS_RAWIO";
+    // A process started anew, which exec gives the capability in effect,
+    // and whose main thread no other test has touched.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit(RawioIn(CAP_PERMITTED) && !RawioIn(CAP_EFFECTIVE) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Rawio, RaisesAndDropsOnlyTheEffectiveFlagOfTheCallingThread)
+{
+    if (!RawioIn(CAP_PERMITTED))
+        GTEST_SKIP() << "this process does not hold CAP_SYS_RAWIO";
+    // On a thread of its own, which may give the capability up for good.
+    std::thread([] {
+        ASSERT_EQ(plat::IoSetRawioEffective(true), 0) << strerror(errno);
+        EXPECT_TRUE(RawioIn(CAP_EFFECTIVE));
+        ASSERT_EQ(plat::IoSetRawioEffective(false), 0) << strerror(errno);
+        EXPECT_FALSE(RawioIn(CAP_EFFECTIVE));
+        EXPECT_TRUE(RawioIn(CAP_PERMITTED));
+
+        cap_t caps = cap_get_proc();
+        const cap_value_t cap = CAP_SYS_RAWIO;
+        cap_set_flag(caps, CAP_PERMITTED, 1, &cap, CAP_CLEAR);
+        ASSERT_EQ(cap_set_proc(caps), 0) << strerror(errno);
+        cap_free(caps);
+        errno = 0;
+        EXPECT_EQ(plat::IoSetRawioEffective(true), -1);
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_FALSE(RawioIn(CAP_EFFECTIVE));
+    }).join();
+    EXPECT_TRUE(RawioIn(CAP_PERMITTED));
+}
+
 TEST_F(Hardware, ThisMachineRefusesWithTheKernelsReason)
 {
     // The real kernel, chosen as the program chooses it.
     plat::IoSetHardwareCalls(m_callsBefore);
-    if (ioperm(0x378, 1, 1) == 0) {
-        ioperm(0x378, 1, 0);
+    const plat::IoHardwareCalls real = plat::IoRealHardwareCalls();
+    const bool fRaised = real.pfnSetRawio(true) == 0;
+    const bool fGranted = real.pfnIoperm(0x378, 1, 1) == 0;
+    const std::string strReason = strerror(errno);
+    if (fRaised)
+        real.pfnSetRawio(false);
+    if (fGranted) {
+        real.pfnIoperm(0x378, 1, 0);
         GTEST_SKIP() << "this machine grants port access";
     }
-    const std::string strReason = strerror(errno);
     plat::IoBusForget();
     setenv("PM_PORTS", "hw", 1);
     LowBuffer buf(512, 0x5A);
@@ -154,10 +247,8 @@ TEST_F(Hardware, ThisMachineRefusesWithTheKernelsReason)
     PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), 512);
     const std::string strErr = err.Text();
     EXPECT_NE(strErr.find("no access to I/O port 0x0378: ioperm: " + strReason), std::string::npos) << strErr;
-    EXPECT_NE(strErr.find(std::string("sudo setcap cap_sys_rawio+ep ") + program_invocation_name),
-              std::string::npos)
-        << strErr;
     EXPECT_EQ(buf.Bytes(0, 512), std::vector<BYTE>(512, 0x5A));
+    EXPECT_FALSE(RawioIn(CAP_EFFECTIVE));
 }
 
 }  // namespace
