@@ -217,6 +217,7 @@ const ModelCase MODEL_CASES[] = {
     {"greatest spacing, first bar only", 1, 0, INT32_MAX, INT32_MAX, NOISE, 1024},
     {"greatest spacing, past the first bar", 1, 1, INT32_MAX, 10, NOISE, 1024},
     {"bar step beyond 32 bits", 20, 0, 1 << 30, 10, NOISE, 1024},
+    {"bar step 2 past 32 bits", 3, 0, 1431655766, 10, NOISE, 1024},  // 3 * dx = 2^32 + 2
     {"negative spacing", 1, 3, -10, -10, NOISE, 1024},
     {"spacing 1", 2, 0, 1, 1, NOISE, 1024},
 };
