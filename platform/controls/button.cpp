@@ -1,4 +1,5 @@
 // WC_BUTTON: push buttons and auto radio buttons.
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -24,9 +25,8 @@ constexpr LONG RADIO_GAP = 4;   // between the circle and the text
 // The circle, top row first: D dark grey, K black, G light grey, W white,
 // w the white inside (grey when disabled), . not drawn.
 const char *const g_apszRadio[RADIO_SIZE] = {
-    "....DDDD....", "..DDKKKKDD..", ".DKKwwwwGGW.", ".DKwwwwwwGW.",
-    "DKwwwwwwwwGW", "DKwwwwwwwwGW", "DKwwwwwwwwGW", "DKwwwwwwwwGW",
-    ".DKwwwwwwGW.", ".DGGwwwwGGW.", "..WWGGGGWW..", "....WWWW....",
+    "....DDDD....", "..DDKKKKDD..", ".DKKwwwwGGW.", ".DKwwwwwwGW.", "DKwwwwwwwwGW", "DKwwwwwwwwGW",
+    "DKwwwwwwwwGW", "DKwwwwwwwwGW", ".DKwwwwwwGW.", ".DGGwwwwGGW.", "..WWGGGGWW..", "....WWWW....",
 };
 const char *const g_apszDot[4] = {".##.", "####", "####", ".##."};
 
@@ -110,7 +110,8 @@ void PaintPush(HPS hps, HWND hwnd, const BUTTON *pb) {
         rf.yTop = std::min(rf.yTop, ri.yTop - 1);
         CtlFocusRect(hps, rf);
     }
-    for (LONG i = 0; i < cBorder; i++) CtlFrame(hps, RECTL{r.xLeft + i, r.yBottom + i, r.xRight - i, r.yTop - i}, CLR_BLACK, CLR_BLACK);
+    for (LONG i = 0; i < cBorder; i++)
+        CtlFrame(hps, RECTL{r.xLeft + i, r.yBottom + i, r.xRight - i, r.yTop - i}, CLR_BLACK, CLR_BLACK);
     // The outline's corners are cut, which rounds the button a little.
     CtlFill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yBottom + 1, SYSCLR_WINDOW);
     CtlFill(hps, r.xLeft, r.yTop - 1, r.xLeft + 1, r.yTop, SYSCLR_WINDOW);
@@ -132,12 +133,23 @@ void PaintRadio(HPS hps, HWND hwnd, const BUTTON *pb) {
         for (LONG j = 0; j < RADIO_SIZE; j++) {
             LONG lColor;
             switch (g_apszRadio[i][j]) {
-                case 'D': lColor = SYSCLR_BUTTONDARK; break;
-                case 'K': lColor = CLR_BLACK; break;
-                case 'G': lColor = SYSCLR_BUTTONMIDDLE; break;
-                case 'W': lColor = SYSCLR_BUTTONLIGHT; break;
-                case 'w': lColor = fEnabled ? SYSCLR_ENTRYFIELD : SYSCLR_BUTTONMIDDLE; break;
-                default: continue;
+                case 'D':
+                    lColor = SYSCLR_BUTTONDARK;
+                    break;
+                case 'K':
+                    lColor = CLR_BLACK;
+                    break;
+                case 'G':
+                    lColor = SYSCLR_BUTTONMIDDLE;
+                    break;
+                case 'W':
+                    lColor = SYSCLR_BUTTONLIGHT;
+                    break;
+                case 'w':
+                    lColor = fEnabled ? SYSCLR_ENTRYFIELD : SYSCLR_BUTTONMIDDLE;
+                    break;
+                default:
+                    continue;
             }
             if (pb->fChecked && i >= 4 && i < 8 && j >= 4 && j < 8 && g_apszDot[i - 4][j - 4] == '#')
                 lColor = fEnabled ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT;

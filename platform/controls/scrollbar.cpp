@@ -178,10 +178,18 @@ MRESULT OnChar(HWND hwnd, SCROLL *ps, MPARAM mp1, MPARAM mp2) {
     USHORT usCmd = 0;
     if ((fs & KC_VIRTUALKEY) && !(fs & (KC_KEYUP | KC_ALT | KC_CTRL)) && !IsEmpty(ps) && CtlEnabled(hwnd)) {
         switch (SHORT2FROMMP(mp2)) {
-            case VK_LEFT: usCmd = SB_LINELEFT; break;
-            case VK_RIGHT: usCmd = SB_LINERIGHT; break;
-            case VK_PAGEUP: usCmd = SB_PAGELEFT; break;
-            case VK_PAGEDOWN: usCmd = SB_PAGERIGHT; break;
+            case VK_LEFT:
+                usCmd = SB_LINELEFT;
+                break;
+            case VK_RIGHT:
+                usCmd = SB_LINERIGHT;
+                break;
+            case VK_PAGEUP:
+                usCmd = SB_PAGELEFT;
+                break;
+            case VK_PAGEDOWN:
+                usCmd = SB_PAGERIGHT;
+                break;
         }
     }
     if (!usCmd) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);

@@ -26,9 +26,9 @@ struct SLIDER {
 // Horizontal layout. With the buttons, increment 0 stands at x 21, so that a
 // 507-pixel slider has exactly 480 pixels for its increments.
 constexpr LONG BUTTON_CX = 8;
-constexpr LONG HOME_GAP = 5;     // from the buttons (or the left edge) to increment 0
-constexpr LONG END_GAP = 6;      // from the last usable pixel to the right edge
-constexpr LONG ARM_HALF = 2;     // the arm is 2 * ARM_HALF + 1 pixels wide
+constexpr LONG HOME_GAP = 5;      // from the buttons (or the left edge) to increment 0
+constexpr LONG END_GAP = 6;       // from the last usable pixel to the right edge
+constexpr LONG ARM_HALF = 2;      // the arm is 2 * ARM_HALF + 1 pixels wide
 constexpr LONG MIN_TICK_GAP = 8;  // ticks closer than this would smear together
 
 struct LAYOUT {
@@ -111,7 +111,8 @@ void Paint(HPS hps, HWND hwnd, const SLIDER *psl) {
     CtlFrame(hps, RECTL{g.xLeft + 1, g.yBottom + 1, g.xRight - 1, g.yTop - 1}, CLR_BLACK, SYSCLR_BUTTONMIDDLE);
     CtlFill(hps, g.xLeft + 2, g.yBottom + 2, g.xRight - 2, g.yTop - 2, SYSCLR_ENTRYFIELD);
     LONG cEvery = (MIN_TICK_GAP + l.cxSpacing - 1) / l.cxSpacing;
-    for (LONG i = 0; i < psl->cIncrements; i += cEvery) CtlFill(hps, ArmX(l, i), 0, ArmX(l, i) + 1, 2, SYSCLR_BUTTONDARK);
+    for (LONG i = 0; i < psl->cIncrements; i += cEvery)
+        CtlFill(hps, ArmX(l, i), 0, ArmX(l, i) + 1, 2, SYSCLR_BUTTONDARK);
     LONG x = ArmX(l, psl->iArm);
     RECTL ra = {x - ARM_HALF, l.yArmBottom, x + ARM_HALF + 1, l.yArmTop};
     CtlFrame(hps, ra, SYSCLR_BUTTONLIGHT, CLR_BLACK);
@@ -166,11 +167,20 @@ MRESULT OnChar(HWND hwnd, SLIDER *psl, MPARAM mp1, MPARAM mp2) {
         return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
     LONG i;
     switch (SHORT2FROMMP(mp2)) {
-        case VK_LEFT: i = psl->iArm - 1; break;
-        case VK_RIGHT: i = psl->iArm + 1; break;
-        case VK_HOME: i = 0; break;
-        case VK_END: i = psl->cIncrements - 1; break;
-        default: return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+        case VK_LEFT:
+            i = psl->iArm - 1;
+            break;
+        case VK_RIGHT:
+            i = psl->iArm + 1;
+            break;
+        case VK_HOME:
+            i = 0;
+            break;
+        case VK_END:
+            i = psl->cIncrements - 1;
+            break;
+        default:
+            return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
     }
     if (MoveArm(hwnd, psl, i)) NotifyArm(hwnd, SLN_CHANGE, psl->iArm);
     return MRFROMLONG(TRUE);

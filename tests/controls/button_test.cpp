@@ -194,10 +194,17 @@ TEST_F(RadioTest, ArrowKeysMoveAndChooseRoundTheGroup) {
         USHORT id;           // the button chosen
     };
     const STEP aSteps[] = {
-        {nullptr, PatternId(2, 0)}, {"Right", PatternId(2, 1)}, {"Right", PatternId(2, 2)},
-        {"Down", PatternId(2, 0)},  {"Left", PatternId(2, 2)},  {"Up", PatternId(2, 1)},
-        {nullptr, 157},             {"Down", 156},              {"Down", 155},
-        {"Down", 157},              {"Space", 157},
+        {nullptr, PatternId(2, 0)},
+        {"Right", PatternId(2, 1)},
+        {"Right", PatternId(2, 2)},
+        {"Down", PatternId(2, 0)},
+        {"Left", PatternId(2, 2)},
+        {"Up", PatternId(2, 1)},
+        {nullptr, 157},
+        {"Down", 156},
+        {"Down", 155},
+        {"Down", 157},
+        {"Space", 157},
     };
     for (const STEP &s : aSteps) {
         std::string strScenario = s.pszKey ? std::string("key ") + s.pszKey : "click on " + std::to_string(s.id);

@@ -46,8 +46,8 @@ void ControlTest::TearDown() {
 
 HWND ControlTest::Make(PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG y, LONG cx, LONG cy, USHORT id,
                        PVOID pCtlData) {
-    HWND hwnd = WinCreateWindow(hwndOwner, pszClass, pszText, flStyle, x, y, cx, cy, hwndOwner, HWND_TOP, id,
-                                pCtlData, nullptr);
+    HWND hwnd = WinCreateWindow(hwndOwner, pszClass, pszText, flStyle, x, y, cx, cy, hwndOwner, HWND_TOP, id, pCtlData,
+                                nullptr);
     EXPECT_NE(hwnd, 0u) << "creating control " << id;
     return hwnd;
 }

@@ -47,7 +47,7 @@ protected:
 };
 
 // The checks of a control's notifications after a named scenario.
-#define EXPECT_NOTES(scenario, actual, expected)                                                       \
+#define EXPECT_NOTES(scenario, actual, expected)                                                              \
     EXPECT_TRUE((actual) == (expected)) << "scenario: " << (scenario) << "\n  got:      " << Describe(actual) \
                                         << "\n  expected: " << Describe(expected)
 

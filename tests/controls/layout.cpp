@@ -24,7 +24,10 @@ const ITEM g_aItems[] = {
     {506, WC_BUTTON, "~Sample", 0x80020000, 18, 210, 70, 30},
     {159, WC_STATIC, "Type search:", 0x80000002, 18, 296, 90, 84},
     {155, WC_BUTTON, "x=a", 0x80020004, 36, 306, 38, 18},
-    {156, WC_BUTTON, "a\xF3x\xF3" "b", 0x80020004, 36, 324, 60, 18},
+    {156, WC_BUTTON,
+     "a\xF3x\xF3"
+     "b",
+     0x80020004, 36, 324, 60, 18},
     {157, WC_BUTTON, "01*", 0x80030004, 36, 342, 70, 18},
     {158, WC_STATIC, "  0  1  *", 0x80000002, 18, 18, 90, 185},
     {160, WC_STATIC, "Analog", 0x80000002, 140, 20, 490, 150},
@@ -43,9 +46,12 @@ std::map<USHORT, HWND> CreateMainControls(HWND hwndParent) {
     std::map<USHORT, HWND> m;
     for (int r = 0; r < 8; r++) {
         LONG y = 36 + 18 * r;
-        m[PatternId(r, 2)] = Create(hwndParent, WC_BUTTON, g_apszBit[r], 0x80000004, 68, y, 36, 18, PatternId(r, 2), nullptr);
-        m[PatternId(r, 1)] = Create(hwndParent, WC_BUTTON, nullptr, 0x80000004, 50, y, 18, 18, PatternId(r, 1), nullptr);
-        m[PatternId(r, 0)] = Create(hwndParent, WC_BUTTON, nullptr, 0x80030004, 32, y, 18, 18, PatternId(r, 0), nullptr);
+        m[PatternId(r, 2)] =
+            Create(hwndParent, WC_BUTTON, g_apszBit[r], 0x80000004, 68, y, 36, 18, PatternId(r, 2), nullptr);
+        m[PatternId(r, 1)] =
+            Create(hwndParent, WC_BUTTON, nullptr, 0x80000004, 50, y, 18, 18, PatternId(r, 1), nullptr);
+        m[PatternId(r, 0)] =
+            Create(hwndParent, WC_BUTTON, nullptr, 0x80030004, 32, y, 18, 18, PatternId(r, 0), nullptr);
     }
     for (const ITEM &it : g_aItems)
         m[it.id] = Create(hwndParent, it.pszClass, it.pszText, it.flStyle, it.x, it.y, it.cx, it.cy, it.id, nullptr);

@@ -162,7 +162,8 @@ TEST_F(SliderTest, FocusNotifications) {
         {"second click", [](HWND, HWND) { TestClick(HOME_X, Y); }, {}},
         {"focus elsewhere", [](HWND, HWND h) { WinSetFocus(HWND_DESKTOP, h); }, {Sln(SLN_KILLFOCUS, hwnd)}},
         {"focus back", [](HWND h, HWND) { WinSetFocus(HWND_DESKTOP, h); }, {Sln(SLN_SETFOCUS, hwnd)}},
-        {"click on another control", [](HWND, HWND) { TestClick(110, 225); },
+        {"click on another control",
+         [](HWND, HWND) { TestClick(110, 225); },
          {Sln(SLN_KILLFOCUS, hwnd), Command(150, true)}},
     };
     for (const STEP &s : aSteps) {
