@@ -274,8 +274,6 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(TRUE);
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_ENTRYFIELD);
-        case WM_MATCHMNEMONIC:
-            return MRFROMLONG(FALSE);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

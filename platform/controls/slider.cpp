@@ -1,7 +1,8 @@
 // WC_SLIDER, horizontal, home at the left: a shaft with increments, an arm,
 // tick marks under the shaft and, with SLS_BUTTONSLEFT, two arrow buttons at
 // the left end. The arm's position is reported in pixels from the home end:
-// increment k lies k * spacing pixels from increment 0.
+// increment k lies k * spacing pixels from increment 0. The arm always stands
+// on an increment, as SLS_SNAPTOINCREMENT asks; the second scale is not shown.
 #include <algorithm>
 
 #include "platform/controls/controls.h"

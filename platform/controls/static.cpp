@@ -73,8 +73,6 @@ MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return 0;
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_STATIC);
-        case WM_MATCHMNEMONIC:
-            return MRFROMLONG(FALSE);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
