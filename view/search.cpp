@@ -5,14 +5,10 @@
 #include <immintrin.h>
 #include <string.h>
 
+#include "app/ids.h"
 #include "capture/state.h"
 #include "common/number.h"
 #include "display/display.h"
-
-#define IDC_PATTERN 100
-#define IDC_MODE_EQUAL 155
-#define IDC_MODE_RANGE 156
-#define IDC_MODE_PATTERN 157
 
 #define MODE_PATTERN 0
 #define MODE_RANGE 1
@@ -110,6 +106,7 @@ __attribute__((target("avx2"), always_inline)) static inline ULONG SkipRuns(BOOL
     return i;
 }
 
+// One copy of the loop per test, so that neither asks which test it runs.
 __attribute__((target("avx2"))) static ULONG SkipRangeRuns(BYTE b1, BYTE b2, ULONG i)
 {
     return SkipRuns(TRUE, b1, b2, i);
