@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/io.h"
+#include "platform/io/ppdev.h"
 #include "platform/io/privilege.h"
 
 namespace plat {
@@ -58,8 +59,16 @@ void InstallHardwareLocked(Bus &bus)
     bus.pfnUnlisted = IoMakeHardwareDevice;
 }
 
-// PM_PORTS unset or empty: the demo bench; "hw": the real ports; anything
-// else: the path of a bench file. A bench file that cannot be used stops the
+void InstallPpdevLocked(Bus &bus)
+{
+    InstallLocked(bus, IoBench{});
+    bus.pfnUnlisted = IoMakePpdevDevice;
+    IoForgetPpdevNote();
+}
+
+// PM_PORTS unset or empty: the demo bench; "hw": the real ports; "ppdev":
+// the parallel ports through their driver; anything else: the path of a
+// bench file. A bench file that cannot be used stops the
 // program, as a misconfigured machine would not start.
 void EnsureConfigured()
 {
@@ -77,6 +86,10 @@ void EnsureConfigured()
         }
         if (std::string(pszPorts) == "hw") {
             InstallHardwareLocked(bus);
+            return;
+        }
+        if (std::string(pszPorts) == "ppdev") {
+            InstallPpdevLocked(bus);
             return;
         }
         if (IoReadBench(pszPorts, &bench, &strError)) {
@@ -121,6 +134,13 @@ void IoBusUseHardware()
     Bus &bus = TheBus();
     std::lock_guard<std::mutex> lock(bus.mtx);
     InstallHardwareLocked(bus);
+}
+
+void IoBusUsePpdev()
+{
+    Bus &bus = TheBus();
+    std::lock_guard<std::mutex> lock(bus.mtx);
+    InstallPpdevLocked(bus);
 }
 
 void IoBusAttach(USHORT usPort, std::unique_ptr<IoDevice> pdev)

@@ -24,6 +24,8 @@ bool IoBusUseBenchText(const std::string &strText, const char *pszName, const ch
 bool IoBusUseBenchFile(const char *pszPath, std::string *pstrError);
 // Every port is the real one.
 void IoBusUseHardware();
+// The registers of the parallel ports, through the kernel's ppdev driver.
+void IoBusUsePpdev();
 // Puts one device on one port of the current port space.
 void IoBusAttach(USHORT usPort, std::unique_ptr<IoDevice> pdev);
 // Back to the start: the next IoQueryDataSelector or IoRepInsb reads PM_PORTS

@@ -37,5 +37,8 @@ std::unique_ptr<IoDevice> IoMakeConstDevice(BYTE b);
 std::unique_ptr<IoDevice> IoMakeFileDevice(std::vector<BYTE> abData);
 // The real port, read with one repeated string input.
 std::unique_ptr<IoDevice> IoMakeHardwareDevice(USHORT usPort);
+// A register of a parallel port through /dev/parportN, one ioctl per read;
+// a port that is no such register refuses every burst.
+std::unique_ptr<IoDevice> IoMakePpdevDevice(USHORT usPort);
 
 }  // namespace plat

@@ -25,7 +25,8 @@ namespace {
 constexpr USHORT kIoPermLastPort = 0x3FF;
 
 constexpr const char *kPpdevInstead =
-    "PM_PORTS=ppdev reads the registers of a parallel port through the kernel's driver instead.";
+    "PM_PORTS=ppdev reads the registers of a parallel port through the kernel's driver instead,\n"
+    "  with no privilege beyond the lp group.";
 
 #if defined(__x86_64__) || defined(__i386__)
 int RealIoperm(unsigned long ulFrom, unsigned long ulNum, int fOn)

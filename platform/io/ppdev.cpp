@@ -1,0 +1,221 @@
+// The ppdev device: one register of a parallel port, read through the
+// kernel's parport driver. Port addresses map to registers by each port's
+// base address: the data register at base, status at base + 1, control at
+// base + 2. No ioperm and no capability: the device node's group (lp) is all
+// it needs.
+#include "platform/io/ppdev.h"
+
+#include <ctype.h>
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/io/device.h"
+
+namespace plat {
+namespace {
+
+int RealOpen(const char *pszPath)
+{
+    return open(pszPath, O_RDWR | O_CLOEXEC);
+}
+
+int RealIoctl(int fd, unsigned long ulRequest, void *pv)
+{
+    return ioctl(fd, ulRequest, pv);
+}
+
+constexpr IoPpdevCalls kRealCalls = {"/proc/sys/dev/parport", "/dev", RealOpen, RealIoctl, close};
+IoPpdevCalls g_calls = kRealCalls;
+
+std::atomic<bool> g_fNoteTold{false};
+
+// In the order of their offsets from the base.
+struct Register {
+    unsigned long ulRequest;
+    const char *pszRequest;
+};
+const Register kRegisters[] = {
+    {PPRDATA, "PPRDATA"},
+    {PPRSTATUS, "PPRSTATUS"},
+    {PPRCONTROL, "PPRCONTROL"},
+};
+constexpr unsigned long kRegisterCount = sizeof kRegisters / sizeof kRegisters[0];
+
+struct Parport {
+    unsigned long ulNumber;
+    unsigned long ulBase;
+};
+
+// The ports that the parport driver lists, in the order of their numbers.
+std::vector<Parport> FindParports(const char *pszProcDir)
+{
+    std::vector<Parport> parports;
+    DIR *pdir = opendir(pszProcDir);
+    if (!pdir)
+        return parports;
+    while (const dirent *pent = readdir(pdir)) {
+        const char *pszName = pent->d_name;
+        char *pszEnd;
+        if (strncmp(pszName, "parport", 7) != 0 || !isdigit((unsigned char)pszName[7]))
+            continue;
+        const unsigned long ulNumber = strtoul(pszName + 7, &pszEnd, 10);
+        if (*pszEnd)
+            continue;
+        FILE *pf = fopen((std::string(pszProcDir) + "/" + pszName + "/base-addr").c_str(), "r");
+        if (!pf)
+            continue;
+        char ach[64] = "";
+        const bool fRead = fgets(ach, sizeof ach, pf) != nullptr;
+        fclose(pf);
+        const unsigned long ulBase = strtoul(ach, &pszEnd, 10);
+        if (fRead && pszEnd != ach)
+            parports.push_back({ulNumber, ulBase});
+    }
+    closedir(pdir);
+    std::sort(parports.begin(), parports.end(),
+              [](const Parport &a, const Parport &b) { return a.ulNumber < b.ulNumber; });
+    return parports;
+}
+
+std::string DevicePath(const Parport &parport)
+{
+    return std::string(g_calls.pszDevDir) + "/parport" + std::to_string(parport.ulNumber);
+}
+
+// Once per port, as every device of the bus tells.
+class TellingDevice : public IoDevice {
+protected:
+    explicit TellingDevice(USHORT usPort) : m_usPort(usPort) {}
+
+    // strWhat follows the port's name, as in "I/O port 0x0378: what".
+    void Tell(const char *pszBefore, const std::string &strWhat)
+    {
+        if (m_fTold)
+            return;
+        m_fTold = true;
+        fprintf(stderr, "port bus: %sI/O port 0x%04X: %s\n", pszBefore, m_usPort, strWhat.c_str());
+    }
+    void Refuse(const std::string &strWhy) { Tell("no access to ", strWhy + "\n  The samples stay as they were."); }
+
+private:
+    USHORT m_usPort;
+    bool m_fTold = false;
+};
+
+class UnmappedDevice final : public TellingDevice {
+public:
+    UnmappedDevice(USHORT usPort, const std::vector<Parport> &parports) : TellingDevice(usPort)
+    {
+        if (parports.empty()) {
+            m_strWhy = std::string("PM_PORTS=ppdev reads only parallel ports,\n  and the kernel lists none in ") +
+                       g_calls.pszProcDir + " (sudo modprobe parport_pc loads their driver).";
+            return;
+        }
+        m_strWhy = "PM_PORTS=ppdev reads only the registers of the parallel ports\n  (data at the base address, "
+                   "status at base + 1, control at base + 2):";
+        for (const Parport &parport : parports) {
+            char ach[64];
+            snprintf(ach, sizeof ach, "\n    0x%04lX-0x%04lX ", parport.ulBase, parport.ulBase + kRegisterCount - 1);
+            m_strWhy += ach + DevicePath(parport);
+        }
+    }
+
+    void ReadBurst(IoClock, BYTE *, size_t) override { Refuse(m_strWhy); }
+
+private:
+    std::string m_strWhy;
+};
+
+class PpdevDevice final : public TellingDevice {
+public:
+    PpdevDevice(USHORT usPort, std::string strPath, const Register &reg)
+        : TellingDevice(usPort), m_strPath(std::move(strPath)), m_reg(reg)
+    {
+    }
+
+    void ReadBurst(IoClock, BYTE *pb, size_t cb) override
+    {
+        const int fd = g_calls.pfnOpen(m_strPath.c_str());
+        if (fd < 0) {
+            RefuseOpen(errno);
+            return;
+        }
+        if (g_calls.pfnIoctl(fd, PPCLAIM, nullptr) != 0) {
+            Refuse("PPCLAIM of " + m_strPath + ": " + strerror(errno) + ".");
+            g_calls.pfnClose(fd);
+            return;
+        }
+        if (!g_fNoteTold.exchange(true))
+            fprintf(stderr,
+                    "port bus: PM_PORTS=ppdev: each byte is one system call (an ioctl of /dev/parportN), so a "
+                    "burst is much slower\n  than one string input, and the kernel may run other work between "
+                    "any two of its reads.\n");
+        size_t i = 0;
+        while (i < cb && g_calls.pfnIoctl(fd, m_reg.ulRequest, pb + i) == 0)
+            ++i;
+        const int iErrno = errno;
+        g_calls.pfnIoctl(fd, PPRELEASE, nullptr);
+        g_calls.pfnClose(fd);
+        if (i < cb)
+            Tell("", std::string(m_reg.pszRequest) + " of " + m_strPath + " failed after " + std::to_string(i) +
+                 " of " + std::to_string(cb) + " reads: " + strerror(iErrno) + ".\n  Samples " +
+                 std::to_string(i) + " and later stay as they were.");
+    }
+
+private:
+    void RefuseOpen(int iErrno)
+    {
+        std::string str = "open " + m_strPath + ": " + strerror(iErrno) + ".";
+        if (iErrno == EACCES || iErrno == EPERM)
+            str += "\n  ppdev needs no privilege beyond the lp group, which owns the device; join it with"
+                   "\n    sudo usermod -aG lp $USER\n  and log in again.";
+        else if (iErrno == ENOENT)
+            str += "\n  The ppdev driver makes the device: sudo modprobe ppdev";
+        Refuse(str);
+    }
+
+    std::string m_strPath;
+    const Register &m_reg;
+};
+
+}  // namespace
+
+IoPpdevCalls IoRealPpdevCalls()
+{
+    return kRealCalls;
+}
+
+IoPpdevCalls IoSetPpdevCalls(const IoPpdevCalls &calls)
+{
+    const IoPpdevCalls callsBefore = g_calls;
+    g_calls = calls;
+    return callsBefore;
+}
+
+void IoForgetPpdevNote()
+{
+    g_fNoteTold = false;
+}
+
+std::unique_ptr<IoDevice> IoMakePpdevDevice(USHORT usPort)
+{
+    const std::vector<Parport> parports = FindParports(g_calls.pszProcDir);
+    for (const Parport &parport : parports)
+        if (usPort >= parport.ulBase && usPort - parport.ulBase < kRegisterCount)
+            return std::make_unique<PpdevDevice>(usPort, DevicePath(parport), kRegisters[usPort - parport.ulBase]);
+    return std::make_unique<UnmappedDevice>(usPort, parports);
+}
+
+}  // namespace plat
