@@ -1,0 +1,33 @@
+# libFuzzer targets, in a build of their own made with clang:
+#   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DSAMPLE_FUZZ=ON
+# tools/fuzz.sh builds and runs them.
+if(NOT SAMPLE_FUZZ)
+  return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "SAMPLE_FUZZ needs clang (libFuzzer): -DCMAKE_CXX_COMPILER=clang++-14")
+endif()
+
+set(FUZZ_SANITIZERS address,undefined)
+set(FUZZ_COMPILE_OPTIONS -fsanitize=fuzzer-no-link,${FUZZ_SANITIZERS} -fno-sanitize-recover=all
+                         -fno-omit-frame-pointer)
+set(FUZZ_LINK_OPTIONS -fsanitize=fuzzer,${FUZZ_SANITIZERS})
+
+# The port bus sources, instrumented; only what a target calls is linked.
+file(GLOB FUZZ_IO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/io/*.cpp)
+add_library(fuzz_io STATIC ${FUZZ_IO_SOURCES})
+target_include_directories(fuzz_io PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(fuzz_io PRIVATE ${FUZZ_COMPILE_OPTIONS})
+target_link_libraries(fuzz_io PUBLIC Threads::Threads PkgConfig::LIBCAP)
+
+add_executable(number_fuzz fuzz/number_fuzz.cpp common/number.cpp)
+target_include_directories(number_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
+
+add_executable(bench_fuzz fuzz/bench_fuzz.cpp)
+target_link_libraries(bench_fuzz PRIVATE fuzz_io)
+target_compile_definitions(bench_fuzz PRIVATE FUZZ_DATA_DIR="${CMAKE_SOURCE_DIR}/fuzz/data")
+
+foreach(target number_fuzz bench_fuzz)
+  target_compile_options(${target} PRIVATE ${FUZZ_COMPILE_OPTIONS})
+  target_link_options(${target} PRIVATE ${FUZZ_LINK_OPTIONS})
+endforeach()
