@@ -180,7 +180,8 @@ TEST_F(Ppdev, OtherPortsAreRefusedOncePerPortAndKeepTheSamples)
         EXPECT_EQ(Count(strErr, std::string("no access to I/O port ") + pszPort), 1u) << pszPort << ": " << strErr;
     EXPECT_EQ(Count(strErr, "The samples stay as they were."), 6u) << strErr;
     // The registers that can be read, by the number of their port.
-    const size_t iFirst = strErr.find("0x0378-0x037A /dev/parport0"), iSecond = strErr.find("0x0278-0x027A /dev/parport1");
+    const size_t iFirst = strErr.find("0x0378-0x037A /dev/parport0");
+    const size_t iSecond = strErr.find("0x0278-0x027A /dev/parport1");
     EXPECT_NE(iFirst, std::string::npos) << strErr;
     EXPECT_LT(iFirst, iSecond) << strErr;
     EXPECT_FALSE(Has(strErr, kNote)) << strErr;
