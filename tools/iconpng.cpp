@@ -1,0 +1,154 @@
+// The program's icon 42 as PNG files for the desktop, made at build time from
+// the resource itself, without the window system:
+//   iconpng SIZE OUT.png             the image of that size, or the largest one
+//                                    scaled by nearest neighbour, as RGBA
+//   iconpng --check PREFIX FILE...   each FILE exists under PREFIX; PNGs under
+//                                    a NxN folder are N x N RGBA images with
+//                                    both clear and opaque pixels
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ids.h"
+#include "platform/backend/palette16.h"
+#include "platform/os.h"
+
+namespace {
+
+const ICONTEMPLATE *FindIcon()
+{
+    for (const RESOURCE *pres = aresModule; pres->usType != 0; pres++)
+        if (pres->usType == RT_POINTER && pres->id == ID_RESOURCES)
+            return static_cast<const ICONTEMPLATE *>(pres->pData);
+    return nullptr;
+}
+
+// The image drawn for that size, else the largest, which scales down best.
+const ICONIMAGE *ChooseImage(const ICONTEMPLATE *pIcon, ULONG cx)
+{
+    for (ULONG i = 0; i < pIcon->cImages; i++)
+        if (pIcon->aImages[i].cx == cx && pIcon->aImages[i].cy == cx)
+            return &pIcon->aImages[i];
+    return plat::IconLargestImage(pIcon);
+}
+
+bool WritePng(const ICONIMAGE *pImage, ULONG cx, const char *pszPath)
+{
+    std::vector<uint32_t> aulArgb((size_t)pImage->cx * pImage->cy);
+    plat::IconImageToArgb(pImage, aulArgb.data());
+    std::vector<BYTE> abRgba((size_t)cx * cx * 4);
+    for (ULONG y = 0; y < cx; y++) {
+        for (ULONG x = 0; x < cx; x++) {
+            const uint32_t ul = aulArgb[(size_t)(y * pImage->cy / cx) * pImage->cx + x * pImage->cx / cx];
+            BYTE *pb = &abRgba[((size_t)y * cx + x) * 4];
+            pb[0] = (BYTE)(ul >> 16);
+            pb[1] = (BYTE)(ul >> 8);
+            pb[2] = (BYTE)ul;
+            pb[3] = (BYTE)(ul >> 24);
+        }
+    }
+    png_image png;
+    memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = cx;
+    png.height = cx;
+    png.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&png, pszPath, 0, abRgba.data(), 0, nullptr)) {
+        fprintf(stderr, "iconpng: %s: %s\n", pszPath, png.message);
+        return false;
+    }
+    return true;
+}
+
+// N from a path with a folder "NxN" in it, or 0.
+ULONG SizeFromPath(const std::string &strPath)
+{
+    for (size_t i = strPath.find('/'); i != std::string::npos; i = strPath.find('/', i + 1)) {
+        unsigned cx, cy;
+        char chEnd;
+        if (sscanf(strPath.c_str() + i + 1, "%ux%u%c", &cx, &cy, &chEnd) == 3 && cx == cy && chEnd == '/')
+            return cx;
+    }
+    return 0;
+}
+
+bool CheckPng(const std::string &strPath, ULONG cx)
+{
+    png_image png;
+    memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, strPath.c_str())) {
+        fprintf(stderr, "iconpng: %s: not a PNG: %s\n", strPath.c_str(), png.message);
+        return false;
+    }
+    const bool fSize = png.width == cx && png.height == cx;
+    const bool fRgba = (png.format & PNG_FORMAT_FLAG_ALPHA) && (png.format & PNG_FORMAT_FLAG_COLOR);
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<BYTE> abRgba(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, abRgba.data(), 0, nullptr)) {
+        fprintf(stderr, "iconpng: %s: %s\n", strPath.c_str(), png.message);
+        return false;
+    }
+    bool fClear = false, fOpaque = false;
+    for (size_t i = 3; i < abRgba.size(); i += 4) {
+        fClear |= abRgba[i] == 0;
+        fOpaque |= abRgba[i] == 0xFF;
+    }
+    if (!fSize || !fRgba || !fClear || !fOpaque) {
+        fprintf(stderr, "iconpng: %s: %ux%u%s%s%s, not %ux%u RGBA with clear and opaque pixels\n",
+                strPath.c_str(), png.width, png.height, fRgba ? "" : " without colour and alpha",
+                fClear ? "" : " with no clear pixel", fOpaque ? "" : " with no opaque pixel", cx, cx);
+        return false;
+    }
+    return true;
+}
+
+int Check(const std::string &strPrefix, int cFiles, char **apszFiles)
+{
+    int cBad = 0;
+    for (int i = 0; i < cFiles; i++) {
+        const std::string strPath = strPrefix + "/" + apszFiles[i];
+        struct stat st;
+        if (stat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+            fprintf(stderr, "iconpng: %s is missing or empty\n", strPath.c_str());
+            cBad++;
+        } else if (strPath.compare(strPrefix.size(), 5, "/bin/") == 0 && !(st.st_mode & S_IXUSR)) {
+            fprintf(stderr, "iconpng: %s is not executable\n", strPath.c_str());
+            cBad++;
+        } else if (strPath.size() > 4 && strPath.compare(strPath.size() - 4, 4, ".png") == 0) {
+            const ULONG cx = SizeFromPath(strPath.substr(strPrefix.size()));
+            if (cx == 0) {
+                fprintf(stderr, "iconpng: %s is in no NxN folder\n", strPath.c_str());
+                cBad++;
+            } else if (!CheckPng(strPath, cx)) {
+                cBad++;
+            }
+        }
+    }
+    return cBad == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && strcmp(argv[1], "--check") == 0)
+        return Check(argv[2], argc - 3, argv + 3);
+    char *pszEnd = nullptr;
+    const unsigned long cx = argc == 3 ? strtoul(argv[1], &pszEnd, 10) : 0;
+    if (argc != 3 || *pszEnd != 0 || cx < 1 || cx > 1024) {
+        fprintf(stderr, "usage: iconpng SIZE OUT.png  |  iconpng --check PREFIX FILE...\n");
+        return 2;
+    }
+    const ICONTEMPLATE *pIcon = FindIcon();
+    if (pIcon == nullptr || pIcon->cImages == 0) {
+        fprintf(stderr, "iconpng: the module has no icon %d\n", ID_RESOURCES);
+        return 1;
+    }
+    return WritePng(ChooseImage(pIcon, (ULONG)cx), (ULONG)cx, argv[2]) ? 0 : 1;
+}
