@@ -91,6 +91,7 @@ bool InitVideo()
         return true;
     const char *pszX = getenv("DISPLAY");
     std::string strWhy = SDL_GetError();
+    SDL_Quit();
     if (pszX != nullptr)
         strWhy = std::string("cannot connect to the X display ") + pszX;
     else if (getenv("WAYLAND_DISPLAY") == nullptr)
@@ -273,6 +274,8 @@ void ThreadMain()
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The click that brings the host window to the front also acts, as on the desktop it stands for.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (!InitVideo()) {
         ReportOpened(false);
         return;

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -163,6 +164,7 @@ bool ServerStart(int cx, int cy)
         sigset_t set;
         sigemptyset(&set);
         sigprocmask(SIG_SETMASK, &set, nullptr);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(afd[0]);
         int fdNull = open("/dev/null", O_WRONLY);
         dup2(fdNull, 2);
