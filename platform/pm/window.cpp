@@ -153,10 +153,12 @@ void WndInvalidate(WND *pwnd, const RECTL *prcl, bool fChildren) {
     pwnd->rclInvalid = RectEmpty(pwnd->rclInvalid) ? rcl : RectUnion(pwnd->rclInvalid, rcl);
     if (pwnd->pmq) MqNotePaint(pwnd->pmq);
     if (!fChildren) return;
+    // The window repaints its whole bounding rectangle, erasing under its
+    // transparent children too, so they must repaint all of it as well.
     for (HWND h : pwnd->aChildren) {
         WND *pc = WndFromHandle(h);
         if (!pc) continue;
-        RECTL rc = RectOffset(rcl, -pc->x, -pc->y);
+        RECTL rc = RectOffset(pwnd->rclInvalid, -pc->x, -pc->y);
         WndInvalidate(pc, &rc, true);
     }
 }

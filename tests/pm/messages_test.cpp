@@ -135,6 +135,26 @@ TEST_F(Messaging, UpdateRectangleIsTheUnionOfTheInvalidAreasClippedToTheWindow) 
     EXPECT_EQ(rclSeen.xLeft, -1);
 }
 
+// A parent repaints (and erases) its whole bounding invalid rectangle, so a
+// child must be asked to repaint all of that rectangle that it covers, not
+// only the pieces that were invalidated over it.
+TEST_F(Messaging, ChildrenRepaintTheParentsWholeBoundingArea) {
+    WinRegisterClass(0, "test.update", UpdateRectProc, 0, 0);
+    HWND p = Make(HWND_DESKTOP, 0, 0, 300, 300);
+    HWND ch = WinCreateWindow(p, "test.update", "", WS_VISIBLE, 0, 100, 300, 100, p, HWND_TOP, 0, nullptr, nullptr);
+    RECTL rclSeen = {-1, -1, -1, -1};
+    WinSetWindowPtr(ch, QWL_USER, &rclSeen);
+    ASSERT_TRUE(plat::TestRunUntilIdle());
+    RECTL a = {10, 10, 50, 50}, b = {10, 250, 50, 290};  // neither touches the child
+    WinInvalidateRect(p, &a, TRUE);
+    WinInvalidateRect(p, &b, TRUE);
+    ASSERT_TRUE(plat::TestRunUntilIdle());
+    EXPECT_EQ(rclSeen.xLeft, 10);
+    EXPECT_EQ(rclSeen.yBottom, 0);
+    EXPECT_EQ(rclSeen.xRight, 50);
+    EXPECT_EQ(rclSeen.yTop, 100);
+}
+
 TEST_F(Messaging, DestroyedHandlesAreRefusedFromEveryThread) {
     HWND p = pmtest::MakeWindow(HWND_DESKTOP, 10, 10, 100, 100);
     HWND ch = Make(p, 10, 10, 20, 20);
