@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -26,6 +27,16 @@ namespace {
 // Presents at most this often while pixels keep changing.
 constexpr Uint32 FRAME_MS = 16;
 
+// What other threads ask of the host window.
+struct REQUESTS {
+    bool fTitle = false;
+    std::string strTitle;  // UTF-8
+    bool fIcon = false;
+    int cxIcon = 0, cyIcon = 0;
+    std::vector<uint32_t> aulIcon;  // ARGB, top row first
+    bool fMinimize = false;
+};
+
 struct SDLBACKEND {
     std::thread thread;
     std::mutex mtx;  // guards everything below; never held across an SDL wait
@@ -35,16 +46,12 @@ struct SDLBACKEND {
     bool fQuit = false;
     Uint32 evWake = 0;
     std::atomic<bool> fChangePending{false};
-    bool fTitle = false;
-    std::string strTitle;  // UTF-8
-    bool fIcon = false;
-    int cxIcon = 0, cyIcon = 0;
-    std::vector<uint32_t> aulIcon;
-    bool fMinimize = false;
-    bool fRequestWake = false;  // a wake for the requests above is on its way
+    REQUESTS req;
+    bool fRequestWake = false;  // a wake for req is on its way
 };
 
-SDLBACKEND s_sdl;
+// Never destroyed: a program may exit with the host window still open.
+SDLBACKEND &s_sdl = *new SDLBACKEND();
 
 // The backend thread's own objects.
 struct SDLHOST {
@@ -186,33 +193,24 @@ void Present(SDLHOST *pHost, bool fAll, bool fExposed)
 
 void ApplyRequests(SDLHOST *pHost)
 {
-    std::unique_lock<std::mutex> lock(s_sdl.mtx);
-    s_sdl.fRequestWake = false;
-    if (s_sdl.fTitle) {
-        s_sdl.fTitle = false;
-        std::string str = s_sdl.strTitle;
-        lock.unlock();
-        SDL_SetWindowTitle(pHost->pWindow, str.c_str());
-        lock.lock();
+    REQUESTS req;
+    {
+        std::lock_guard<std::mutex> lock(s_sdl.mtx);
+        std::swap(req, s_sdl.req);
+        s_sdl.fRequestWake = false;
     }
-    if (s_sdl.fIcon) {
-        s_sdl.fIcon = false;
-        std::vector<uint32_t> aul = s_sdl.aulIcon;
-        int cx = s_sdl.cxIcon, cy = s_sdl.cyIcon;
-        lock.unlock();
-        SDL_Surface *pSurface = SDL_CreateRGBSurfaceWithFormatFrom(aul.data(), cx, cy, 32, cx * 4,
-                                                                   SDL_PIXELFORMAT_ARGB8888);
+    if (req.fTitle)
+        SDL_SetWindowTitle(pHost->pWindow, req.strTitle.c_str());
+    if (req.fIcon) {
+        SDL_Surface *pSurface = SDL_CreateRGBSurfaceWithFormatFrom(req.aulIcon.data(), req.cxIcon, req.cyIcon, 32,
+                                                                   req.cxIcon * 4, SDL_PIXELFORMAT_ARGB8888);
         if (pSurface != nullptr) {
             SDL_SetWindowIcon(pHost->pWindow, pSurface);
             SDL_FreeSurface(pSurface);
         }
-        lock.lock();
     }
-    if (s_sdl.fMinimize) {
-        s_sdl.fMinimize = false;
-        lock.unlock();
+    if (req.fMinimize)
         SDL_MinimizeWindow(pHost->pWindow);
-    }
 }
 
 // Handles one event; false when the backend is to stop.
@@ -298,7 +296,8 @@ bool SdlOpen()
         std::lock_guard<std::mutex> lock(s_sdl.mtx);
         s_sdl.fOpenDone = s_sdl.fRunning = s_sdl.fQuit = false;
         s_sdl.fChangePending = false;
-        s_sdl.fTitle = s_sdl.fIcon = s_sdl.fMinimize = s_sdl.fRequestWake = false;
+        s_sdl.req = REQUESTS();
+        s_sdl.fRequestWake = false;
     }
     s_sdl.thread = std::thread(ThreadMain);
     std::unique_lock<std::mutex> lock(s_sdl.mtx);
@@ -348,8 +347,8 @@ void SdlTitle(PCSZ pszTitle)
         }
     }
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
-    s_sdl.strTitle = str;
-    s_sdl.fTitle = true;
+    s_sdl.req.strTitle = str;
+    s_sdl.req.fTitle = true;
     WakeForRequestLocked();
 }
 
@@ -361,17 +360,17 @@ void SdlIcon(const ICONTEMPLATE *pIcon)
     std::vector<uint32_t> aul((size_t)pImage->cx * pImage->cy);
     IconImageToArgb(pImage, aul.data());
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
-    s_sdl.aulIcon.swap(aul);
-    s_sdl.cxIcon = pImage->cx;
-    s_sdl.cyIcon = pImage->cy;
-    s_sdl.fIcon = true;
+    s_sdl.req.aulIcon.swap(aul);
+    s_sdl.req.cxIcon = pImage->cx;
+    s_sdl.req.cyIcon = pImage->cy;
+    s_sdl.req.fIcon = true;
     WakeForRequestLocked();
 }
 
 void SdlMinimize()
 {
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
-    s_sdl.fMinimize = true;
+    s_sdl.req.fMinimize = true;
     WakeForRequestLocked();
 }
 
