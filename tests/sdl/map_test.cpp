@@ -1,6 +1,9 @@
 // Host events to raw input, and the choice of scale: no display needed.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "platform/backend/sdl_map.h"
