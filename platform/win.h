@@ -406,6 +406,13 @@ HWND WinQueryActiveWindow(HWND hwndDesktop);
 BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
 BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 
+// Dialog results: WinDefDlgProc dismisses with the command's id; Esc and the
+// close request give DID_CANCEL; WinProcessDlg on a window that is no dialog
+// gives DID_ERROR.
+#define DID_OK 1
+#define DID_CANCEL 2
+#define DID_ERROR 0xFFFF
+
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams);
 ULONG WinProcessDlg(HWND hwndDlg);
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);

@@ -1,0 +1,116 @@
+#include "platform/frame/paint.h"
+
+#include "platform/gpi/draw.h"
+#include "platform/text/font.h"
+
+namespace plat {
+
+namespace {
+
+// The standard 16 colours of icon images as the layer's colour indexes.
+const LONG alIconColor[16] = {
+    CLR_BLACK,    CLR_DARKBLUE, CLR_DARKGREEN, CLR_DARKCYAN, CLR_DARKRED, CLR_DARKPINK, CLR_BROWN,  CLR_PALEGRAY,
+    CLR_DARKGRAY, CLR_BLUE,     CLR_GREEN,     CLR_CYAN,     CLR_RED,     CLR_PINK,     CLR_YELLOW, CLR_WHITE,
+};
+
+// Bitmap rows are padded to whole 32-bit words.
+ULONG RowBytes(ULONG cx, ULONG cBits) { return (cx * cBits + 31) / 32 * 4; }
+
+bool Bit(const BYTE *pb, ULONG cbRow, ULONG x, ULONG y) { return (pb[y * cbRow + x / 8] >> (7 - x % 8)) & 1; }
+
+}  // namespace
+
+void PaintFill(HPS hps, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop, LONG lColor) {
+    if (xLeft < xRight && yBottom < yTop) GpiFillRect(hps, RECTL{xLeft, yBottom, xRight, yTop}, lColor);
+}
+
+void PaintFrame(HPS hps, const RECTL &r, LONG lTopLeft, LONG lBottomRight) {
+    PaintFill(hps, r.xLeft, r.yTop - 1, r.xRight, r.yTop, lTopLeft);
+    PaintFill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yTop - 1, lTopLeft);
+    PaintFill(hps, r.xLeft + 1, r.yBottom, r.xRight, r.yBottom + 1, lBottomRight);
+    PaintFill(hps, r.xRight - 1, r.yBottom + 1, r.xRight, r.yTop - 1, lBottomRight);
+}
+
+void PaintButtonFace(HPS hps, const RECTL &r, bool fPressed) {
+    if (fPressed) {
+        PaintFrame(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
+    } else {
+        PaintFrame(hps, r, SYSCLR_BUTTONLIGHT, CLR_BLACK);
+        PaintFrame(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
+                   SYSCLR_BUTTONDARK);
+    }
+    LONG d = fPressed ? 1 : 2;
+    PaintFill(hps, r.xLeft + d, r.yBottom + d, r.xRight - d, r.yTop - d, SYSCLR_BUTTONMIDDLE);
+}
+
+void PaintEtchedHorz(HPS hps, LONG xLeft, LONG xRight, LONG y) {
+    PaintFill(hps, xLeft, y, xRight, y + 1, SYSCLR_BUTTONDARK);
+    PaintFill(hps, xLeft, y - 1, xRight, y, SYSCLR_BUTTONLIGHT);
+}
+
+void PaintEtchedVert(HPS hps, LONG x, LONG yBottom, LONG yTop) {
+    PaintFill(hps, x, yBottom, x + 1, yTop, SYSCLR_BUTTONDARK);
+    PaintFill(hps, x + 1, yBottom, x + 2, yTop, SYSCLR_BUTTONLIGHT);
+}
+
+void PaintText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic, LONG lColor) {
+    GpiSetColor(hps, lColor);
+    GpiDrawText(hps, x, yBaseline, str.data(), (LONG)str.size(), fMnemonic);
+}
+
+void PaintEmbossedText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic) {
+    PaintText(hps, x + 1, yBaseline - 1, str, fMnemonic, SYSCLR_BUTTONLIGHT);
+    PaintText(hps, x, yBaseline, str, fMnemonic, SYSCLR_DISABLEDTEXT);
+}
+
+LONG PaintTextWidth(const std::string &str, bool fMnemonic) {
+    return FontTextWidth(str.data(), (LONG)str.size(), fMnemonic);
+}
+
+LONG PaintCentredBaseline(LONG yBottom, LONG yTop) {
+    return yBottom + (yTop - yBottom - FontHeight() + 1) / 2 + FontDescent();
+}
+
+const ICONIMAGE *PaintPickImage(const ICONTEMPLATE *pIcon, LONG cx, LONG cy) {
+    if (!pIcon) return nullptr;
+    const ICONIMAGE *pFit = nullptr, *pSmallest = nullptr;
+    for (ULONG i = 0; i < pIcon->cImages; i++) {
+        const ICONIMAGE *p = &pIcon->aImages[i];
+        if (!p->pbColor || !p->pbAnd || !p->pbXor) continue;
+        if (p->cx <= cx && p->cy <= cy && (!pFit || p->cx * p->cy > pFit->cx * pFit->cy)) pFit = p;
+        if (!pSmallest || p->cx * p->cy < pSmallest->cx * pSmallest->cy) pSmallest = p;
+    }
+    return pFit ? pFit : pSmallest;
+}
+
+// Where AND is 1 and XOR 0 the ground shows through.
+void PaintIcon(HPS hps, const ICONTEMPLATE *pIcon, const RECTL &rcl) {
+    const ICONIMAGE *pImg = PaintPickImage(pIcon, rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom);
+    if (!pImg) return;
+    LONG x0 = rcl.xLeft + (rcl.xRight - rcl.xLeft - pImg->cx) / 2;
+    LONG y0 = rcl.yBottom + (rcl.yTop - rcl.yBottom - pImg->cy) / 2;
+    ULONG cbColor = RowBytes(pImg->cx, 4), cbMask = RowBytes(pImg->cx, 1);
+    for (ULONG y = 0; y < pImg->cy; y++) {
+        for (ULONG x = 0; x < pImg->cx; x++) {
+            if (Bit(pImg->pbAnd, cbMask, x, y) && !Bit(pImg->pbXor, cbMask, x, y)) continue;
+            BYTE b = pImg->pbColor[y * cbColor + x / 2];
+            LONG lColor = alIconColor[x % 2 == 0 ? b >> 4 : b & 0x0F];
+            PaintFill(hps, x0 + (LONG)x, y0 + (LONG)y, x0 + (LONG)x + 1, y0 + (LONG)y + 1, lColor);
+        }
+    }
+}
+
+std::string WindowText(HWND hwnd) {
+    LONG cch = WinQueryWindowTextLength(hwnd);
+    std::string str((size_t)cch + 1, '\0');
+    str.resize((size_t)WinQueryWindowText(hwnd, cch + 1, str.data()));
+    return str;
+}
+
+RECTL WindowRect(HWND hwnd) {
+    RECTL rcl = {0, 0, 0, 0};
+    WinQueryWindowRect(hwnd, &rcl);
+    return rcl;
+}
+
+}  // namespace plat

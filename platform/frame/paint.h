@@ -1,0 +1,41 @@
+// Drawing shared by the frame controls and the menus: filled rectangles,
+// bevels and etched lines in the light grey period look, text, and icons.
+#pragma once
+
+#include <string>
+
+#include "platform/gpi.h"
+#include "platform/win.h"
+
+namespace plat {
+
+void PaintFill(HPS hps, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop, LONG lColor);
+
+// A one-pixel frame just inside rcl: lTopLeft on the top and left edges,
+// lBottomRight on the bottom and right ones.
+void PaintFrame(HPS hps, const RECTL &rcl, LONG lTopLeft, LONG lBottomRight);
+
+// A raised (or, pressed, sunken) button face filling rcl.
+void PaintButtonFace(HPS hps, const RECTL &rcl, bool fPressed);
+
+// Etched lines: a dark line with a light one below (or to its right).
+void PaintEtchedHorz(HPS hps, LONG xLeft, LONG xRight, LONG y);
+void PaintEtchedVert(HPS hps, LONG x, LONG yBottom, LONG yTop);
+
+// Text with its baseline at yBaseline; with fMnemonic "~" underlines.
+// A disabled text is embossed: white, and grey over it one pixel up-left.
+void PaintText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic, LONG lColor);
+void PaintEmbossedText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic);
+LONG PaintTextWidth(const std::string &str, bool fMnemonic);
+LONG PaintCentredBaseline(LONG yBottom, LONG yTop);
+
+// The icon image that fits best in cx x cy (the largest that fits, else the
+// smallest), drawn centred in rcl; null when the icon has no image.
+const ICONIMAGE *PaintPickImage(const ICONTEMPLATE *pIcon, LONG cx, LONG cy);
+void PaintIcon(HPS hps, const ICONTEMPLATE *pIcon, const RECTL &rcl);
+
+// The window's text and rectangle.
+std::string WindowText(HWND hwnd);
+RECTL WindowRect(HWND hwnd);
+
+}  // namespace plat
