@@ -20,9 +20,6 @@
 
 namespace plat {
 
-// Weak while the frame classes are being written.
-void RegisterFrameClasses(HAB) __attribute__((weak));
-
 namespace {
 
 std::atomic<const BACKEND *> g_pBackend{nullptr};
@@ -64,7 +61,7 @@ void Start() {
     const BACKEND *pb = ChooseBackend();
     if (!pb->pfnOpen()) exit(1);
     g_pBackend = pb;
-    if (RegisterFrameClasses) RegisterFrameClasses(1);
+    RegisterFrameClasses(1);
     RegisterControlClasses(1);
     ScriptStart();
 }

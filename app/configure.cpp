@@ -1,0 +1,84 @@
+// The Configure dialog: the I/O port, the buffer size in kB and the grid
+// spacing, shown when it opens and applied together by OK.
+#include "app/client.h"
+
+#include "app/ids.h"
+#include "capture/state.h"
+#include "common/number.h"
+#include "display/display.h"
+#include "view/view.h"
+
+static void SetDlgNumber(HWND hwnd, ULONG id, ULONG ul)
+{
+    CHAR szNumber[CCH_NUMBER];
+    FormatNumber(ul, szNumber);
+    WinSetDlgItemText(hwnd, id, szNumber);
+}
+
+static ULONG QueryDlgNumber(HWND hwnd, ULONG id)
+{
+    CHAR szText[40];
+    WinQueryDlgItemText(hwnd, id, sizeof szText, szText);
+    return ParseNumber(szText);
+}
+
+// The new block is obtained before the old one is given back, so that a size
+// the system cannot supply (2097152 kB and more do not even fit a LONG) keeps
+// the old buffer and its samples; the next Configure shows the size in force.
+void ResizeBuffer(ULONG cbNew)
+{
+    PVOID pvNew = NULL;
+    DosRequestMutexSem(appstate.hmtxBuffer, SEM_INDEFINITE_WAIT);
+    if (cbNew != 0 && (cbNew > 0x7FFFFFFFUL || DosAllocMem(&pvNew, cbNew, PAG_READ | PAG_WRITE | PAG_COMMIT) != 0)) {
+        DosReleaseMutexSem(appstate.hmtxBuffer);
+        WinAlarm(HWND_DESKTOP, 0);
+        return;
+    }
+    if (appstate.cbBuffer != 0) DosFreeMem(appstate.pbBuffer);
+    appstate.cbBuffer = (LONG)cbNew;
+    appstate.pbBuffer = (PBYTE)pvNew;
+    appstate.lViewStart = 0;
+    SetScrollBar(0);
+    WinInvalidateRect(appstate.hwndScroll, NULL, TRUE);
+    DosReleaseMutexSem(appstate.hmtxBuffer);
+}
+
+static void InitDialog(HWND hwnd)
+{
+    SetDlgNumber(hwnd, IDC_CFG_PORT, (ULONG)(LONG)(SHORT)appstate.usIoPort);
+    SetDlgNumber(hwnd, IDC_CFG_BUFFER, (ULONG)(appstate.cbBuffer / 1024));
+    SetDlgNumber(hwnd, IDC_CFG_DX, (ULONG)(LONG)appstate.lGridDx);
+    SetDlgNumber(hwnd, IDC_CFG_DY, (ULONG)(LONG)appstate.lGridDy);
+}
+
+static void ApplyDialog(HWND hwnd)
+{
+    appstate.usIoPort = (USHORT)QueryDlgNumber(hwnd, IDC_CFG_PORT);
+    ULONG cbNew = QueryDlgNumber(hwnd, IDC_CFG_BUFFER) << 10;
+    if (cbNew != (ULONG)appstate.cbBuffer) ResizeBuffer(cbNew);
+    appstate.lGridDx = (LONG)QueryDlgNumber(hwnd, IDC_CFG_DX);
+    appstate.lGridDy = (LONG)QueryDlgNumber(hwnd, IDC_CFG_DY);
+    RepaintPanes();
+}
+
+MRESULT ConfigDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_INITDLG:
+        InitDialog(hwnd);
+        return MRFROMLONG(FALSE);
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case IDC_CFG_OK:
+            ApplyDialog(hwnd);
+            WinDismissDlg(hwnd, 0);
+            return MRFROMLONG(1);
+        case IDC_CFG_CANCEL:
+            WinDismissDlg(hwnd, 0);
+            return MRFROMLONG(1);
+        }
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}

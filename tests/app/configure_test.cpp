@@ -1,0 +1,166 @@
+// The Configure dialog through its own messages: what it shows, what OK
+// stores, what Cancel leaves, and the buffer it replaces.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/client.h"
+#include "app/ids.h"
+#include "capture/state.h"
+#include "platform/testapi.h"
+#include "tests/app/mainwindow.h"
+
+namespace {
+
+class Configure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hwndClient = apptest::StartMainWindow();
+        ASSERT_TRUE(plat::TestRunUntilIdle());
+    }
+    void TearDown() override { Close(); }
+    // The dialog as the Configure command loads it; WM_INITDLG has filled it.
+    void Open() {
+        Close();
+        hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, ConfigDlgProc, NULLHANDLE, IDD_CONFIGURE, NULL);
+        ASSERT_NE(hwndDlg, 0u);
+    }
+    void Close() {
+        if (hwndDlg) WinDestroyWindow(hwndDlg);
+        hwndDlg = 0;
+    }
+    std::string Text(ULONG id) {
+        char sz[64];
+        WinQueryDlgItemText(hwndDlg, id, sizeof sz, sz);
+        return sz;
+    }
+    void Set(ULONG id, const char *psz) { WinSetDlgItemText(hwndDlg, id, psz); }
+    void Press(USHORT id) { WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0)); }
+    HWND hwndClient = 0;
+    HWND hwndDlg = 0;
+};
+
+TEST_F(Configure, FirstShowsTheInitialSettings) {
+    Open();
+    EXPECT_EQ(Text(IDC_CFG_PORT), "0");
+    EXPECT_EQ(Text(IDC_CFG_BUFFER), "0");
+    EXPECT_EQ(Text(IDC_CFG_DX), "10");
+    EXPECT_EQ(Text(IDC_CFG_DY), "10");
+}
+
+TEST_F(Configure, PortTextsAndHowTheyShowNextTime) {
+    struct CASE {
+        const char *pszTyped;
+        USHORT usStored;
+        const char *pszShown;
+    } acase[] = {
+        {"0x378", 888, "888"},     {"01000", 512, "512"}, {"08", 0, "0"},
+        {"65536", 0, "0"},         {"-1", 65535, "4294967295"},
+        {"32768", 32768, "4294934528"}, {"4294934528", 32768, "4294934528"},
+    };
+    for (const CASE &c : acase) {
+        Open();
+        Set(IDC_CFG_PORT, c.pszTyped);
+        Press(IDC_CFG_OK);
+        EXPECT_EQ(appstate.usIoPort, c.usStored) << c.pszTyped;
+        Open();
+        EXPECT_EQ(Text(IDC_CFG_PORT), c.pszShown) << c.pszTyped;
+        Press(IDC_CFG_OK);  // unedited, the port reads back as itself
+        EXPECT_EQ(appstate.usIoPort, c.usStored) << c.pszTyped;
+    }
+}
+
+TEST_F(Configure, SizesReplaceTheBuffer) {
+    Open();
+    Set(IDC_CFG_BUFFER, "64");
+    Press(IDC_CFG_OK);
+    ASSERT_EQ(appstate.cbBuffer, 65536);
+    ASSERT_NE(appstate.pbBuffer, nullptr);
+    for (LONG i = 0; i < 65536; i++) ASSERT_EQ(appstate.pbBuffer[i], 0) << i;
+    EXPECT_EQ(appstate.lViewStart, 0);
+
+    // OK without edits keeps the buffer and its samples, and still repaints.
+    appstate.pbBuffer[100] = 0x5A;
+    PBYTE pbBefore = appstate.pbBuffer;
+    appstate.fCursorShown = 1;
+    Open();
+    Press(IDC_CFG_OK);
+    EXPECT_EQ(appstate.pbBuffer, pbBefore);
+    EXPECT_EQ(appstate.pbBuffer[100], 0x5A);
+    EXPECT_EQ(appstate.fCursorShown, 0);
+
+    struct CASE {
+        const char *pszTyped;
+        LONG cbExpected;
+    } acase[] = {{"0", 0}, {"1", 1024}, {"4194304", 0}, {"0x10", 16384}, {"", 0}};
+    for (const CASE &c : acase) {
+        Open();
+        Set(IDC_CFG_BUFFER, c.pszTyped);
+        Press(IDC_CFG_OK);
+        EXPECT_EQ(appstate.cbBuffer, c.cbExpected) << c.pszTyped;
+        EXPECT_EQ(appstate.pbBuffer != nullptr, c.cbExpected != 0) << c.pszTyped;
+    }
+}
+
+// A size the system cannot supply keeps the buffer in force and its samples.
+TEST_F(Configure, AnAllocationThatFailsKeepsTheOldBuffer) {
+    Open();
+    Set(IDC_CFG_BUFFER, "4");
+    Press(IDC_CFG_OK);
+    ASSERT_EQ(appstate.cbBuffer, 4096);
+    appstate.pbBuffer[4095] = 0xA5;
+    const char *apszSizes[] = {"8", "2097152", "4194303", "1048576"};
+    for (const char *psz : apszSizes) {
+        plat::TestFailAllocation(strcmp(psz, "8") == 0 ? 1 : 0);
+        Open();
+        Set(IDC_CFG_BUFFER, psz);
+        Press(IDC_CFG_OK);
+        plat::TestFailAllocation(0);
+        EXPECT_EQ(appstate.cbBuffer, 4096) << psz;
+        EXPECT_EQ(appstate.pbBuffer[4095], 0xA5) << psz;
+        Open();
+        EXPECT_EQ(Text(IDC_CFG_BUFFER), "4") << psz;
+    }
+}
+
+TEST_F(Configure, GridSpacings) {
+    struct CASE {
+        const char *pszDx, *pszDy;
+        LONG lDx, lDy;
+        const char *pszShownDx;
+    } acase[] = {{"", "0", 0, 0, "0"},
+                 {"12abc", "0x20", 12, 32, "12"},
+                 {"-5", "4294967295", -5, -1, "4294967291"},
+                 {"99999999999", "7", -1, 7, "4294967295"}};
+    for (const CASE &c : acase) {
+        Open();
+        Set(IDC_CFG_DX, c.pszDx);
+        Set(IDC_CFG_DY, c.pszDy);
+        Press(IDC_CFG_OK);
+        EXPECT_EQ(appstate.lGridDx, c.lDx) << c.pszDx;
+        EXPECT_EQ(appstate.lGridDy, c.lDy) << c.pszDy;
+        Open();
+        EXPECT_EQ(Text(IDC_CFG_DX), c.pszShownDx) << c.pszDx;
+    }
+    // The painters come through such spacings and the program stays idle.
+    EXPECT_TRUE(plat::TestRunUntilIdle());
+}
+
+TEST_F(Configure, CancelChangesNothingAndRepaintsNothing) {
+    USHORT usPort = appstate.usIoPort;
+    LONG cb = appstate.cbBuffer, lDx = appstate.lGridDx;
+    appstate.fCursorShown = 1;
+    Open();
+    Set(IDC_CFG_PORT, "0x379");
+    Set(IDC_CFG_BUFFER, "63");
+    Set(IDC_CFG_DX, "3");
+    Press(IDC_CFG_CANCEL);
+    EXPECT_EQ(appstate.usIoPort, usPort);
+    EXPECT_EQ(appstate.cbBuffer, cb);
+    EXPECT_EQ(appstate.lGridDx, lDx);
+    EXPECT_EQ(appstate.fCursorShown, 1);
+    appstate.fCursorShown = 0;
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The built program driven by a script in a child process, as a user would
+// drive it: start, press buttons, close it, and look at the screen.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/app/run_program.h"
+
+namespace {
+
+using apptest::ReadShot;
+using apptest::RunProgram;
+
+TEST(EndToEnd, SampleWithoutABufferChangesNothing) {
+    std::string strDir;
+    apptest::RUN run = RunProgram("sample", "shot before.png\nclick 50 235\nshot after.png\n", {}, &strDir);
+    EXPECT_EQ(run.iStatus, 0) << run.strStderr;
+    apptest::SHOT a = ReadShot(strDir + "/before.png"), b = ReadShot(strDir + "/after.png");
+    ASSERT_EQ(a.cx, 640);
+    ASSERT_EQ(a.cy, 480);
+    ASSERT_EQ(b.apix.size(), a.apix.size());
+    size_t cDiffer = 0;
+    for (size_t i = 0; i < a.apix.size(); i++) cDiffer += a.apix[i] != b.apix[i];
+    // Only the push button's focus mark may differ; the panes stay empty.
+    for (int x = 143; x < 624; x++)
+        for (int y = 10 + 23; y < 10 + 154; y++) ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+    EXPECT_LT(cDiffer, 200u);
+}
+
+TEST(EndToEnd, TheCloseRequestEndsTheProgramWithStatusZero) {
+    std::string strDir;
+    apptest::RUN run = RunProgram("sample", "close\nshot never.png\n", {}, &strDir);
+    EXPECT_EQ(run.iStatus, 0) << run.strStderr;
+    EXPECT_NE(access((strDir + "/never.png").c_str(), F_OK), 0);
+}
+
+TEST(EndToEnd, AScriptErrorNamesTheLineAndFails) {
+    apptest::RUN run = RunProgram("sample", "# a comment\nclick 10\n", {}, nullptr);
+    EXPECT_NE(run.iStatus, 0);
+    EXPECT_NE(run.strStderr.find("run.script:2:"), std::string::npos) << run.strStderr;
+}
+
+// Without a script the headless display runs until a signal, which ends
+// the program its own way: the main window closes and main returns 0.
+TEST(EndToEnd, SigtermEndsAHeadlessRunWithStatusZero) {
+    std::string strExe = std::string(SAMPLE_BIN_DIR) + "/sample";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("PM_DISPLAY", "headless", 1);
+        unsetenv("PM_SCRIPT");
+        execl(strExe.c_str(), strExe.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    // Wait until the program has taken SIGTERM over (its main thread blocks
+    // it for the thread that turns it into the close request).
+    bool fReady = false;
+    for (int i = 0; i < 2000 && !fReady; i++) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("SigBlk:", 0) == 0) fReady = (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+        if (!fReady) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fReady);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

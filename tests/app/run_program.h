@@ -1,0 +1,32 @@
+// Runs the built program in a child process, headless, driven by a script,
+// and reads the screenshots it takes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+struct RUN {
+    int iStatus;  // the exit status, or 128 + the signal
+    std::string strStderr;
+};
+
+// Writes the script into a fresh folder, runs SAMPLE_BIN_DIR/<pszProgram>
+// there with PM_DISPLAY=headless and PM_SCRIPT, with the extra environment
+// entries given ("PM_PORTS=..."), and returns how it ended.
+RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::vector<std::string> &astrEnv,
+               std::string *pstrFolder);
+
+// A screenshot the script took, as 0x00RRGGBB pixels, top row first; empty
+// if it cannot be read.
+struct SHOT {
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> apix;
+    // Desktop coordinates, y upwards.
+    uint32_t At(int x, int y) const { return apix[(size_t)(cy - 1 - y) * cx + x]; }
+};
+SHOT ReadShot(const std::string &strPath);
+
+}  // namespace apptest
