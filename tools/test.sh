@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a plain build,
-# an address/undefined-behaviour sanitizer build and a thread-sanitizer build.
+# an address/undefined-behaviour sanitizer build and a thread-sanitizer build,
+# then a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -15,3 +16,4 @@ run() {  # build-dir, extra cmake flags...
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLE_SANITIZE=address,undefined
 run build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLE_SANITIZE=thread
+tools/fuzz.sh 20

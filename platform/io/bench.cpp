@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -11,6 +12,8 @@ namespace plat {
 namespace {
 
 constexpr ULONG kMaxNsPerRead = 1000000000;
+// No buffer can be larger, so a longer recording could never be played whole.
+constexpr uint64_t kMaxDataFile = 1ull << 30;
 
 // The whole of a file, or false with errno set.
 bool ReadFile(const std::string &strPath, std::vector<BYTE> *pab)
@@ -162,6 +165,12 @@ private:
             if (!End(words, 3))
                 return false;
             const std::string strPath = words[2][0] == '/' ? words[2] : m_strBaseDir + "/" + words[2];
+            // A device or a pipe as a data file would be read without end.
+            struct stat st;
+            if (stat(strPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+                return Fail("data file '" + strPath + "' is not a regular file");
+            if (stat(strPath.c_str(), &st) == 0 && (uint64_t)st.st_size > kMaxDataFile)
+                return Fail("data file '" + strPath + "' is larger than 1 GiB");
             std::vector<BYTE> ab;
             if (!ReadFile(strPath, &ab))
                 return Fail("cannot read data file '" + strPath + "': " + strerror(errno));
