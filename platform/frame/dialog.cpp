@@ -1,10 +1,14 @@
 // Dialogs: a frame window built from a dialog template, whose messages go
 // to the dialog procedure; the modal loop; the default dialog processing.
 //
-// Dialog units: x pixels = du * average character width / 4, y pixels =
-// du * line height / 8. A template's size is that of the dialog's inside,
-// below the title bar and within the border, and its items stand in that
-// inside; the border and the title bar are added around it.
+// Dialog units: x pixels = du * letter width / 4, the letter width being the
+// mean advance of the 52 Latin letters rounded up; y pixels = du * line
+// height / 8. A template's size is that of the dialog's inside, below the
+// title bar and within the border, and its items stand in that inside; the
+// border and the title bar are added around it. Items are made in template
+// order, each above the ones before, as the program places its main
+// window's controls: a later group box draws its caption over the item
+// below it, and the Tab order is the template order.
 #include <algorithm>
 #include <cstring>
 
@@ -16,7 +20,15 @@ namespace plat {
 
 namespace {
 
-LONG DuX(LONG du) { return du * FontAvgCharWidth() / 4; }
+LONG LetterWidth() {
+    static const LONG cx = [] {
+        static const char szLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        return (FontTextWidth(szLetters, 52, false) + 51) / 52;
+    }();
+    return cx;
+}
+
+LONG DuX(LONG du) { return du * LetterWidth() / 4; }
 LONG DuY(LONG du) { return du * FontHeight() / 8; }
 
 bool DialogChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
@@ -38,9 +50,9 @@ bool DialogChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
         WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
         return true;
     }
-    if ((vk == VK_TAB || vk == VK_BACKTAB) && !fAlt && !fCtrl) return NavTab(hwnd, true, vk == VK_BACKTAB);
+    if ((vk == VK_TAB || vk == VK_BACKTAB) && !fAlt && !fCtrl) return NavTab(hwnd, vk == VK_BACKTAB);
     if (vk == VK_SPACE && fAlt) return WinSendMsg(WinWindowFromID(hwnd, FID_SYSMENU), MM_OPEN, MPVOID, MPVOID);
-    if ((fs & KC_CHAR) && !vk && ch && !fCtrl) return NavMnemonic(hwnd, true, ch);
+    if ((fs & KC_CHAR) && !vk && ch && !fCtrl) return NavMnemonic(hwnd, ch);
     return false;
 }
 
@@ -76,23 +88,19 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     HWND hwnd = WinCreateWindow(hwndParent, WC_FRAME, d.pszText, d.flStyle & ~WS_VISIBLE, x, y, cx, cy, hwndOwner,
                                 HWND_TOP, d.id, &fl, nullptr);
     if (!FrameFromHwnd(hwnd)) return 0;
-    // Template order is the z-order from the top: each item goes below the last.
     std::vector<HWND> ahwnd;
-    HWND hwndBehind = HWND_TOP;
     for (ULONG i = 0; i < pdt->cItems; i++) {
         const DLGITEMDEF &it = pdt->aItems[i];
         LONG xi = DuX(it.x), yi = DuY(it.y);
-        HWND h = WinCreateWindow(hwnd, it.pszClass, it.pszText, it.flStyle, b + xi, b + yi, DuX(it.x + it.cx) - xi,
-                                 DuY(it.y + it.cy) - yi, hwnd, hwndBehind, it.id, const_cast<void *>(it.pCtlData),
-                                 nullptr);
-        ahwnd.push_back(h);
-        if (h) hwndBehind = h;
+        ahwnd.push_back(WinCreateWindow(hwnd, it.pszClass, it.pszText, it.flStyle, b + xi, b + yi,
+                                        DuX(it.x + it.cx) - xi, DuY(it.y + it.cy) - yi, hwnd, HWND_TOP, it.id,
+                                        const_cast<void *>(it.pCtlData), nullptr));
     }
     FRAME *pf = FrameFromHwnd(hwnd);
     if (!pf) return 0;
     pf->pfnDlg = pfnDlgProc ? pfnDlgProc : WinDefDlgProc;
     pf->hwndFocusBefore = WinQueryFocus(HWND_DESKTOP);
-    HWND hwndFocus = pdt->iItemFocus < ahwnd.size() ? ahwnd[pdt->iItemFocus] : NavFirstTabStop(hwnd, true);
+    HWND hwndFocus = pdt->iItemFocus < ahwnd.size() ? ahwnd[pdt->iItemFocus] : NavFirstTabStop(hwnd);
     bool fFocusSet = WinSendMsg(hwnd, WM_INITDLG, MPFROMLONG(hwndFocus), MPFROMP(pCreateParams)) != 0;
     if (!FrameFromHwnd(hwnd)) return 0;
     if (!fFocusSet && hwndFocus) WinSetFocus(HWND_DESKTOP, hwndFocus);
@@ -117,7 +125,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     if (fDisabled) WinEnableWindow(hwndOwner, FALSE);
     WinSetWindowPos(hwndDlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
     if (!IsInside(hwndDlg, WinQueryFocus(HWND_DESKTOP)))
-        if (HWND h = NavFirstTabStop(hwndDlg, true)) WinSetFocus(HWND_DESKTOP, h);
+        if (HWND h = NavFirstTabStop(hwndDlg)) WinSetFocus(HWND_DESKTOP, h);
     bool fQuit = false;
     QMSG qmsg;
     while (!fDone) {

@@ -143,10 +143,10 @@ bool OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     bool fAlt = fs & KC_ALT, fCtrl = fs & KC_CTRL;
     if (vk == VK_F10 && !fAlt && !fCtrl) return WinSendMsg(hwndMenu, MM_ENTER, MPVOID, MPVOID);
     if (vk == VK_SPACE && fAlt) return WinSendMsg(WinWindowFromID(hwnd, FID_SYSMENU), MM_OPEN, MPVOID, MPVOID);
-    if ((vk == VK_TAB || vk == VK_BACKTAB) && !fAlt && !fCtrl) return NavTab(hwnd, false, vk == VK_BACKTAB);
+    if ((vk == VK_TAB || vk == VK_BACKTAB) && !fAlt && !fCtrl) return NavTab(hwnd, vk == VK_BACKTAB);
     if ((fs & KC_CHAR) && fAlt && !fCtrl && !vk && ch) {
         if (WinSendMsg(hwndMenu, MM_MNEMONIC, MPFROMSHORT((BYTE)ch), MPVOID)) return true;
-        return NavMnemonic(hwnd, false, ch);
+        return NavMnemonic(hwnd, ch);
     }
     return false;
 }

@@ -69,13 +69,12 @@ void FrameLayout(HWND hwnd);
 HWND FrameTopLevel(HWND hwnd);
 bool IsInside(HWND hwndRoot, HWND hwnd);  // hwnd is hwndRoot or one of its descendants
 
-// Keyboard navigation among the direct children of a frame. A dialog's order
-// is its template order (top of the z-order first); a frame's is the
-// creation order (bottom first).
-std::vector<HWND> NavOrder(HWND hwndFrame, bool fDialog);
-HWND NavFirstTabStop(HWND hwndFrame, bool fDialog);
-bool NavTab(HWND hwndFrame, bool fDialog, bool fBackward);
-bool NavMnemonic(HWND hwndFrame, bool fDialog, CHAR ch);
+// Keyboard navigation among the direct children of a frame, in their
+// creation order (a dialog's template order): the bottom of the z-order first.
+std::vector<HWND> NavOrder(HWND hwndFrame);
+HWND NavFirstTabStop(HWND hwndFrame);
+bool NavTab(HWND hwndFrame, bool fBackward);
+bool NavMnemonic(HWND hwndFrame, CHAR ch);
 HWND NavDefaultButton(HWND hwndFrame);
 bool NavIsPushButton(HWND hwnd);
 

@@ -24,24 +24,21 @@ HWND ChildHolding(HWND hwndFrame, HWND hwnd) {
 
 }  // namespace
 
-std::vector<HWND> NavOrder(HWND hwndFrame, bool fDialog) {
+std::vector<HWND> NavOrder(HWND hwndFrame) {
     std::vector<HWND> a;
-    if (fDialog)
-        for (HWND h = WinQueryWindow(hwndFrame, QW_TOP); h; h = WinQueryWindow(h, QW_NEXT)) a.push_back(h);
-    else
-        for (HWND h = WinQueryWindow(hwndFrame, QW_BOTTOM); h; h = WinQueryWindow(h, QW_PREV)) a.push_back(h);
+    for (HWND h = WinQueryWindow(hwndFrame, QW_BOTTOM); h; h = WinQueryWindow(h, QW_PREV)) a.push_back(h);
     return a;
 }
 
-HWND NavFirstTabStop(HWND hwndFrame, bool fDialog) {
-    for (HWND h : NavOrder(hwndFrame, fDialog))
+HWND NavFirstTabStop(HWND hwndFrame) {
+    for (HWND h : NavOrder(hwndFrame))
         if (Usable(h) && (WinQueryWindowStyle(h) & WS_TABSTOP)) return h;
     return 0;
 }
 
-bool NavTab(HWND hwndFrame, bool fDialog, bool fBackward) {
+bool NavTab(HWND hwndFrame, bool fBackward) {
     std::vector<HWND> a;
-    for (HWND h : NavOrder(hwndFrame, fDialog))
+    for (HWND h : NavOrder(hwndFrame))
         if (Usable(h) && (WinQueryWindowStyle(h) & WS_TABSTOP)) a.push_back(h);
     if (a.empty()) return false;
     HWND hwndCur = ChildHolding(hwndFrame, WinQueryFocus(HWND_DESKTOP));
@@ -58,8 +55,8 @@ bool NavTab(HWND hwndFrame, bool fDialog, bool fBackward) {
 
 // A button whose mnemonic is typed is pressed; any other control that
 // claims the letter takes the focus.
-bool NavMnemonic(HWND hwndFrame, bool fDialog, CHAR ch) {
-    for (HWND h : NavOrder(hwndFrame, fDialog)) {
+bool NavMnemonic(HWND hwndFrame, CHAR ch) {
+    for (HWND h : NavOrder(hwndFrame)) {
         if (!Usable(h) || !WinSendMsg(h, WM_MATCHMNEMONIC, MPFROMSHORT((BYTE)ch), MPVOID)) continue;
         WinSetFocus(HWND_DESKTOP, h);
         if (DlgCode(h) & (DLGC_PUSHBUTTON | DLGC_RADIOBUTTON)) WinSendMsg(h, BM_CLICK, MPVOID, MPVOID);
@@ -69,7 +66,7 @@ bool NavMnemonic(HWND hwndFrame, bool fDialog, CHAR ch) {
 }
 
 HWND NavDefaultButton(HWND hwndFrame) {
-    for (HWND h : NavOrder(hwndFrame, true))
+    for (HWND h : NavOrder(hwndFrame))
         if (Usable(h) && (DlgCode(h) & DLGC_DEFAULT)) return h;
     return 0;
 }

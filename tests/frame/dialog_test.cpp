@@ -179,33 +179,47 @@ TEST_F(Dialog, InitDlgAndTheFirstFocus) {
     }
 }
 
-// Dialog units follow the font; the template's size is the dialog's inside.
-// The program's dialog stands over the main window, wholly on the screen;
-// one placed beyond the screen is moved back onto it.
+// Dialog units follow the font: the template's size is the dialog's inside,
+// items stand in proportion within it, and their texts fit them. The
+// program's dialog stands over the main window, wholly on the screen; one
+// placed beyond the screen is moved back onto it.
 TEST_F(Dialog, PlacementFromDialogUnits) {
-    LONG cxChar = plat::FontAvgCharWidth(), cyChar = plat::FontHeight();
     HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, TestDlgProc, NULLHANDLE, IDD_TEST, nullptr);
     ASSERT_NE(hwndDlg, 0u);
     RECTL rcl, rclTitle;
     WinQueryWindowPos(hwndDlg, &rcl);
     WinQueryWindowPos(WinWindowFromID(hwndDlg, FID_TITLEBAR), &rclTitle);
-    LONG cyTitle = rclTitle.yTop - rclTitle.yBottom;
-    EXPECT_EQ(rcl.xLeft, 15 * cxChar / 4);
-    EXPECT_EQ(rcl.yBottom, 16 * cyChar / 8);
-    EXPECT_EQ(rcl.xRight - rcl.xLeft, 138 * cxChar / 4 + 8);
-    EXPECT_EQ(rcl.yTop - rcl.yBottom, 98 * cyChar / 8 + 8 + cyTitle);
+    LONG cxInside = rcl.xRight - rcl.xLeft - 8, cyInside = rcl.yTop - rcl.yBottom - 8 - (rclTitle.yTop - rclTitle.yBottom);
     EXPECT_EQ(rclTitle.yTop, rcl.yTop - rcl.yBottom - 4);
-    RECTL rclOk;
-    WinQueryWindowPos(WinWindowFromID(hwndDlg, IDC_OK), &rclOk);
-    EXPECT_EQ(rclOk.xLeft, 4 + 5 * cxChar / 4);
-    EXPECT_EQ(rclOk.yBottom, 4 + 5 * cyChar / 8);
-    EXPECT_EQ(rclOk.xRight, 4 + 28 * cxChar / 4);
-    // The highest items stay below the title bar.
+    EXPECT_EQ(rclTitle.yBottom, 4 + cyInside);
+    EXPECT_NEAR(rcl.xLeft, 15 * cxInside / 138, 1);
+    EXPECT_NEAR(rcl.yBottom, 16 * cyInside / 98, 1);
+    struct ITEM {
+        USHORT id;
+        LONG x, y, cx, cy;  // dialog units
+        LONG cxExtra;       // room the control needs beside its text
+    } aitem[] = {
+        {IDC_OK, 5, 5, 23, 14, 6},          {IDC_CANCEL, 36, 5, 40, 14, 6},     {IDC_TOPSPEED, 70, 77, 49, 10, 18},
+        {IDC_ADJUSTABLE, 70, 67, 46, 10, 18}, {IDC_DX_LABEL, 12, 74, 14, 8, 0}, {IDC_GRID_BOX, 7, 53, 56, 40, 12},
+    };
+    for (const ITEM &it : aitem) {
+        HWND h = WinWindowFromID(hwndDlg, it.id);
+        RECTL r;
+        WinQueryWindowPos(h, &r);
+        EXPECT_NEAR(r.xLeft - 4, it.x * cxInside / 138, 1) << it.id;
+        EXPECT_NEAR(r.yBottom - 4, it.y * cyInside / 98, 1) << it.id;
+        EXPECT_NEAR(r.xRight - r.xLeft, it.cx * cxInside / 138, 1) << it.id;
+        EXPECT_NEAR(r.yTop - r.yBottom, it.cy * cyInside / 98, 1) << it.id;
+        char sz[32];
+        LONG cch = WinQueryWindowText(h, sizeof sz, sz);
+        EXPECT_LE(plat::FontTextWidth(sz, cch, true) + it.cxExtra, r.xRight - r.xLeft) << sz << " fits its item";
+    }
     RECTL rclBox;
     WinQueryWindowPos(WinWindowFromID(hwndDlg, IDC_GRID_BOX), &rclBox);
-    EXPECT_LE(rclBox.yTop, rclTitle.yBottom);
+    EXPECT_LE(rclBox.yTop, rclTitle.yBottom) << "the highest items stay below the title bar";
     EXPECT_GE(rcl.xLeft, 0);
     EXPECT_LE(rcl.xRight, 640);
+    EXPECT_GE(rcl.yBottom, 10) << "inside the main window";
     EXPECT_LE(rcl.yTop, 440) << "inside the main window";
     EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), hwndDlg);
     POINTL ptl = Centre(hwndDlg);
@@ -218,6 +232,16 @@ TEST_F(Dialog, PlacementFromDialogUnits) {
     WinQueryWindowPos(hwndDlg, &rcl);
     EXPECT_EQ(rcl.xRight, 640);
     EXPECT_EQ(rcl.yTop, 480);
+    WinDestroyWindow(hwndDlg);
+    Behaviour().hwndDlg = 0;
+}
+
+// A later item lies above an earlier one, as in the main window.
+TEST_F(Dialog, LaterItemsLieAbove) {
+    HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, TestDlgProc, NULLHANDLE, IDD_TEST, nullptr);
+    ASSERT_NE(hwndDlg, 0u);
+    EXPECT_EQ(WinQueryWindow(WinWindowFromID(hwndDlg, IDC_TOPSPEED), QW_PREV), WinWindowFromID(hwndDlg, IDC_ADJUSTABLE));
+    EXPECT_EQ(WinQueryWindow(hwndDlg, QW_TOP), WinWindowFromID(hwndDlg, IDC_CANCEL));
     WinDestroyWindow(hwndDlg);
     Behaviour().hwndDlg = 0;
 }
