@@ -42,6 +42,16 @@ TEST(EndToEnd, TheCloseRequestEndsTheProgramWithStatusZero) {
     EXPECT_NE(access((strDir + "/never.png").c_str(), F_OK), 0);
 }
 
+TEST(EndToEnd, CloseFromTheSystemMenuEndsWithStatusZero) {
+    // The system-menu button at the left of the title bar, then "Close".
+    for (const char *pszProgram : {"sample", "sample-no"}) {
+        std::string strDir;
+        apptest::RUN run = RunProgram(pszProgram, "click 10 430\nclick 30 369\nshot never.png\n", {}, &strDir);
+        EXPECT_EQ(run.iStatus, 0) << pszProgram << run.strStderr;
+        EXPECT_NE(access((strDir + "/never.png").c_str(), F_OK), 0) << pszProgram;
+    }
+}
+
 TEST(EndToEnd, AScriptErrorNamesTheLineAndFails) {
     apptest::RUN run = RunProgram("sample", "# a comment\nclick 10\n", {}, nullptr);
     EXPECT_NE(run.iStatus, 0);
