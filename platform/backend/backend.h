@@ -21,6 +21,8 @@ struct RAWINPUT {
 
 // Hands one event to the window system, from any thread; wakes the input thread.
 void InputPost(const RAWINPUT &ri);
+// A mouse event at a desktop point.
+void InputPostMouse(RAWKIND kind, LONG x, LONG y);
 
 struct BACKEND {
     const char *pszName;

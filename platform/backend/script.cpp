@@ -12,6 +12,7 @@
 
 #include "platform/backend/script.h"
 #include "platform/pm/queue.h"
+#include "platform/testapi.h"
 
 namespace plat {
 
@@ -90,30 +91,18 @@ std::vector<COMMAND> Parse(const char *pszPath) {
     return a;
 }
 
-void PostMouse(RAWKIND kind, LONG x, LONG y) {
-    RAWINPUT ri = {};
-    ri.kind = kind;
-    ri.x = x;
-    ri.y = y;
-    InputPost(ri);
-}
-
 void Run(std::vector<COMMAND> a) {
     for (const COMMAND &c : a) {
         if (!WaitPlatformIdle(IDLE_TIMEOUT_MS)) Fail(c.iLine, "the program did not become idle");
         const std::string &v = c.strVerb;
         if (v == "move") {
-            PostMouse(RAW_MOUSEMOVE, c.x, c.y);
+            TestMouseMove(c.x, c.y);
         } else if (v == "press") {
-            PostMouse(RAW_MOUSEMOVE, c.x, c.y);
-            PostMouse(RAW_BUTTONDOWN, c.x, c.y);
+            TestPress(c.x, c.y);
         } else if (v == "release") {
-            PostMouse(RAW_MOUSEMOVE, c.x, c.y);
-            PostMouse(RAW_BUTTONUP, c.x, c.y);
+            TestRelease(c.x, c.y);
         } else if (v == "click") {
-            PostMouse(RAW_MOUSEMOVE, c.x, c.y);
-            PostMouse(RAW_BUTTONDOWN, c.x, c.y);
-            PostMouse(RAW_BUTTONUP, c.x, c.y);
+            TestClick(c.x, c.y);
         } else if (v == "key") {
             InputPost(c.ri);
         } else if (v == "type") {

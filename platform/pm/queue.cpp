@@ -129,6 +129,14 @@ void InputPost(const RAWINPUT &ri) {
     SyncCondition().notify_all();
 }
 
+void InputPostMouse(RAWKIND kind, LONG x, LONG y) {
+    RAWINPUT ri = {};
+    ri.kind = kind;
+    ri.x = x;
+    ri.y = y;
+    InputPost(ri);
+}
+
 }  // namespace plat
 
 using namespace plat;

@@ -15,14 +15,6 @@ namespace {
 
 std::atomic<PFNMSGHOOK> g_pfnHook{nullptr};
 
-void PostMouse(RAWKIND kind, LONG x, LONG y) {
-    RAWINPUT ri = {};
-    ri.kind = kind;
-    ri.x = x;
-    ri.y = y;
-    InputPost(ri);
-}
-
 }  // namespace
 
 void TestCallHook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -55,21 +47,21 @@ ULONG TestQuitCount() {
     return pmq ? pmq->cQuit : 0;
 }
 
-void TestMouseMove(LONG x, LONG y) { PostMouse(RAW_MOUSEMOVE, x, y); }
+void TestMouseMove(LONG x, LONG y) { InputPostMouse(RAW_MOUSEMOVE, x, y); }
 
 void TestPress(LONG x, LONG y) {
-    PostMouse(RAW_MOUSEMOVE, x, y);
-    PostMouse(RAW_BUTTONDOWN, x, y);
+    InputPostMouse(RAW_MOUSEMOVE, x, y);
+    InputPostMouse(RAW_BUTTONDOWN, x, y);
 }
 
 void TestRelease(LONG x, LONG y) {
-    PostMouse(RAW_MOUSEMOVE, x, y);
-    PostMouse(RAW_BUTTONUP, x, y);
+    InputPostMouse(RAW_MOUSEMOVE, x, y);
+    InputPostMouse(RAW_BUTTONUP, x, y);
 }
 
 void TestClick(LONG x, LONG y) {
     TestPress(x, y);
-    PostMouse(RAW_BUTTONUP, x, y);
+    InputPostMouse(RAW_BUTTONUP, x, y);
 }
 
 bool TestKey(PCSZ pszName) {

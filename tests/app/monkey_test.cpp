@@ -53,14 +53,6 @@ std::string Broken() {
     return "";
 }
 
-void PostMouse(plat::RAWKIND kind, LONG x, LONG y) {
-    plat::RAWINPUT ri = {};
-    ri.kind = kind;
-    ri.x = x;
-    ri.y = y;
-    plat::InputPost(ri);
-}
-
 // One random action. The title bar is left alone: its system menu and
 // buttons would end or hide the run.
 void Act(std::mt19937 &rng) {
@@ -75,7 +67,7 @@ void Act(std::mt19937 &rng) {
             break;
         case 4: {
             plat::TestPress(x, y);
-            for (int i = 0, n = 1 + pick(4); i < n; i++) PostMouse(plat::RAW_MOUSEMOVE, pick(640), pick(415));
+            for (int i = 0, n = 1 + pick(4); i < n; i++) plat::InputPostMouse(plat::RAW_MOUSEMOVE, pick(640), pick(415));
             plat::TestRelease(pick(640), pick(415));
             break;
         }
