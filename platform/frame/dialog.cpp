@@ -116,7 +116,6 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     if (!pf || !pf->pfnDlg || pf->pfModalDone) return DID_ERROR;
     bool fDone = false;
     ULONG ulResult = DID_CANCEL;
-    pf->fDismissed = false;
     pf->pfModalDone = &fDone;
     pf->pulModalResult = &ulResult;
     HWND hwndFocusBefore = pf->hwndFocusBefore;
@@ -157,8 +156,6 @@ ULONG WinProcessDlg(HWND hwndDlg) {
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
     FRAME *pf = FrameFromHwnd(hwndDlg);
     if (!pf) return FALSE;
-    pf->fDismissed = true;
-    pf->ulResult = usResult;
     if (pf->pfModalDone) {
         *pf->pfModalDone = true;
         *pf->pulModalResult = usResult;

@@ -2,10 +2,11 @@
 // controls and the client, paints the border and clears the client on its
 // behalf, passes notifications and the close request on to the client, and
 // handles the frame's keyboard interface (menu bar, Tab, mnemonics).
+#include "platform/frame/frame.h"
+
 #include <map>
 #include <mutex>
 
-#include "platform/frame/frame.h"
 #include "platform/frame/paint.h"
 #include "platform/pm/internal.h"
 
@@ -44,8 +45,8 @@ MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
         WinCreateWindow(hwnd, WC_TITLEBAR, WindowText(hwnd).c_str(), WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP,
                         FID_TITLEBAR, nullptr, nullptr);
     if (fl & FCF_SYSMENU)
-        WinCreateWindow(hwnd, WC_MENU, "", WS_VISIBLE | MS_SYSMENU, 0, 0, 0, 0, hwnd, HWND_TOP, FID_SYSMENU, &pf->flCreate,
-                        nullptr);
+        WinCreateWindow(hwnd, WC_MENU, "", WS_VISIBLE | MS_SYSMENU, 0, 0, 0, 0, hwnd, HWND_TOP, FID_SYSMENU,
+                        &pf->flCreate, nullptr);
     if (fl & (FCF_MINBUTTON | FCF_HIDEBUTTON))
         WinCreateWindow(hwnd, WC_MINMAX, "", WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP, FID_MINMAX, &pf->flCreate,
                         nullptr);
@@ -80,7 +81,8 @@ void EraseClient(HWND hwnd, const RECTL &rclUpdate) {
     rcl = RECTL{rcl.xLeft - rclPos.xLeft, rcl.yBottom - rclPos.yBottom, rcl.xRight - rclPos.xLeft,
                 rcl.yTop - rclPos.yBottom};
     HPS hps = WinGetPS(hwndClient);
-    if (WinSendMsg(hwndClient, WM_ERASEBACKGROUND, MPFROMLONG(hps), MPFROMP(&rcl))) WinFillRect(hps, &rcl, SYSCLR_WINDOW);
+    if (WinSendMsg(hwndClient, WM_ERASEBACKGROUND, MPFROMLONG(hps), MPFROMP(&rcl)))
+        WinFillRect(hps, &rcl, SYSCLR_WINDOW);
     WinReleasePS(hps);
 }
 

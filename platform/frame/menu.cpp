@@ -11,11 +11,11 @@ namespace plat {
 
 namespace {
 
-constexpr LONG BAR_PAD = 7;         // either side of a bar item's text
-constexpr LONG BUTTON_PAD = 8;      // either side of a button item's text
-constexpr LONG BUTTON_GAP = 6;      // from the separator bar to the button
+constexpr LONG BAR_PAD = 7;     // either side of a bar item's text
+constexpr LONG BUTTON_PAD = 8;  // either side of a button item's text
+constexpr LONG BUTTON_GAP = 6;  // from the separator bar to the button
 constexpr LONG POPUP_BORDER = 2;
-constexpr LONG POPUP_LEFT = 14;     // from the item's left edge to its text
+constexpr LONG POPUP_LEFT = 14;  // from the item's left edge to its text
 constexpr LONG POPUP_RIGHT = 18;
 constexpr LONG POPUP_MIN_CX = 60;
 constexpr LONG SEPARATOR_CY = 7;
@@ -39,9 +39,7 @@ const MENUITEMDEF amiSysBarNoMin[] = {{MIS_SUBMENU, 0, FID_SYSMENU, nullptr, &mt
 const MENUTEMPLATE mtSysBarFull = {865, 1, amiSysBarFull};
 const MENUTEMPLATE mtSysBarNoMin = {865, 1, amiSysBarNoMin};
 
-LONG ItemHeight(const MENUITEMDEF &mid) {
-    return (mid.afStyle & MIS_SEPARATOR) ? SEPARATOR_CY : FontHeight() + 5;
-}
+LONG ItemHeight(const MENUITEMDEF &mid) { return (mid.afStyle & MIS_SEPARATOR) ? SEPARATOR_CY : FontHeight() + 5; }
 
 void Load(MENU *pm, const MENUTEMPLATE *pmt) {
     if (!pmt) return;
@@ -117,8 +115,7 @@ void PaintBar(HPS hps, HWND hwnd, const MENU *pm) {
             continue;
         }
         if (ItemIsSeparator(mi)) continue;
-        if (fHilite)
-            PaintFill(hps, mi.rcl.xLeft, mi.rcl.yBottom, mi.rcl.xRight, mi.rcl.yTop, SYSCLR_MENUHILITEBGND);
+        if (fHilite) PaintFill(hps, mi.rcl.xLeft, mi.rcl.yBottom, mi.rcl.xRight, mi.rcl.yTop, SYSCLR_MENUHILITEBGND);
         PaintItemText(hps, mi, mi.rcl.xLeft + BAR_PAD, fHilite);
     }
 }
@@ -153,8 +150,7 @@ void PaintPopup(HPS hps, HWND hwnd, const MENU *pm) {
             continue;
         }
         bool fHilite = i == pm->iSel;
-        if (fHilite)
-            PaintFill(hps, mi.rcl.xLeft, mi.rcl.yBottom, mi.rcl.xRight, mi.rcl.yTop, SYSCLR_MENUHILITEBGND);
+        if (fHilite) PaintFill(hps, mi.rcl.xLeft, mi.rcl.yBottom, mi.rcl.xRight, mi.rcl.yTop, SYSCLR_MENUHILITEBGND);
         PaintItemText(hps, mi, mi.rcl.xLeft + POPUP_LEFT, fHilite);
     }
 }

@@ -29,7 +29,7 @@ struct MENU {
     // The bar's menu mode.
     bool fMenuMode = false;
     bool fButtonDown = false;
-    bool fDropped = false;  // submenus open as the selection moves along the bar
+    bool fDropped = false;    // submenus open as the selection moves along the bar
     bool fSwallowUp = false;  // a press that ended menu mode keeps its release
     HWND hwndPopup = 0;
     HWND hwndFocusPrev = 0;

@@ -57,16 +57,34 @@ TEST_F(Dialog, KeysThatEndTheModalDialog) {
         std::vector<EXPECT> aexp;
     } acase[] = {
         {"Enter presses the default button", [] { Keys({"Enter"}); }, IDC_OK, {DlgCmd(IDC_OK, CMDSRC_PUSHBUTTON)}},
-        {"Enter from the second entry field", [] { Keys({"Tab", "Enter"}); }, IDC_OK,
+        {"Enter from the second entry field",
+         [] {
+             Keys({"Tab", "Enter"});
+         },
+         IDC_OK,
          {DlgCmd(IDC_OK, CMDSRC_PUSHBUTTON)}},
-        {"Enter presses the focused push button", [] { Keys({"BackTab", "Enter"}); }, IDC_CANCEL,
+        {"Enter presses the focused push button",
+         [] {
+             Keys({"BackTab", "Enter"});
+         },
+         IDC_CANCEL,
          {DlgCmd(IDC_CANCEL, CMDSRC_PUSHBUTTON)}},
         {"Esc cancels", [] { Keys({"Esc"}); }, DID_CANCEL, {DlgCmd(DID_CANCEL, CMDSRC_OTHER)}},
-        {"the host's close request", [] { plat::TestCloseRequest(); }, DID_CANCEL,
+        {"the host's close request",
+         [] { plat::TestCloseRequest(); },
+         DID_CANCEL,
          {{WM_SYSCOMMAND, SC_CLOSE, 0, MP1}, {WM_CLOSE, 0, 0, ANY}, DlgCmd(DID_CANCEL, CMDSRC_OTHER)}},
-        {"the system menu's Close", [] { Keys({"Alt+Space", "=c"}); }, DID_CANCEL,
+        {"the system menu's Close",
+         [] {
+             Keys({"Alt+Space", "=c"});
+         },
+         DID_CANCEL,
          {{WM_SYSCOMMAND, SC_CLOSE, CMDSRC_MENU, BOTH}, {WM_CLOSE, 0, 0, ANY}, DlgCmd(DID_CANCEL, CMDSRC_OTHER)}},
-        {"a plain letter on a radio button presses ~Apply", [] { Keys({"Tab", "Tab", "=a"}); }, IDC_APPLY,
+        {"a plain letter on a radio button presses ~Apply",
+         [] {
+             Keys({"Tab", "Tab", "=a"});
+         },
+         IDC_APPLY,
          {DlgCmd(IDC_APPLY, CMDSRC_PUSHBUTTON)}},
         {"Alt+letter from an entry field", [] { Keys({"Alt+a"}); }, IDC_APPLY, {DlgCmd(IDC_APPLY, CMDSRC_PUSHBUTTON)}},
     };
@@ -74,7 +92,8 @@ TEST_F(Dialog, KeysThatEndTheModalDialog) {
         Log().clear();
         ULONG ul = RunModal(c.pfnInput);
         EXPECT_EQ(ul, c.ulResult) << c.pszName;
-        EXPECT_TRUE(SameMessages(c.pszName, Filter(Behaviour().hwndDlg, {WM_COMMAND, WM_CLOSE, WM_SYSCOMMAND}), c.aexp));
+        EXPECT_TRUE(
+            SameMessages(c.pszName, Filter(Behaviour().hwndDlg, {WM_COMMAND, WM_CLOSE, WM_SYSCOMMAND}), c.aexp));
         ExpectOwnerBack(c.pszName);
         WinDestroyWindow(Behaviour().hwndDlg);
         Behaviour().hwndDlg = 0;
@@ -99,8 +118,7 @@ TEST_F(Dialog, OwnerKeepsPaintingButTakesNoInput) {
             (r.hwnd == Behaviour().hwndDlg && (r.msg == WM_INITDLG || r.msg == WM_COMMAND)))
             a.push_back(r);
     // The last repaint is of the area the hidden dialog uncovers.
-    EXPECT_TRUE(SameMessages("a click on the main window and Esc",
-                             a,
+    EXPECT_TRUE(SameMessages("a click on the main window and Esc", a,
                              {{WM_COMMAND, CMD_RUNDIALOG, 0, MP1},
                               {WM_INITDLG, 0, 0, ANY},
                               {WM_PAINT, 0, 0, ANY},
@@ -169,9 +187,8 @@ TEST_F(Dialog, InitDlgAndTheFirstFocus) {
         ASSERT_NE(hwndDlg, 0u) << c.pszName;
         EXPECT_TRUE(s_fItemsThere) << c.pszName;
         std::vector<REC> a = Filter(hwndDlg, {WM_INITDLG});
-        EXPECT_TRUE(SameMessages(c.pszName, a,
-                                 {{WM_INITDLG, WinWindowFromID(hwndDlg, c.idInitFocus),
-                                   (ULONG)(uintptr_t)&iParams, BOTH}}));
+        EXPECT_TRUE(SameMessages(
+            c.pszName, a, {{WM_INITDLG, WinWindowFromID(hwndDlg, c.idInitFocus), (ULONG)(uintptr_t)&iParams, BOTH}}));
         HWND hwndFocus = c.idFocus ? WinWindowFromID(hwndDlg, c.idFocus) : hwndButton;
         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndFocus) << c.pszName;
         WinDestroyWindow(hwndDlg);
@@ -189,7 +206,8 @@ TEST_F(Dialog, PlacementFromDialogUnits) {
     RECTL rcl, rclTitle;
     WinQueryWindowPos(hwndDlg, &rcl);
     WinQueryWindowPos(WinWindowFromID(hwndDlg, FID_TITLEBAR), &rclTitle);
-    LONG cxInside = rcl.xRight - rcl.xLeft - 8, cyInside = rcl.yTop - rcl.yBottom - 8 - (rclTitle.yTop - rclTitle.yBottom);
+    LONG cxInside = rcl.xRight - rcl.xLeft - 8,
+         cyInside = rcl.yTop - rcl.yBottom - 8 - (rclTitle.yTop - rclTitle.yBottom);
     EXPECT_EQ(rclTitle.yTop, rcl.yTop - rcl.yBottom - 4);
     EXPECT_EQ(rclTitle.yBottom, 4 + cyInside);
     EXPECT_NEAR(rcl.xLeft, 15 * cxInside / 138, 1);
@@ -199,8 +217,9 @@ TEST_F(Dialog, PlacementFromDialogUnits) {
         LONG x, y, cx, cy;  // dialog units
         LONG cxExtra;       // room the control needs beside its text
     } aitem[] = {
-        {IDC_OK, 5, 5, 23, 14, 6},          {IDC_CANCEL, 36, 5, 40, 14, 6},     {IDC_TOPSPEED, 70, 77, 49, 10, 18},
-        {IDC_ADJUSTABLE, 70, 67, 46, 10, 18}, {IDC_DX_LABEL, 12, 74, 14, 8, 0}, {IDC_GRID_BOX, 7, 53, 56, 40, 12},
+        {IDC_OK, 5, 5, 23, 14, 6},          {IDC_CANCEL, 36, 5, 40, 14, 6},
+        {IDC_TOPSPEED, 70, 77, 49, 10, 18}, {IDC_ADJUSTABLE, 70, 67, 46, 10, 18},
+        {IDC_DX_LABEL, 12, 74, 14, 8, 0},   {IDC_GRID_BOX, 7, 53, 56, 40, 12},
     };
     for (const ITEM &it : aitem) {
         HWND h = WinWindowFromID(hwndDlg, it.id);
@@ -240,7 +259,8 @@ TEST_F(Dialog, PlacementFromDialogUnits) {
 TEST_F(Dialog, LaterItemsLieAbove) {
     HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, TestDlgProc, NULLHANDLE, IDD_TEST, nullptr);
     ASSERT_NE(hwndDlg, 0u);
-    EXPECT_EQ(WinQueryWindow(WinWindowFromID(hwndDlg, IDC_TOPSPEED), QW_PREV), WinWindowFromID(hwndDlg, IDC_ADJUSTABLE));
+    EXPECT_EQ(WinQueryWindow(WinWindowFromID(hwndDlg, IDC_TOPSPEED), QW_PREV),
+              WinWindowFromID(hwndDlg, IDC_ADJUSTABLE));
     EXPECT_EQ(WinQueryWindow(hwndDlg, QW_TOP), WinWindowFromID(hwndDlg, IDC_CANCEL));
     WinDestroyWindow(hwndDlg);
     Behaviour().hwndDlg = 0;
@@ -256,8 +276,8 @@ TEST_F(Dialog, TabOrder) {
         PCSZ pszKey;
         USHORT idFocus;
     } asteps[] = {
-        {"Tab", IDC_DY},       {"Tab", IDC_TOPSPEED}, {"Tab", IDC_APPLY},     {"Tab", IDC_OK},
-        {"Tab", IDC_CANCEL},   {"Tab", IDC_DX},       {"BackTab", IDC_CANCEL}, {"BackTab", IDC_OK},
+        {"Tab", IDC_DY},     {"Tab", IDC_TOPSPEED}, {"Tab", IDC_APPLY},      {"Tab", IDC_OK},
+        {"Tab", IDC_CANCEL}, {"Tab", IDC_DX},       {"BackTab", IDC_CANCEL}, {"BackTab", IDC_OK},
     };
     EXPECT_EQ(FocusId(), IDC_DX);
     std::string strPath;
@@ -287,8 +307,8 @@ TEST_F(Dialog, TabOrder) {
     struct FSTEP {
         PCSZ pszKey;
         HWND hwndFocus;
-    } afsteps[] = {{"Tab", hwndButton}, {"Tab", hwndA}, {"Tab", hwndE}, {"Tab", hwndButton}, {"BackTab", hwndE},
-                   {"BackTab", hwndA}};
+    } afsteps[] = {{"Tab", hwndButton}, {"Tab", hwndA},     {"Tab", hwndE},
+                   {"Tab", hwndButton}, {"BackTab", hwndE}, {"BackTab", hwndA}};
     strPath.clear();
     for (const FSTEP &s : afsteps) {
         strPath += std::string(" ") + s.pszKey;

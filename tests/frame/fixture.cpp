@@ -84,9 +84,15 @@ std::vector<REC> Filter(HWND hwnd, std::initializer_list<ULONG> amsg) {
     os << "\n  expected:";
     for (const EXPECT &e : aExpected) {
         os << " " << Name(e.msg) << "(";
-        if (e.fCheck & MP1) os << std::hex << e.mp1; else os << "*";
+        if (e.fCheck & MP1)
+            os << std::hex << e.mp1;
+        else
+            os << "*";
         os << ", ";
-        if (e.fCheck & MP2) os << std::hex << e.mp2; else os << "*";
+        if (e.fCheck & MP2)
+            os << std::hex << e.mp2;
+        else
+            os << "*";
         os << ")";
     }
     return ::testing::AssertionFailure() << os.str();

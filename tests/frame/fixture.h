@@ -56,13 +56,13 @@ std::vector<REC> Filter(HWND hwnd, std::initializer_list<ULONG> amsg);
 
 // What the client and the dialog procedure do; reset by the fixture.
 struct BEHAVIOUR {
-    BOOL fErase = TRUE;                  // the answer to WM_ERASEBACKGROUND
-    BOOL fInitDlgResult = FALSE;         // the answer to WM_INITDLG
+    BOOL fErase = TRUE;                          // the answer to WM_ERASEBACKGROUND
+    BOOL fInitDlgResult = FALSE;                 // the answer to WM_INITDLG
     void (*pfnInitDlg)(HWND hwndDlg) = nullptr;  // called on WM_INITDLG
     void (*pfnClientPaint)() = nullptr;          // called on the client's WM_PAINT
-    USHORT idDestroy = 0;                // a dialog command that destroys the dialog
-    ULONG ulDlgResult = 0;               // what the last modal run returned
-    std::atomic<HWND> hwndDlg{0};        // the last dialog loaded (the watchdog reads it)
+    USHORT idDestroy = 0;                        // a dialog command that destroys the dialog
+    ULONG ulDlgResult = 0;                       // what the last modal run returned
+    std::atomic<HWND> hwndDlg{0};                // the last dialog loaded (the watchdog reads it)
     PVOID pCreateParams = nullptr;
 };
 BEHAVIOUR &Behaviour();

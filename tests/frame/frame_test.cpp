@@ -16,10 +16,13 @@ bool Equal(const RECTL &a, const RECTL &b) {
 
 TEST(StdWindow, ClientGetsCreateDuringTheCallAndTheFrameStaysHidden) {
     HAB hab = pmtest::Init();
-    WinRegisterClass(hab, "frametest.created", [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
-        Log().push_back(REC{hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }, 0, 0);
+    WinRegisterClass(
+        hab, "frametest.created",
+        [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+            Log().push_back(REC{hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        },
+        0, 0);
     Log().clear();
     ULONG fl = 0x41004817;
     HWND hwndClient = 0;
@@ -37,6 +40,10 @@ TEST(StdWindow, ClientGetsCreateDuringTheCallAndTheFrameStaysHidden) {
     char sz[32];
     WinQueryWindowText(WinWindowFromID(hwndFrame, FID_TITLEBAR), sizeof sz, sz);
     EXPECT_STREQ(sz, "Created");
+    // The frame's text is its title.
+    WinSetWindowText(hwndFrame, "Renamed");
+    WinQueryWindowText(WinWindowFromID(hwndFrame, FID_TITLEBAR), sizeof sz, sz);
+    EXPECT_STREQ(sz, "Renamed");
     WinDestroyWindow(hwndFrame);
     EXPECT_FALSE(WinIsWindow(hab, hwndClient));
 }
@@ -45,8 +52,8 @@ TEST(StdWindow, UnknownClientClassFailsTheWholeWindow) {
     pmtest::Init();
     ULONG fl = 0x41004817;
     HWND hwndClient = 1234;
-    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, FS_BORDER, &fl, "frametest.nosuchclass", "", 0, NULLHANDLE,
-                                 ID_RESOURCES, &hwndClient),
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, FS_BORDER, &fl, "frametest.nosuchclass", "", 0, NULLHANDLE, ID_RESOURCES,
+                                 &hwndClient),
               0u);
     EXPECT_EQ(hwndClient, 0u);
 }
@@ -61,7 +68,7 @@ TEST(StdWindow, FlagsChooseTheFrameControls) {
         bool fTitle, fSysMenu, fMinMax, fMenu;
     } acase[] = {
         {"the main window's flags", 0x41004817, FS_BORDER, true, true, true, true},
-        {"no flags, no border", 0, 0, false, false, false, false},
+        {"no flags, no border, shown at once", 0, WS_VISIBLE, false, false, false, false},
         {"title and system menu, dialog border", FCF_TITLEBAR | FCF_SYSMENU, FS_DLGBORDER, true, true, false, false},
         {"menu without its resource", FCF_MENU, FS_BORDER, false, false, false, false},
     };
@@ -76,6 +83,7 @@ TEST(StdWindow, FlagsChooseTheFrameControls) {
         EXPECT_EQ(WinWindowFromID(hwnd, FID_SYSMENU) != 0, c.fSysMenu) << c.pszName;
         EXPECT_EQ(WinWindowFromID(hwnd, FID_MINMAX) != 0, c.fMinMax) << c.pszName;
         EXPECT_EQ(WinWindowFromID(hwnd, FID_MENU) != 0, c.fMenu) << c.pszName;
+        EXPECT_EQ(WinIsWindowVisible(hwnd) != 0, (c.flStyle & WS_VISIBLE) != 0) << c.pszName;
         RECTL rclClient;
         WinQueryWindowPos(hwndClient, &rclClient);
         LONG b = (c.flStyle & FS_DLGBORDER) ? 4 : (c.flStyle & FS_BORDER) ? 1 : 0;
@@ -126,7 +134,8 @@ TEST_F(Frame, TitleBarColoursFollowActivation) {
     EXPECT_EQ(plat::TestPixel(rclTitle.xLeft + 2, yDesk), 0x000080u);
     bool fWhiteText = false;
     for (LONG x = rclTitle.xLeft; x < rclTitle.xRight; x++)
-        for (LONG y = 10 + rclTitle.yBottom; y < 10 + rclTitle.yTop; y++) fWhiteText |= plat::TestPixel(x, y) == 0xFFFFFF;
+        for (LONG y = 10 + rclTitle.yBottom; y < 10 + rclTitle.yTop; y++)
+            fWhiteText |= plat::TestPixel(x, y) == 0xFFFFFF;
     EXPECT_TRUE(fWhiteText);
     EXPECT_EQ(plat::TestPixel(ChildPos(FID_MENU).xRight - 100, 10 + ChildPos(FID_MENU).yBottom + 5), 0xC0C0C0u);
 
@@ -147,7 +156,8 @@ TEST_F(Frame, TitleBarColoursFollowActivation) {
 TEST_F(Frame, SystemMenuShowsTheSmallIcon) {
     RECTL r = ChildPos(FID_SYSMENU);
     // The 16 x 16 image is centred in the button's inside.
-    LONG x0 = r.xLeft + 1 + (r.xRight - r.xLeft - 2 - 16) / 2, y0 = 10 + r.yBottom + 1 + (r.yTop - r.yBottom - 2 - 16) / 2;
+    LONG x0 = r.xLeft + 1 + (r.xRight - r.xLeft - 2 - 16) / 2,
+         y0 = 10 + r.yBottom + 1 + (r.yTop - r.yBottom - 2 - 16) / 2;
     EXPECT_EQ(plat::TestPixel(x0 + 8, y0 + 8), 0xFF0000u);
     EXPECT_EQ(plat::TestPixel(x0 + 2, y0 + 2), 0xFFFF00u);
     EXPECT_EQ(plat::TestPixel(x0 + 3, y0 + 3), 0xFF0000u);
@@ -160,8 +170,8 @@ TEST_F(Frame, SystemMenuShowsTheSmallIcon) {
 TEST_F(Frame, NotificationsOfOwnedControlsReachTheClient) {
     HWND hwndRadio = WinCreateWindow(hwndFrame, WC_BUTTON, "x=a", WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, 36, 306,
                                      38, 18, hwndFrame, HWND_TOP, 155, nullptr, nullptr);
-    HWND hwndPush = WinCreateWindow(hwndFrame, WC_BUTTON, "~Sample", WS_VISIBLE | WS_TABSTOP, 18, 210, 70, 30, hwndFrame,
-                                    HWND_TOP, 506, nullptr, nullptr);
+    HWND hwndPush = WinCreateWindow(hwndFrame, WC_BUTTON, "~Sample", WS_VISIBLE | WS_TABSTOP, 18, 210, 70, 30,
+                                    hwndFrame, HWND_TOP, 506, nullptr, nullptr);
     SBCDATA sbc = {14, 0, 0, 10, 0, 0, 0};
     HWND hwndScroll = WinCreateWindow(hwndFrame, WC_SCROLLBAR, "scr", WS_VISIBLE | SBS_AUTOSIZE | SBS_AUTOTRACK, 140, 0,
                                       490, 20, hwndFrame, HWND_TOP, 162, &sbc, nullptr);
@@ -271,7 +281,10 @@ TEST_F(Frame, CloseRequestsReachTheClient) {
              ASSERT_NE(hwndPopup, 0u);
              Click(MenuItemPoint(hwndPopup, SC_CLOSE));
          }},
-        {"system menu Close by keyboard", [](HWND) { Keys({"Alt+Space", "=c"}); }},
+        {"system menu Close by keyboard",
+         [](HWND) {
+             Keys({"Alt+Space", "=c"});
+         }},
         {"the host's close request", [](HWND) { plat::TestCloseRequest(); }},
     };
     for (const CASE &c : acase) {

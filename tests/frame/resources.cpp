@@ -22,10 +22,8 @@ const MENUITEMDEF amiZoom[] = {
 const MENUTEMPLATE mtZoom = {865, 3, amiZoom};
 
 const MENUITEMDEF amiBar[] = {
-    {MIS_TEXT | MIS_SUBMENU, 0, IDM_FILE, "~File", &mtFile},
-    {MIS_TEXT, 0, IDM_CONFIGURE, "~Configure...", nullptr},
-    {MIS_TEXT, 0, IDM_SAMPLE, "~Sample", nullptr},
-    {MIS_TEXT | MIS_SUBMENU, 0, IDM_ZOOM, "~Zoom", &mtZoom},
+    {MIS_TEXT | MIS_SUBMENU, 0, IDM_FILE, "~File", &mtFile}, {MIS_TEXT, 0, IDM_CONFIGURE, "~Configure...", nullptr},
+    {MIS_TEXT, 0, IDM_SAMPLE, "~Sample", nullptr},           {MIS_TEXT | MIS_SUBMENU, 0, IDM_ZOOM, "~Zoom", &mtZoom},
     {MIS_BUTTONSEPARATOR, 0, IDM_HELP, "~Help", nullptr},
 };
 const MENUTEMPLATE mtBar = {865, 5, amiBar};
