@@ -95,7 +95,7 @@ void PaintPush(HPS hps, HWND hwnd, const BUTTON *pb) {
     RECTL r = CtlRect(hwnd);
     LONG cBorder = (WinQueryWindowStyle(hwnd) & BS_DEFAULT) ? 2 : 1;
     RECTL ri = {r.xLeft + cBorder, r.yBottom + cBorder, r.xRight - cBorder, r.yTop - cBorder};
-    CtlFill(hps, ri.xLeft, ri.yBottom, ri.xRight, ri.yTop, SYSCLR_BUTTONMIDDLE);
+    GpiFillBox(hps, ri.xLeft, ri.yBottom, ri.xRight, ri.yTop, SYSCLR_BUTTONMIDDLE);
     LONG dxy = pb->fPressed ? 1 : 0;
     std::string str = CtlWindowText(hwnd);
     LONG cxText = FontTextWidth(str.data(), (LONG)str.size(), true);
@@ -111,22 +111,22 @@ void PaintPush(HPS hps, HWND hwnd, const BUTTON *pb) {
         CtlFocusRect(hps, rf);
     }
     for (LONG i = 0; i < cBorder; i++)
-        CtlFrame(hps, RECTL{r.xLeft + i, r.yBottom + i, r.xRight - i, r.yTop - i}, CLR_BLACK, CLR_BLACK);
+        GpiFrameRect(hps, RECTL{r.xLeft + i, r.yBottom + i, r.xRight - i, r.yTop - i}, CLR_BLACK, CLR_BLACK);
     // The outline's corners are cut, which rounds the button a little.
-    CtlFill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yBottom + 1, SYSCLR_WINDOW);
-    CtlFill(hps, r.xLeft, r.yTop - 1, r.xLeft + 1, r.yTop, SYSCLR_WINDOW);
-    CtlFill(hps, r.xRight - 1, r.yBottom, r.xRight, r.yBottom + 1, SYSCLR_WINDOW);
-    CtlFill(hps, r.xRight - 1, r.yTop - 1, r.xRight, r.yTop, SYSCLR_WINDOW);
+    GpiFillBox(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yBottom + 1, SYSCLR_WINDOW);
+    GpiFillBox(hps, r.xLeft, r.yTop - 1, r.xLeft + 1, r.yTop, SYSCLR_WINDOW);
+    GpiFillBox(hps, r.xRight - 1, r.yBottom, r.xRight, r.yBottom + 1, SYSCLR_WINDOW);
+    GpiFillBox(hps, r.xRight - 1, r.yTop - 1, r.xRight, r.yTop, SYSCLR_WINDOW);
     if (pb->fPressed)
-        CtlFrame(hps, ri, SYSCLR_BUTTONDARK, SYSCLR_BUTTONMIDDLE);
+        GpiFrameRect(hps, ri, SYSCLR_BUTTONDARK, SYSCLR_BUTTONMIDDLE);
     else
-        CtlFrame(hps, ri, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
+        GpiFrameRect(hps, ri, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
 }
 
 void PaintRadio(HPS hps, HWND hwnd, const BUTTON *pb) {
     RECTL r = CtlRect(hwnd);
     bool fEnabled = CtlEnabled(hwnd);
-    CtlFill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
+    GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
     LONG x0 = r.xLeft + RADIO_LEFT;
     LONG yTop = r.yBottom + (r.yTop - r.yBottom + RADIO_SIZE) / 2 - 1;  // the circle's top row
     for (LONG i = 0; i < RADIO_SIZE; i++) {
@@ -153,7 +153,7 @@ void PaintRadio(HPS hps, HWND hwnd, const BUTTON *pb) {
             }
             if (pb->fChecked && i >= 4 && i < 8 && j >= 4 && j < 8 && g_apszDot[i - 4][j - 4] == '#')
                 lColor = fEnabled ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT;
-            CtlFill(hps, x0 + j, yTop - i, x0 + j + 1, yTop - i + 1, lColor);
+            GpiFillBox(hps, x0 + j, yTop - i, x0 + j + 1, yTop - i + 1, lColor);
         }
     }
     std::string str = CtlWindowText(hwnd);

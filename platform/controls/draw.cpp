@@ -7,20 +7,9 @@
 
 namespace plat {
 
-void CtlFill(HPS hps, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop, LONG lColor) {
-    if (xLeft < xRight && yBottom < yTop) GpiFillRect(hps, RECTL{xLeft, yBottom, xRight, yTop}, lColor);
-}
-
-void CtlFrame(HPS hps, const RECTL &r, LONG lTopLeft, LONG lBottomRight) {
-    CtlFill(hps, r.xLeft, r.yTop - 1, r.xRight, r.yTop, lTopLeft);
-    CtlFill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yTop - 1, lTopLeft);
-    CtlFill(hps, r.xLeft + 1, r.yBottom, r.xRight, r.yBottom + 1, lBottomRight);
-    CtlFill(hps, r.xRight - 1, r.yBottom + 1, r.xRight, r.yTop - 1, lBottomRight);
-}
-
 void CtlRaisedFace(HPS hps, const RECTL &r) {
-    CtlFrame(hps, r, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
-    CtlFill(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
+    GpiFrameRect(hps, r, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
+    GpiFillBox(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
 }
 
 void CtlFocusRect(HPS hps, const RECTL &r) {
@@ -49,7 +38,7 @@ void CtlArrow(HPS hps, const RECTL &r, bool fLeft, LONG lColor) {
     LONG xStart = r.xLeft + (cx - h) / 2;
     for (LONG i = 0; i < h; i++) {
         LONG x = fLeft ? xStart + i : xStart + h - 1 - i;
-        CtlFill(hps, x, yMid - i, x + 1, yMid + i + 1, lColor);
+        GpiFillBox(hps, x, yMid - i, x + 1, yMid + i + 1, lColor);
     }
 }
 

@@ -154,7 +154,7 @@ void Paint(HPS hps, HWND hwnd, const ENTRY *pe) {
     bool fEnabled = CtlEnabled(hwnd);
     LONG lBack = fEnabled ? SYSCLR_ENTRYFIELD : SYSCLR_WINDOW;
     LONG lText = fEnabled ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT;
-    CtlFill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, lBack);
+    GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, lBack);
 
     LONG x0 = TextOrigin(hwnd, pe);
     LONG yBase = CtlCentredBaseline(r.yBottom, r.yTop);
@@ -167,21 +167,21 @@ void Paint(HPS hps, HWND hwnd, const ENTRY *pe) {
     LONG xSel = x0 + Width(pe, lo), xAfter = x0 + Width(pe, hi);
     CtlText(hps, x0, yBase, strBefore, false, lText);
     if (hi > lo) {
-        CtlFill(hps, xSel, yLow, xAfter, yHigh, SYSCLR_HILITEBACKGROUND);
+        GpiFillBox(hps, xSel, yLow, xAfter, yHigh, SYSCLR_HILITEBACKGROUND);
         CtlText(hps, xSel, yBase, strSel, false, SYSCLR_HILITEFOREGROUND);
     }
     CtlText(hps, xAfter, yBase, strAfter, false, lText);
     if (pe->fFocus) {
         LONG xCaret = x0 + Width(pe, pe->iCursor);
-        CtlFill(hps, xCaret, yLow, xCaret + 1, yHigh, SYSCLR_WINDOWTEXT);
+        GpiFillBox(hps, xCaret, yLow, xCaret + 1, yHigh, SYSCLR_WINDOWTEXT);
     }
     // Text scrolled past the area's ends is covered again by the margins and the border.
-    CtlFill(hps, r.xLeft, r.yBottom, ra.xLeft, r.yTop, lBack);
-    CtlFill(hps, ra.xRight, r.yBottom, r.xRight, r.yTop, lBack);
+    GpiFillBox(hps, r.xLeft, r.yBottom, ra.xLeft, r.yTop, lBack);
+    GpiFillBox(hps, ra.xRight, r.yBottom, r.xRight, r.yTop, lBack);
     LONG cBorder = BorderWidth(hwnd);
-    if (cBorder >= 1) CtlFrame(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
+    if (cBorder >= 1) GpiFrameRect(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
     if (cBorder >= 2)
-        CtlFrame(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, CLR_BLACK, SYSCLR_BUTTONMIDDLE);
+        GpiFrameRect(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, CLR_BLACK, SYSCLR_BUTTONMIDDLE);
 }
 
 MRESULT OnMouse(HWND hwnd, ENTRY *pe, ULONG msg, MPARAM mp1) {

@@ -70,11 +70,11 @@ void Report(HWND hwnd, SHORT sPos, USHORT usCmd) {
 
 void PaintArrow(HPS hps, const RECTL &r, bool fLeft, bool fPressed, bool fEnabled) {
     if (fPressed) {
-        CtlFrame(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONDARK);
-        CtlFill(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
+        GpiFrameRect(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONDARK);
+        GpiFillBox(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
     } else {
         CtlRaisedFace(hps, r);
-        CtlFrame(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
+        GpiFrameRect(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
                  SYSCLR_BUTTONDARK);
     }
     RECTL ra = fPressed ? RECTL{r.xLeft + 1, r.yBottom - 1, r.xRight + 1, r.yTop - 1} : r;
@@ -83,7 +83,7 @@ void PaintArrow(HPS hps, const RECTL &r, bool fLeft, bool fPressed, bool fEnable
 
 // The shaft is a fine checker of white and light grey, the period look.
 void PaintShaft(HPS hps, LONG xLeft, LONG xRight, LONG cy, bool fPressed) {
-    CtlFill(hps, xLeft, 0, xRight, cy, fPressed ? SYSCLR_BUTTONDARK : SYSCLR_BUTTONMIDDLE);
+    GpiFillBox(hps, xLeft, 0, xRight, cy, fPressed ? SYSCLR_BUTTONDARK : SYSCLR_BUTTONMIDDLE);
     if (fPressed) return;
     GpiSetColor(hps, SYSCLR_BUTTONLIGHT);
     for (LONG y = 0; y < cy; y++)
@@ -111,7 +111,7 @@ void Paint(HPS hps, HWND hwnd, const SCROLL *ps) {
     PaintShaft(hps, xThumb + l.cxThumb, xEnd, r.yTop, ps->track == TRACK_PAGERIGHT);
     RECTL rt = {xThumb, 0, xThumb + l.cxThumb, r.yTop};
     CtlRaisedFace(hps, rt);
-    CtlFrame(hps, RECTL{rt.xLeft + 1, 1, rt.xRight - 1, rt.yTop - 1}, SYSCLR_BUTTONMIDDLE, SYSCLR_BUTTONDARK);
+    GpiFrameRect(hps, RECTL{rt.xLeft + 1, 1, rt.xRight - 1, rt.yTop - 1}, SYSCLR_BUTTONMIDDLE, SYSCLR_BUTTONDARK);
     if (ps->fFocus) CtlFocusRect(hps, RECTL{rt.xLeft + 3, 3, rt.xRight - 3, rt.yTop - 3});
     // Without SBS_AUTOTRACK the thumb stays while an outline shows where it would go.
     if (fDragging && !fAutoTrack) {

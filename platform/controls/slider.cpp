@@ -88,13 +88,13 @@ bool MoveArm(HWND hwnd, SLIDER *psl, LONG i) {
 
 void PaintButton(HPS hps, const RECTL &r, bool fLeft, bool fPressed, bool fEnabled) {
     if (fPressed) {
-        CtlFrame(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONDARK);
-        CtlFill(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
+        GpiFrameRect(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONDARK);
+        GpiFillBox(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
     } else {
-        CtlFrame(hps, r, SYSCLR_BUTTONLIGHT, CLR_BLACK);
-        CtlFill(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
-        CtlFill(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yBottom + 2, SYSCLR_BUTTONDARK);
-        CtlFill(hps, r.xRight - 2, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONDARK);
+        GpiFrameRect(hps, r, SYSCLR_BUTTONLIGHT, CLR_BLACK);
+        GpiFillBox(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
+        GpiFillBox(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yBottom + 2, SYSCLR_BUTTONDARK);
+        GpiFillBox(hps, r.xRight - 2, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONDARK);
     }
     CtlArrow(hps, r, fLeft, fEnabled ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
 }
@@ -102,24 +102,24 @@ void PaintButton(HPS hps, const RECTL &r, bool fLeft, bool fPressed, bool fEnabl
 void Paint(HPS hps, HWND hwnd, const SLIDER *psl) {
     LAYOUT l = Layout(hwnd, psl);
     bool fEnabled = CtlEnabled(hwnd);
-    CtlFill(hps, 0, 0, l.cx, l.cy, SYSCLR_WINDOW);
+    GpiFillBox(hps, 0, 0, l.cx, l.cy, SYSCLR_WINDOW);
     if (l.fButtons) {
         PaintButton(hps, l.rclBack, true, psl->track == TRACK_BACK, fEnabled);
         PaintButton(hps, l.rclForward, false, psl->track == TRACK_FORWARD, fEnabled);
     }
     const RECTL &g = l.rclGroove;
-    CtlFrame(hps, g, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
-    CtlFrame(hps, RECTL{g.xLeft + 1, g.yBottom + 1, g.xRight - 1, g.yTop - 1}, CLR_BLACK, SYSCLR_BUTTONMIDDLE);
-    CtlFill(hps, g.xLeft + 2, g.yBottom + 2, g.xRight - 2, g.yTop - 2, SYSCLR_ENTRYFIELD);
+    GpiFrameRect(hps, g, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
+    GpiFrameRect(hps, RECTL{g.xLeft + 1, g.yBottom + 1, g.xRight - 1, g.yTop - 1}, CLR_BLACK, SYSCLR_BUTTONMIDDLE);
+    GpiFillBox(hps, g.xLeft + 2, g.yBottom + 2, g.xRight - 2, g.yTop - 2, SYSCLR_ENTRYFIELD);
     LONG cEvery = (MIN_TICK_GAP + l.cxSpacing - 1) / l.cxSpacing;
     for (LONG i = 0; i < psl->cIncrements; i += cEvery)
-        CtlFill(hps, ArmX(l, i), 0, ArmX(l, i) + 1, 2, SYSCLR_BUTTONDARK);
+        GpiFillBox(hps, ArmX(l, i), 0, ArmX(l, i) + 1, 2, SYSCLR_BUTTONDARK);
     LONG x = ArmX(l, psl->iArm);
     RECTL ra = {x - ARM_HALF, l.yArmBottom, x + ARM_HALF + 1, l.yArmTop};
-    CtlFrame(hps, ra, SYSCLR_BUTTONLIGHT, CLR_BLACK);
-    CtlFill(hps, ra.xLeft + 1, ra.yBottom + 1, ra.xRight - 1, ra.yTop - 1, SYSCLR_BUTTONMIDDLE);
-    CtlFill(hps, ra.xRight - 2, ra.yBottom + 1, ra.xRight - 1, ra.yTop - 1, SYSCLR_BUTTONDARK);
-    CtlFill(hps, ra.xLeft + 1, ra.yBottom + 1, ra.xRight - 2, ra.yBottom + 2, SYSCLR_BUTTONDARK);
+    GpiFrameRect(hps, ra, SYSCLR_BUTTONLIGHT, CLR_BLACK);
+    GpiFillBox(hps, ra.xLeft + 1, ra.yBottom + 1, ra.xRight - 1, ra.yTop - 1, SYSCLR_BUTTONMIDDLE);
+    GpiFillBox(hps, ra.xRight - 2, ra.yBottom + 1, ra.xRight - 1, ra.yTop - 1, SYSCLR_BUTTONDARK);
+    GpiFillBox(hps, ra.xLeft + 1, ra.yBottom + 1, ra.xRight - 2, ra.yBottom + 2, SYSCLR_BUTTONDARK);
     if (psl->fFocus) CtlFocusRect(hps, l.rclFocus);
 }
 

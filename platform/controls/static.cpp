@@ -16,7 +16,7 @@ bool IsGroupBox(HWND hwnd) { return (WinQueryWindowStyle(hwnd) & 0x000F) == SS_G
 // Labels take their text as it is: a "~" is shown, not taken as a mnemonic.
 void PaintText(HPS hps, HWND hwnd) {
     RECTL r = CtlRect(hwnd);
-    CtlFill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
+    GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
     CtlText(hps, r.xLeft, r.yTop - FontAscent(), CtlWindowText(hwnd), false,
             CtlEnabled(hwnd) ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
 }
@@ -28,12 +28,12 @@ void PaintGroupBox(HPS hps, HWND hwnd) {
     LONG yTop = r.yTop - FontHeight() / 2;  // the outline's top runs through the caption
     RECTL rDark = {r.xLeft, r.yBottom + 1, r.xRight - 1, yTop};
     RECTL rLight = {r.xLeft + 1, r.yBottom, r.xRight, yTop - 1};
-    CtlFrame(hps, rLight, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONLIGHT);
-    CtlFrame(hps, rDark, SYSCLR_BUTTONDARK, SYSCLR_BUTTONDARK);
+    GpiFrameRect(hps, rLight, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONLIGHT);
+    GpiFrameRect(hps, rDark, SYSCLR_BUTTONDARK, SYSCLR_BUTTONDARK);
     if (str.empty()) return;
     LONG cx = FontTextWidth(str.data(), (LONG)str.size(), false);
     LONG x = r.xLeft + CAPTION_INDENT;
-    CtlFill(hps, x - CAPTION_PAD, r.yTop - FontHeight(), x + cx + CAPTION_PAD, r.yTop, SYSCLR_WINDOW);
+    GpiFillBox(hps, x - CAPTION_PAD, r.yTop - FontHeight(), x + cx + CAPTION_PAD, r.yTop, SYSCLR_WINDOW);
     CtlText(hps, x, r.yTop - FontAscent(), str, false, CtlEnabled(hwnd) ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
 }
 

@@ -57,15 +57,15 @@ MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
 void PaintBorder(HPS hps, HWND hwnd) {
     RECTL r = WindowRect(hwnd);
     ULONG fl = WinQueryWindowStyle(hwnd);
-    PaintFill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
+    GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
     if (fl & FS_DLGBORDER) {
-        PaintFrame(hps, r, CLR_BLACK, CLR_BLACK);
+        GpiFrameRect(hps, r, CLR_BLACK, CLR_BLACK);
         RECTL r1 = {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
-        PaintFrame(hps, r1, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
+        GpiFrameRect(hps, r1, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
         RECTL r3 = {r.xLeft + 3, r.yBottom + 3, r.xRight - 3, r.yTop - 3};
-        PaintFrame(hps, r3, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
+        GpiFrameRect(hps, r3, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
     } else if (fl & FS_BORDER) {
-        PaintFrame(hps, r, CLR_BLACK, CLR_BLACK);
+        GpiFrameRect(hps, r, CLR_BLACK, CLR_BLACK);
     }
 }
 

@@ -97,8 +97,8 @@ void PaintItemText(HPS hps, const MENUITEM &mi, LONG x, bool fHilite) {
 
 void PaintBar(HPS hps, HWND hwnd, const MENU *pm) {
     RECTL r = WindowRect(hwnd);
-    PaintFill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_MENU);
-    PaintFill(hps, r.xLeft, r.yBottom, r.xRight, r.yBottom + 1, SYSCLR_BUTTONDARK);
+    GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_MENU);
+    GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yBottom + 1, SYSCLR_BUTTONDARK);
     bool fFirstButton = true;
     for (LONG i = 0; i < (LONG)pm->aItems.size(); i++) {
         const MENUITEM &mi = pm->aItems[(size_t)i];
@@ -115,7 +115,7 @@ void PaintBar(HPS hps, HWND hwnd, const MENU *pm) {
             continue;
         }
         if (ItemIsSeparator(mi)) continue;
-        if (fHilite) PaintFill(hps, mi.rcl.xLeft, mi.rcl.yBottom, mi.rcl.xRight, mi.rcl.yTop, SYSCLR_MENUHILITEBGND);
+        if (fHilite) GpiFillBox(hps, mi.rcl.xLeft, mi.rcl.yBottom, mi.rcl.xRight, mi.rcl.yTop, SYSCLR_MENUHILITEBGND);
         PaintItemText(hps, mi, mi.rcl.xLeft + BAR_PAD, fHilite);
     }
 }
@@ -132,16 +132,16 @@ void PaintSysMenu(HPS hps, HWND hwnd, const MENU *pm) {
         return;
     }
     LONG xMid = (ri.xLeft + ri.xRight) / 2, yMid = (ri.yBottom + ri.yTop) / 2;
-    PaintFill(hps, xMid - 5, yMid - 2, xMid + 6, yMid + 2, CLR_BLACK);
-    PaintFill(hps, xMid - 6, yMid - 1, xMid + 5, yMid + 3, SYSCLR_BUTTONLIGHT);
-    PaintFrame(hps, RECTL{xMid - 6, yMid - 1, xMid + 5, yMid + 3}, SYSCLR_BUTTONLIGHT, CLR_BLACK);
+    GpiFillBox(hps, xMid - 5, yMid - 2, xMid + 6, yMid + 2, CLR_BLACK);
+    GpiFillBox(hps, xMid - 6, yMid - 1, xMid + 5, yMid + 3, SYSCLR_BUTTONLIGHT);
+    GpiFrameRect(hps, RECTL{xMid - 6, yMid - 1, xMid + 5, yMid + 3}, SYSCLR_BUTTONLIGHT, CLR_BLACK);
 }
 
 void PaintPopup(HPS hps, HWND hwnd, const MENU *pm) {
     RECTL r = WindowRect(hwnd);
-    PaintFill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_MENU);
-    PaintFrame(hps, r, SYSCLR_BUTTONLIGHT, CLR_BLACK);
-    PaintFrame(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
+    GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_MENU);
+    GpiFrameRect(hps, r, SYSCLR_BUTTONLIGHT, CLR_BLACK);
+    GpiFrameRect(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
                SYSCLR_BUTTONDARK);
     for (LONG i = 0; i < (LONG)pm->aItems.size(); i++) {
         const MENUITEM &mi = pm->aItems[(size_t)i];
@@ -150,7 +150,7 @@ void PaintPopup(HPS hps, HWND hwnd, const MENU *pm) {
             continue;
         }
         bool fHilite = i == pm->iSel;
-        if (fHilite) PaintFill(hps, mi.rcl.xLeft, mi.rcl.yBottom, mi.rcl.xRight, mi.rcl.yTop, SYSCLR_MENUHILITEBGND);
+        if (fHilite) GpiFillBox(hps, mi.rcl.xLeft, mi.rcl.yBottom, mi.rcl.xRight, mi.rcl.yTop, SYSCLR_MENUHILITEBGND);
         PaintItemText(hps, mi, mi.rcl.xLeft + POPUP_LEFT, fHilite);
     }
 }

@@ -20,37 +20,26 @@ bool Bit(const BYTE *pb, ULONG cbRow, ULONG x, ULONG y) { return (pb[y * cbRow +
 
 }  // namespace
 
-void PaintFill(HPS hps, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop, LONG lColor) {
-    if (xLeft < xRight && yBottom < yTop) GpiFillRect(hps, RECTL{xLeft, yBottom, xRight, yTop}, lColor);
-}
-
-void PaintFrame(HPS hps, const RECTL &r, LONG lTopLeft, LONG lBottomRight) {
-    PaintFill(hps, r.xLeft, r.yTop - 1, r.xRight, r.yTop, lTopLeft);
-    PaintFill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yTop - 1, lTopLeft);
-    PaintFill(hps, r.xLeft + 1, r.yBottom, r.xRight, r.yBottom + 1, lBottomRight);
-    PaintFill(hps, r.xRight - 1, r.yBottom + 1, r.xRight, r.yTop - 1, lBottomRight);
-}
-
 void PaintButtonFace(HPS hps, const RECTL &r, bool fPressed) {
     if (fPressed) {
-        PaintFrame(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
+        GpiFrameRect(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
     } else {
-        PaintFrame(hps, r, SYSCLR_BUTTONLIGHT, CLR_BLACK);
-        PaintFrame(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
+        GpiFrameRect(hps, r, SYSCLR_BUTTONLIGHT, CLR_BLACK);
+        GpiFrameRect(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
                    SYSCLR_BUTTONDARK);
     }
     LONG d = fPressed ? 1 : 2;
-    PaintFill(hps, r.xLeft + d, r.yBottom + d, r.xRight - d, r.yTop - d, SYSCLR_BUTTONMIDDLE);
+    GpiFillBox(hps, r.xLeft + d, r.yBottom + d, r.xRight - d, r.yTop - d, SYSCLR_BUTTONMIDDLE);
 }
 
 void PaintEtchedHorz(HPS hps, LONG xLeft, LONG xRight, LONG y) {
-    PaintFill(hps, xLeft, y, xRight, y + 1, SYSCLR_BUTTONDARK);
-    PaintFill(hps, xLeft, y - 1, xRight, y, SYSCLR_BUTTONLIGHT);
+    GpiFillBox(hps, xLeft, y, xRight, y + 1, SYSCLR_BUTTONDARK);
+    GpiFillBox(hps, xLeft, y - 1, xRight, y, SYSCLR_BUTTONLIGHT);
 }
 
 void PaintEtchedVert(HPS hps, LONG x, LONG yBottom, LONG yTop) {
-    PaintFill(hps, x, yBottom, x + 1, yTop, SYSCLR_BUTTONDARK);
-    PaintFill(hps, x + 1, yBottom, x + 2, yTop, SYSCLR_BUTTONLIGHT);
+    GpiFillBox(hps, x, yBottom, x + 1, yTop, SYSCLR_BUTTONDARK);
+    GpiFillBox(hps, x + 1, yBottom, x + 2, yTop, SYSCLR_BUTTONLIGHT);
 }
 
 void PaintText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic, LONG lColor) {
@@ -95,7 +84,7 @@ void PaintIcon(HPS hps, const ICONTEMPLATE *pIcon, const RECTL &rcl) {
             if (Bit(pImg->pbAnd, cbMask, x, y) && !Bit(pImg->pbXor, cbMask, x, y)) continue;
             BYTE b = pImg->pbColor[y * cbColor + x / 2];
             LONG lColor = alIconColor[x % 2 == 0 ? b >> 4 : b & 0x0F];
-            PaintFill(hps, x0 + (LONG)x, y0 + (LONG)y, x0 + (LONG)x + 1, y0 + (LONG)y + 1, lColor);
+            GpiFillBox(hps, x0 + (LONG)x, y0 + (LONG)y, x0 + (LONG)x + 1, y0 + (LONG)y + 1, lColor);
         }
     }
 }

@@ -5,15 +5,10 @@
 #include <string>
 
 #include "platform/gpi.h"
+#include "platform/gpi/draw.h"
 #include "platform/win.h"
 
 namespace plat {
-
-void PaintFill(HPS hps, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop, LONG lColor);
-
-// A one-pixel frame just inside rcl: lTopLeft on the top and left edges,
-// lBottomRight on the bottom and right ones.
-void PaintFrame(HPS hps, const RECTL &rcl, LONG lTopLeft, LONG lBottomRight);
 
 // A raised (or, pressed, sunken) button face filling rcl.
 void PaintButtonFace(HPS hps, const RECTL &rcl, bool fPressed);

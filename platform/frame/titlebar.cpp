@@ -18,7 +18,7 @@ void PaintTitle(HWND hwnd) {
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
     RECTL r = WindowRect(hwnd);
     bool fActive = FrameIsActive(hwnd);
-    PaintFill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, fActive ? SYSCLR_ACTIVETITLE : SYSCLR_INACTIVETITLE);
+    GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, fActive ? SYSCLR_ACTIVETITLE : SYSCLR_INACTIVETITLE);
     std::string str = WindowText(hwnd);
     LONG cx = PaintTextWidth(str, false);
     LONG x = cx + 8 <= r.xRight ? (r.xRight - cx) / 2 : 4;
@@ -69,9 +69,9 @@ void PaintMinMax(HWND hwnd, const MINMAX *pmm) {
         LONG d = fPressed ? 1 : 0;
         LONG xMid = (r.xLeft + r.xRight) / 2 + d, y = r.yBottom + 5 - d;
         if (a[i] == SC_MINIMIZE)
-            PaintFill(hps, xMid - 2, y, xMid + 2, y + 4, CLR_BLACK);
+            GpiFillBox(hps, xMid - 2, y, xMid + 2, y + 4, CLR_BLACK);
         else
-            PaintFill(hps, xMid - 4, y, xMid + 4, y + 2, CLR_BLACK);
+            GpiFillBox(hps, xMid - 4, y, xMid + 4, y + 2, CLR_BLACK);
     }
     WinEndPaint(hps);
 }

@@ -12,5 +12,10 @@ void GpiDrawText(HPS hps, LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnem
 
 // A filled rectangle (right and top excluded) in a colour, overpainted.
 void GpiFillRect(HPS hps, const RECTL &rcl, LONG lColor);
+void GpiFillBox(HPS hps, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop, LONG lColor);
+
+// A one-pixel frame just inside rcl: lTopLeft on the top and left edges,
+// lBottomRight on the bottom and right ones; the bevel of the period look.
+void GpiFrameRect(HPS hps, const RECTL &rcl, LONG lTopLeft, LONG lBottomRight);
 
 }  // namespace plat

@@ -112,10 +112,14 @@ bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock) {
     }
 }
 
+// A program that has no input queue yet is still starting, not idle.
 bool PlatformIdleLocked() {
-    for (MQ *p : Queues().apmq)
+    bool fInputQueue = false;
+    for (MQ *p : Queues().apmq) {
         if (HasWork(p) || (p->fInputQueue && !p->fWaiting)) return false;
-    return ThreadsIdleLocked();
+        fInputQueue = fInputQueue || p->fInputQueue;
+    }
+    return fInputQueue && ThreadsIdleLocked();
 }
 
 bool WaitPlatformIdle(ULONG ulTimeoutMs) {
