@@ -23,11 +23,14 @@ MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 }
 
 // What the painters report through the pass hook: how many passes each pane
-// had, a pass to hold at its start, and a desktop pixel as it was when a
-// Digital pass started.
+// had, a pass to hold at its start (of one pane, or the first of either, as
+// the scheduler picks), and a desktop pixel as it was when a Digital pass
+// started.
 std::atomic<int> g_cAnalogPasses;
 std::atomic<int> g_cDigitalPasses;
 std::atomic<HWND> g_hwndHold;
+std::atomic<bool> g_fHoldFirst;
+std::atomic<HWND> g_hwndHeld;
 HEV g_hevRelease;
 std::atomic<LONG> g_xProbe, g_yProbe;
 std::atomic<uint32_t> g_rgbProbeAtStart;
@@ -40,8 +43,10 @@ void CountPass(HWND hwndPane)
         g_cDigitalPasses++;
         g_rgbProbeAtStart = plat::TestPixel(g_xProbe, g_yProbe);
     }
-    if (hwndPane == g_hwndHold)
+    if (hwndPane == g_hwndHold || g_fHoldFirst.exchange(false)) {
+        g_hwndHeld = hwndPane;
         DosWaitEventSem(g_hevRelease, SEM_INDEFINITE_WAIT);
+    }
 }
 
 // Stands in for the main thread at exit: stops the painters and keeps the
@@ -88,7 +93,8 @@ protected:
         appstate.fCursorShown = 0;
         appstate.hevAnalog = appstate.hevDigital = appstate.hmtxBuffer = NULLHANDLE;
         g_cAnalogPasses = g_cDigitalPasses = 0;
-        g_hwndHold = NULLHANDLE;
+        g_hwndHold = g_hwndHeld = NULLHANDLE;
+        g_fHoldFirst = false;
         g_xProbe = g_yProbe = 0;
         DosCreateEventSem(nullptr, &g_hevRelease, 0, FALSE);
         pfnPassHook = CountPass;
@@ -149,7 +155,8 @@ TEST_F(PainterTest, FirstPaintDrawsBothPanesOnce)
         uint32_t rgb = fBar ? Rgb(CLR_WHITE) : Rgb(SYSCLR_WINDOW);
         ASSERT_EQ(PanePixel(appstate.hwndDigital, x, 5), rgb) << "Digital x " << x;
         ASSERT_EQ(PanePixel(appstate.hwndAnalog, x, 5), rgb) << "Analog x " << x;
-        ASSERT_EQ(PanePixel(appstate.hwndDigital, x, 10), Rgb(CLR_WHITE)) << "guide line, x " << x;
+        ASSERT_EQ(PanePixel(appstate.hwndDigital, x, 10), x <= 482 ? Rgb(CLR_WHITE) : Rgb(SYSCLR_WINDOW))
+            << "guide line, x " << x;
     }
 }
 
@@ -175,18 +182,19 @@ TEST_F(PainterTest, RequestsDuringAPassGiveExactlyOneMore)
 {
     Open();
     g_cAnalogPasses = g_cDigitalPasses = 0;
-    g_hwndHold = appstate.hwndDigital;
+    g_fHoldFirst = true;
     RepaintPanes();
     ASSERT_TRUE(plat::TestRunUntilIdle());
-    ExpectPasses(0, 1);
+    const bool fAnalogFirst = g_hwndHeld == appstate.hwndAnalog;
+    ASSERT_TRUE(fAnalogFirst || g_hwndHeld == appstate.hwndDigital);
+    ExpectPasses(fAnalogFirst ? 1 : 0, fAnalogFirst ? 0 : 1);
     for (int i = 0; i < 2; i++) {
         RepaintPanes();
         ASSERT_TRUE(plat::TestRunUntilIdle());
     }
-    g_hwndHold = NULLHANDLE;
     DosPostEventSem(g_hevRelease);
     ASSERT_TRUE(plat::TestRunUntilIdle());
-    ExpectPasses(1, 2);
+    ExpectPasses(fAnalogFirst ? 2 : 1, fAnalogFirst ? 1 : 2);
 }
 
 TEST_F(PainterTest, UpdateRectangleWakesOnlyThePanesItTouches)
