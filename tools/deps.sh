@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, if missing.
+# Installs the Debian packages that building and testing need, if missing;
+# or, given package names, those.
 set -euo pipefail
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+packages=("$@")
+[ ${#packages[@]} -gt 0 ] || packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev fonts-dejavu-core libpng-dev libsdl2-dev libcap-dev
           xvfb xauth libxtst-dev libx11-dev)
 missing=()

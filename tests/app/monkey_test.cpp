@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "app/client.h"
 #include "capture/state.h"
@@ -17,6 +16,7 @@
 #include "platform/io/bus.h"
 #include "platform/pm/queue.h"
 #include "platform/testapi.h"
+#include "tests/app/driver.h"
 #include "tests/app/mainwindow.h"
 
 namespace {
@@ -97,7 +97,7 @@ TEST(Monkey, RandomInputKeepsTheProgramSound) {
 
     std::string strFailure;
     unsigned long ulStep = 0;
-    std::thread driver([&] {
+    apptest::RunWithDriver([&] {
         std::mt19937 rng((std::mt19937::result_type)ulSeed);
         for (ulStep = 0; ulStep < ulSteps; ulStep++) {
             if (!plat::WaitPlatformIdle(STEP_TIMEOUT_MS)) {
@@ -112,13 +112,7 @@ TEST(Monkey, RandomInputKeepsTheProgramSound) {
         if (const char *pszShot = getenv("MONKEY_SHOT")) plat::TestShot(pszShot);
         printf("monkey: stopped after %lu steps: zoom %d, view %d, cursor %u, buffer %d bytes\n", ulStep,
                (int)appstate.lZoom, (int)appstate.lViewStart, (unsigned)appstate.lCursor, (int)appstate.cbBuffer);
-        plat::RAWINPUT ri = {};
-        ri.kind = plat::RAW_CLOSEMAIN;
-        plat::InputPost(ri);
     });
-    QMSG qmsg;
-    while (WinGetMsg(appstate.hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(appstate.hab, &qmsg);
-    driver.join();
     EXPECT_EQ(strFailure, "") << "at step " << ulStep << " of seed " << ulSeed;
 }
 
