@@ -121,7 +121,7 @@ void BM_DigitalPass(benchmark::State &state)
 
 BENCHMARK(BM_ClearDesktop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DigitalPass)
-    ->ArgNames({"demo", "zoom"})
+    ->ArgNames({"data", "zoom"})  // data 0: every bit changes at every sample; 1: the demo device
     ->Args({WORST, 1})
     ->Args({WORST, 20})
     ->Args({DEMO, 1})
