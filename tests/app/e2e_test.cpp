@@ -52,6 +52,23 @@ TEST(EndToEnd, CloseFromTheSystemMenuEndsWithStatusZero) {
     }
 }
 
+// A faulty bench file or an unknown display stops start-up with a message.
+TEST(EndToEnd, BadPlatformSettingsStopStartUp) {
+    struct CASE {
+        const char *pszEnv;
+        const char *pszSaid;
+    } acase[] = {
+        {"PM_PORTS=" TEST_DATA_DIR "/app/faulty.bench", "faulty.bench:2: unknown device 'blink'"},
+        {"PM_PORTS=" TEST_DATA_DIR "/app/none.bench", "cannot read bench file"},
+        {"PM_DISPLAY=nowhere", "PM_DISPLAY=nowhere: unknown display"},
+    };
+    for (const CASE &c : acase) {
+        apptest::RUN run = RunProgram("sample", "", {c.pszEnv}, nullptr);
+        EXPECT_EQ(run.iStatus, 2) << c.pszEnv;
+        EXPECT_NE(run.strStderr.find(c.pszSaid), std::string::npos) << run.strStderr;
+    }
+}
+
 TEST(EndToEnd, AScriptErrorNamesTheLineAndFails) {
     apptest::RUN run = RunProgram("sample", "# a comment\nclick 10\n", {}, nullptr);
     EXPECT_NE(run.iStatus, 0);
