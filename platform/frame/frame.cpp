@@ -14,8 +14,9 @@ namespace plat {
 
 namespace {
 
-std::mutex g_mtxFrames;
-std::map<HWND, FRAME *> g_mapFrames;
+// Never destroyed: windows that outlive main keep their records to the end.
+std::mutex &g_mtxFrames = *new std::mutex;
+std::map<HWND, FRAME *> &g_mapFrames = *new std::map<HWND, FRAME *>;
 
 void Remember(HWND hwnd, FRAME *pf) {
     std::lock_guard<std::mutex> lock(g_mtxFrames);
