@@ -93,6 +93,11 @@ void SayNoDisplay(const char *pszWhy)
 // drivers that show nothing. SDL_VIDEODRIVER in the environment still rules.
 bool InitVideo()
 {
+    // With neither display named, asking SDL only adds its own complaints.
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY") && !getenv("SDL_VIDEODRIVER")) {
+        SayNoDisplay("DISPLAY is not set");
+        return false;
+    }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_Init(SDL_INIT_VIDEO) == 0)
         return true;
