@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -81,16 +82,28 @@ TEST(EndToEnd, SigtermEndsAHeadlessRunWithStatusZero) {
     std::string strExe = std::string(SAMPLE_BIN_DIR) + "/sample";
     pid_t pid = fork();
     if (pid == 0) {
+        // The program starts with no signal blocked, whatever fork left.
+        sigset_t set;
+        sigemptyset(&set);
+        sigprocmask(SIG_SETMASK, &set, nullptr);
         setenv("PM_DISPLAY", "headless", 1);
         unsetenv("PM_SCRIPT");
         execl(strExe.c_str(), strExe.c_str(), (char *)nullptr);
         _exit(127);
     }
-    // Wait until the program has taken SIGTERM over (its main thread blocks
-    // it for the thread that turns it into the close request).
+    // Wait until the program runs and has taken SIGTERM over (its main
+    // thread blocks it for the thread that turns it into the close request).
     bool fReady = false;
+    std::string strProc = "/proc/" + std::to_string(pid);
+    char szReal[4096] = {0};
+    ASSERT_NE(realpath(strExe.c_str(), szReal), nullptr);
     for (int i = 0; i < 2000 && !fReady; i++) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        char szExe[4096] = {0};
+        if (readlink((strProc + "/exe").c_str(), szExe, sizeof szExe - 1) <= 0 || strcmp(szExe, szReal) != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        std::ifstream in(strProc + "/status");
         std::string line;
         while (std::getline(in, line))
             if (line.rfind("SigBlk:", 0) == 0) fReady = (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
