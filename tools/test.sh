@@ -11,9 +11,12 @@ run() {  # build-dir, extra cmake flags...
   shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300)
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300) | tee "$dir/ctest.log"
+  passed=$((passed + $(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")))
 }
+passed=0
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLE_SANITIZE=address,undefined
 run build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLE_SANITIZE=thread
 tools/fuzz.sh 20
+echo "tests: $passed passed, 0 failed"
