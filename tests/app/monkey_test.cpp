@@ -21,8 +21,14 @@
 
 namespace {
 
-// How long one step may take to settle, captures of large buffers included.
+// How long one step may take to settle, captures of large buffers included
+// (sanitizer builds read a port many times slower).
 constexpr ULONG STEP_TIMEOUT_MS = 60000;
+
+// Typed sizes add up ("64" then "1024" is 641024 kB); above this size the
+// monkey configures its buffer back down, as a user would, so that a capture
+// stays quick in every build.
+constexpr LONG CB_LARGEST = 64 * 1024 * 1024;
 
 const char *const apszKeys[] = {"Tab",  "BackTab", "Enter", "Esc",   "Left",     "Right", "Up",    "Down",
                                 "Space", "Home",   "End",   "PageUp", "PageDown", "Backspace", "Delete", "F10",
@@ -51,6 +57,17 @@ std::string Broken() {
     }
     if ((appstate.flPattern & ~appstate.flCare) != 0) return "a pattern bit without its care bit";
     return "";
+}
+
+// Closes whatever menu or dialog is open, then sets a 64 kB buffer.
+void ShrinkBuffer() {
+    for (const char *psz : {"Esc", "Esc", "Esc", "Alt+C", "Tab", "Tab"}) {
+        plat::TestKey(psz);
+        plat::WaitPlatformIdle(STEP_TIMEOUT_MS);
+    }
+    plat::TestType("64");
+    plat::WaitPlatformIdle(STEP_TIMEOUT_MS);
+    plat::TestKey("Enter");
 }
 
 // One random action. The title bar is left alone: its system menu and
@@ -106,7 +123,10 @@ TEST(Monkey, RandomInputKeepsTheProgramSound) {
             }
             strFailure = Broken();
             if (!strFailure.empty()) break;
-            Act(rng);
+            if (appstate.cbBuffer > CB_LARGEST)
+                ShrinkBuffer();
+            else
+                Act(rng);
         }
         plat::WaitPlatformIdle(STEP_TIMEOUT_MS);
         if (const char *pszShot = getenv("MONKEY_SHOT")) plat::TestShot(pszShot);
