@@ -70,28 +70,10 @@ bool KeyFromName(PCSZ pszName, RAWINPUT *pri) {
 }
 
 void PostTypedText(PCSZ psz) {
-    const unsigned char *p = (const unsigned char *)psz;
-    while (p && *p) {
-        ULONG cp;
-        int n;
-        if (*p < 0x80) {
-            cp = *p;
-            n = 1;
-        } else if ((*p & 0xE0) == 0xC0) {
-            cp = *p & 0x1F;
-            n = 2;
-        } else if ((*p & 0xF0) == 0xE0) {
-            cp = *p & 0x0F;
-            n = 3;
-        } else {
-            cp = *p & 0x07;
-            n = 4;
-        }
-        int i = 1;
-        for (; i < n && (p[i] & 0xC0) == 0x80; i++) cp = (cp << 6) | (p[i] & 0x3F);
-        p += i;
-        if (i < n) continue;
-        BYTE b = cp < 0x80 ? (BYTE)cp : UnicodeToCp865(cp);
+    while (psz && *psz) {
+        ULONG ul = Utf8Next(&psz);
+        if (ul == UTF8_BAD) continue;
+        BYTE b = ul < 0x80 ? (BYTE)ul : UnicodeToCp865(ul);
         if (!b) continue;
         RAWINPUT ri = {};
         ri.kind = RAW_CHAR;

@@ -82,31 +82,10 @@ int MapKeyDown(SDLMAP *pMap, const SDL_KeyboardEvent &key, RAWINPUT *pri)
 int MapText(const char *psz, RAWINPUT *ari)
 {
     int c = 0;
-    const unsigned char *p = (const unsigned char *)psz;
-    while (*p != 0 && c < SDL_MAX_RAW) {
-        ULONG ulCode;
-        int cbMore;
-        if (*p < 0x80) {
-            ulCode = *p;
-            cbMore = 0;
-        } else if ((*p & 0xE0) == 0xC0) {
-            ulCode = *p & 0x1F;
-            cbMore = 1;
-        } else if ((*p & 0xF0) == 0xE0) {
-            ulCode = *p & 0x0F;
-            cbMore = 2;
-        } else if ((*p & 0xF8) == 0xF0) {
-            ulCode = *p & 0x07;
-            cbMore = 3;
-        } else {
+    while (*psz != 0 && c < SDL_MAX_RAW) {
+        ULONG ulCode = Utf8Next(&psz);
+        if (ulCode == UTF8_BAD)
             break;
-        }
-        p++;
-        for (; cbMore > 0; cbMore--, p++) {
-            if ((*p & 0xC0) != 0x80)
-                return c;
-            ulCode = ulCode << 6 | (*p & 0x3F);
-        }
         BYTE b = ulCode >= 0x20 && ulCode != 0x7F ? UnicodeToCp865(ulCode) : 0;
         if (b != 0) {
             ari[c] = RAWINPUT{};

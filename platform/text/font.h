@@ -36,4 +36,9 @@ CHAR FontMnemonic(PCSZ psz);
 ULONG Cp865ToUnicode(BYTE b);
 BYTE UnicodeToCp865(ULONG ulCode);
 
+// The next character of UTF-8 text, moving *pp past it; UTF8_BAD for a
+// malformed sequence, of which it skips the bytes that belong to it.
+constexpr ULONG UTF8_BAD = 0xFFFFFFFF;
+ULONG Utf8Next(const char **pp);
+
 }  // namespace plat

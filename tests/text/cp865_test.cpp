@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "platform/text/font.h"
 
@@ -47,3 +48,27 @@ TEST(Cp865, CharactersOutsideThePageHaveNoByte)
     for (ULONG ulCode : s_aulCodes)
         EXPECT_EQ(UnicodeToCp865(ulCode), 0) << std::hex << "U+" << ulCode;
 }
+
+namespace {
+
+// UTF-8 decoding for typed text: each character once, malformed sequences
+// reported and stepped over.
+TEST(Utf8, NextCharacterAndMalformedSequences) {
+    struct CASE {
+        const char *psz;
+        std::vector<ULONG> aul;
+    } acase[] = {
+        {"a\xC3\xB8\xE2\x89\xA4\xF0\x9F\x98\x80", {'a', 0xF8, 0x2264, 0x1F600}},
+        {"\x80x", {plat::UTF8_BAD, 'x'}},
+        {"\xC3(", {plat::UTF8_BAD, '('}},
+        {"\xE2\x89", {plat::UTF8_BAD}},
+        {"\xFFz", {plat::UTF8_BAD, 'z'}},
+    };
+    for (const CASE &c : acase) {
+        std::vector<ULONG> aul;
+        for (const char *p = c.psz; *p;) aul.push_back(plat::Utf8Next(&p));
+        EXPECT_EQ(aul, c.aul) << c.psz;
+    }
+}
+
+}  // namespace
