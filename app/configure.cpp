@@ -54,7 +54,10 @@ static void InitDialog(HWND hwnd)
 static void ApplyDialog(HWND hwnd)
 {
     appstate.usIoPort = (USHORT)QueryDlgNumber(hwnd, IDC_CFG_PORT);
-    ULONG cbNew = QueryDlgNumber(hwnd, IDC_CFG_BUFFER) << 10;
+    ULONG ulKb = QueryDlgNumber(hwnd, IDC_CFG_BUFFER);
+    // Saturated like the typed number itself: a byte count past 32 bits stays
+    // a size the system cannot supply instead of wrapping to a small one.
+    ULONG cbNew = ulKb > 0xFFFFFFFFUL >> 10 ? 0xFFFFFFFFUL : ulKb << 10;
     if (cbNew != (ULONG)appstate.cbBuffer) ResizeBuffer(cbNew);
     appstate.lGridDx = (LONG)QueryDlgNumber(hwnd, IDC_CFG_DX);
     appstate.lGridDy = (LONG)QueryDlgNumber(hwnd, IDC_CFG_DY);

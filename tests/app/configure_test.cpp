@@ -93,7 +93,7 @@ TEST_F(Configure, SizesReplaceTheBuffer) {
     struct CASE {
         const char *pszTyped;
         LONG cbExpected;
-    } acase[] = {{"0", 0}, {"1", 1024}, {"4194304", 0}, {"0x10", 16384}, {"", 0}};
+    } acase[] = {{"0", 0}, {"1", 1024}, {"0x10", 16384}, {"", 0}};
     for (const CASE &c : acase) {
         Open();
         Set(IDC_CFG_BUFFER, c.pszTyped);
@@ -121,6 +121,30 @@ TEST_F(Configure, AnAllocationThatFailsKeepsTheOldBuffer) {
         EXPECT_EQ(appstate.pbBuffer[4095], 0xA5) << psz;
         Open();
         EXPECT_EQ(Text(IDC_CFG_BUFFER), "4") << psz;
+    }
+}
+
+// Byte counts of 2^31 and more cannot be had, and must not wrap round to a
+// small size or to none; 0 still gives back the buffer.
+TEST_F(Configure, SizesPast31BitsKeepTheBuffer) {
+    struct CASE {
+        const char *pszTyped;
+        LONG cbExpected;
+    } acase[] = {{"4194304", 4096}, {"4194305", 4096}, {"4194368", 4096}, {"2097152", 4096},
+                 {"2097151", 4096}, {"0", 0}};
+    for (const CASE &c : acase) {
+        Open();
+        Set(IDC_CFG_BUFFER, "4");
+        Press(IDC_CFG_OK);
+        ASSERT_EQ(appstate.cbBuffer, 4096);
+        appstate.pbBuffer[4095] = 0xA5;
+        Open();
+        Set(IDC_CFG_BUFFER, c.pszTyped);
+        Press(IDC_CFG_OK);
+        EXPECT_EQ(appstate.cbBuffer, c.cbExpected) << c.pszTyped;
+        if (c.cbExpected != 0 && appstate.cbBuffer == c.cbExpected) {
+            EXPECT_EQ(appstate.pbBuffer[4095], 0xA5) << c.pszTyped;
+        }
     }
 }
 
