@@ -150,13 +150,17 @@ void ScrollView(USHORT usCmd, SHORT sPos)
         break;
     case SB_SLIDERTRACK:
     case SB_SLIDERPOSITION:
-        // Line and page moves leave sLastThumb alone, so a thumb position
-        // acted on once stays ignored until the thumb reports another.
-        if (sPos != appstate.sLastThumb) {
-            appstate.sLastThumb = sPos;
-            lPos = ClampScrollPos(sPos);
-            appstate.lViewStart = ViewOfScrollPos(lPos);
-            appstate.sScrollPos = (SHORT)lPos;
+        // The thumb's position is compared with the view, not with the last
+        // thumb position: line and page moves change the view too, and a
+        // thumb dropped where it last stood must still bring the view there.
+        // The release after a drag reports where the view already is, which
+        // repaints nothing.
+        lPos = ClampScrollPos(sPos);
+        lStart = ViewOfScrollPos(lPos);
+        appstate.sLastThumb = sPos;
+        appstate.sScrollPos = (SHORT)lPos;
+        if (lStart != appstate.lViewStart) {
+            appstate.lViewStart = lStart;
             RepaintPanes();
         }
         break;

@@ -17,6 +17,7 @@ struct SCROLL {
     TRACK track = TRACK_NONE;  // what button 1 went down on, while it is held
     LONG dxGrab = 0;           // the pointer's distance from the thumb's left edge
     SHORT sTrack = 0;          // the position the dragged thumb stands for
+    bool fTracked = false;     // the dragged thumb has reported a position
     bool fFocus = false;
 };
 
@@ -141,6 +142,7 @@ void OnButtonDown(HWND hwnd, SCROLL *ps, POINTL ptl) {
         ps->track = TRACK_THUMB;
         ps->dxGrab = ptl.x - xThumb;
         ps->sTrack = ps->sPos;
+        ps->fTracked = false;
         usCmd = 0;
     }
     WinSetCapture(HWND_DESKTOP, hwnd);
@@ -153,12 +155,15 @@ void OnMouseMove(HWND hwnd, SCROLL *ps, POINTL ptl) {
     SHORT sPos = PosAt(Layout(hwnd, ps), ps, ptl.x - ps->dxGrab);
     if (sPos == ps->sTrack) return;
     ps->sTrack = sPos;
+    ps->fTracked = true;
     CtlInvalidate(hwnd);
     Report(hwnd, sPos, SB_SLIDERTRACK);
 }
 
 // The bar keeps a dropped thumb where it was dropped; line and page moves
-// wait for the owner's SBM_SETPOS.
+// wait for the owner's SBM_SETPOS. A thumb let go without having moved
+// reports no position: the owner's view may lie between two positions, and
+// the one under the thumb would move it.
 void OnButtonUp(HWND hwnd, SCROLL *ps) {
     TRACK track = ps->track;
     if (track == TRACK_NONE) return;
@@ -166,7 +171,7 @@ void OnButtonUp(HWND hwnd, SCROLL *ps) {
     if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     CtlInvalidate(hwnd);
     SHORT sPos = ps->sPos;
-    if (track == TRACK_THUMB) {
+    if (track == TRACK_THUMB && ps->fTracked) {
         sPos = ps->sPos = ps->sTrack;
         Report(hwnd, sPos, SB_SLIDERPOSITION);
     }

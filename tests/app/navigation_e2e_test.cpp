@@ -152,4 +152,46 @@ TEST_F(UserNavigation, EachSearchModeFromTheButtonsAndFields) {
     });
 }
 
+// Where the bar draws the thumb of position p: the shaft runs from frame
+// x 160 to 609 and the thumb, 20 wide, travels 430 pixels over the range.
+LONG ThumbMiddle(LONG lPos, LONG lLast) { return 160 + 430 * lPos / lLast + 10; }
+
+// A press and release on the thumb that does not move it leaves the view,
+// also where the view lies between two of the bar's positions.
+TEST_F(UserNavigation, AThumbClickedInPlaceLeavesTheView) {
+    apptest::RunWithDriver([] {
+        // 1 kB: two pages to the right send the position 4, one past the
+        // range, and the bar shows its last position, 3 (sample 720).
+        ConfigureAndSample("1");
+        Key("Alt+Z");
+        Key("Enter");  // " 1"
+        ASSERT_EQ(appstate.lZoom, 1);
+        Click(550, 10);
+        Click(550, 10);
+        ASSERT_EQ(appstate.lViewStart, 960);
+        Click(ThumbMiddle(3, 3), 10);
+        EXPECT_EQ(appstate.lViewStart, 960);
+
+        // 7680 kB at zoom 20 has more scroll units than the bar has positions.
+        ConfigureAndSample("7680");
+        Key("Alt+Z");
+        for (int i = 0; i < 10; i++) Key("Down");
+        Key("Enter");
+        ASSERT_EQ(appstate.lZoom, 20);
+        plat::TestPress(DeskX(ThumbMiddle(0, 32767)), DeskY(10));
+        plat::TestMouseMove(DeskX(380), DeskY(10));
+        plat::TestRelease(DeskX(380), DeskY(10));
+        apptest::Idle();
+        Click(620, 10);
+        Click(620, 10);
+        LONG lView = appstate.lViewStart;
+        ASSERT_GT(lView, 0);
+        Click(ThumbMiddle(appstate.sScrollPos, 32767), 10);
+        EXPECT_EQ(appstate.lViewStart, lView);
+        Key("Alt+Z");
+        Key("Enter");
+        ConfigureAndSample();
+    });
+}
+
 }  // namespace

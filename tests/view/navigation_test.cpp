@@ -2,6 +2,9 @@
 // controls, and whether the panes are repainted.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "capture/state.h"
 #include "display/display.h"
 #include "tests/view/fixture.h"
@@ -152,7 +155,7 @@ TEST_F(Navigation, MovesNeedASampleBeyondTheScreenOrAWholeStepToTheLeft)
     }
 }
 
-TEST_F(Navigation, EachThumbPositionIsActedOnOnce)
+TEST_F(Navigation, ThumbPositionsMoveTheViewOnlyWhereItIsNotAlready)
 {
     SetBuffer(65536);
     SetView(1, 0, 3);
@@ -165,9 +168,9 @@ TEST_F(Navigation, EachThumbPositionIsActedOnOnce)
     } kSteps[] = {
         {SB_SLIDERTRACK, 5, 1200, true},
         {SB_LINERIGHT, 0, 1440, true},
-        // The position acted on last, though the view has moved since.
-        {SB_SLIDERTRACK, 5, 1440, false},
-        {SB_SLIDERPOSITION, 5, 1440, false},
+        // The position acted on last: the view has moved since, so it moves back.
+        {SB_SLIDERTRACK, 5, 1200, true},
+        {SB_SLIDERPOSITION, 5, 1200, false},
         {SB_SLIDERTRACK, 7, 1680, true},
         {SB_SLIDERPOSITION, 7, 1680, false},
         {SB_SLIDERPOSITION, 2, 480, true},
@@ -190,6 +193,50 @@ TEST_F(Navigation, EachThumbPositionIsActedOnOnce)
         }
     }
     EXPECT_EQ(appstate.sLastThumb, 2);
+}
+
+// Whatever arrow, page and thumb moves came before, a thumb position leaves
+// the panes on the screen that it stands for.
+TEST_F(Navigation, AThumbPositionAlwaysShowsItsScreen)
+{
+    const struct {
+        const char *pszWhat;
+        LONG cb;
+        std::vector<std::pair<USHORT, SHORT>> moves;  // the last one is a thumb move
+        LONG lView;
+    } kCases[] = {
+        {"two arrows right, the thumb back to the start",
+         65536,
+         {{SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_SLIDERTRACK, 0}, {SB_SLIDERPOSITION, 0}},
+         0},
+        {"the thumb to the end, an arrow left, the thumb to the end again",
+         7680 * 1024,
+         {{SB_SLIDERTRACK, 32767}, {SB_SLIDERPOSITION, 32767}, {SB_LINELEFT, 0}, {SB_SLIDERTRACK, 32767}},
+         32767 * 240},
+        {"a page right, the thumb to where it stood before",
+         65536,
+         {{SB_SLIDERTRACK, 3}, {SB_PAGERIGHT, 0}, {SB_SLIDERPOSITION, 3}},
+         720},
+        {"a page left, the thumb dropped where it last stood",
+         65536,
+         {{SB_SLIDERTRACK, 9}, {SB_SLIDERPOSITION, 9}, {SB_PAGELEFT, 0}, {SB_SLIDERPOSITION, 9}},
+         2160},
+        {"1 kB, two pages right past the range, the thumb at the last position",
+         1024,
+         {{SB_PAGERIGHT, 0}, {SB_PAGERIGHT, 0}, {SB_SLIDERPOSITION, 3}},
+         720},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.pszWhat);
+        SetBuffer(c.cb);
+        SetView(1, 0, 0);
+        appstate.sLastThumb = 0;
+        for (const auto &m : c.moves) ScrollView(m.first, m.second);
+        Deliver();
+        EXPECT_EQ(appstate.lViewStart, c.lView);
+        EXPECT_EQ(appstate.sScrollPos, c.lView / 240);
+        EXPECT_EQ(Paints(), 1);
+    }
 }
 
 TEST_F(Navigation, ThumbPositionsOutsideTheRangeStayInTheBuffer)
