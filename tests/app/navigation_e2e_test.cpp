@@ -123,6 +123,27 @@ TEST_F(UserNavigation, TheSliderMovesTheCursorBar) {
     });
 }
 
+// The slider is made anew on a zoom change; the keyboard stays with it.
+TEST_F(UserNavigation, TheSliderKeepsTheKeyboardAcrossAZoomChange) {
+    apptest::RunWithDriver([] {
+        ConfigureAndSample();
+        Click(143 + 30, 187);
+        ASSERT_EQ(appstate.lCursor, 30u);
+        Key("Alt+Z");
+        Key("Down");
+        Key("Down");
+        Key("Enter");  // " 4": the cursor's sample 30 stays on the screen
+        ASSERT_EQ(appstate.lZoom, 4);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), appstate.hwndSlider);
+        Key("Right");
+        EXPECT_EQ(appstate.lCursor, 31u);
+        EXPECT_EQ(appstate.fCursorShown, 1);
+        Key("Left");
+        Key("Left");
+        EXPECT_EQ(appstate.lCursor, 29u);
+    });
+}
+
 TEST_F(UserNavigation, EachSearchModeFromTheButtonsAndFields) {
     apptest::RunWithDriver([] {
         ConfigureAndSample();
