@@ -70,7 +70,7 @@ constexpr ICONBITS<N> IconFromArt(const char *const (&apszArt)[N])
 
 // The main window: the control column with its olive foot, and two panes,
 // stepped traces above and a wave below.
-static const char *const apszIcon32[32] = {
+static constexpr const char *apszIcon32[32] = {
         "................................",
         ".........7777777777777777777777.",
         ".77.000..7777777777777777777777.",
@@ -106,7 +106,7 @@ static const char *const apszIcon32[32] = {
 };
 
 // The same arrangement as dotted outlines, with white marks at the left.
-static const char *const apszIcon16[16] = {
+static constexpr const char *apszIcon16[16] = {
         "................",
         ".FF..0.0.0.0.0.0",
         "................",

@@ -16,8 +16,7 @@
 
 namespace {
 
-IOPL_CODE __attribute__((optimize("no-optimize-sibling-calls"))) void Burst(USHORT usPort, USHORT usSel,
-                                                                            ULONG ulOffset, ULONG ulCount)
+IOPL_CODE void Burst(USHORT usPort, USHORT usSel, ULONG ulOffset, ULONG ulCount)
 {
     IoDisableInterrupts();
     IoRepInsb(usPort, usSel, ulOffset, ulCount);

@@ -9,7 +9,12 @@
 // refused, as the processor refuses port input to code without privilege.
 // Calls out of such code must return into it, not jump, so that their
 // caller is still the privileged routine.
-#define IOPL_CODE __attribute__((section("iopl_text"), noinline, used, optimize("no-optimize-sibling-calls")))
+#if defined(__clang__)
+#define IOPL_NO_TAIL_CALLS disable_tail_calls
+#else
+#define IOPL_NO_TAIL_CALLS optimize("no-optimize-sibling-calls")
+#endif
+#define IOPL_CODE __attribute__((section("iopl_text"), noinline, used, IOPL_NO_TAIL_CALLS))
 
 // The selector of the program's flat data segment: with it, a 32-bit flat
 // address as offset reaches any byte of the program's memory.

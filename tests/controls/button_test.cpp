@@ -155,7 +155,10 @@ protected:
 
 std::string Ids(const std::set<USHORT> &s) {
     std::string str;
-    for (USHORT id : s) str += " " + std::to_string(id);
+    for (USHORT id : s) {
+        str += ' ';
+        str += std::to_string(id);
+    }
     return str;
 }
 

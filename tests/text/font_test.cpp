@@ -79,7 +79,7 @@ TEST(Font, MnemonicTakesNoRoom)
 
 TEST(Font, WidthsAddUp)
 {
-    static const PCSZ s_apsz[] = {"Type ", "search:", "Konfig", "urere", "a\xF3", "x\xF3" "b", "S\x9B", "k", "0x3F8", "f", "i"};
+    static const PCSZ s_apsz[] = {"Type ", "search:", "Konfig", "urere", "a\xF3", ("x\xF3" "b"), "S\x9B", "k", "0x3F8", "f", "i"};
     for (PCSZ pszA : s_apsz)
         for (PCSZ pszB : s_apsz) {
             std::string str = std::string(pszA) + pszB;
