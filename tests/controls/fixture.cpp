@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/pm/internal.h"
-
 namespace ctltest {
 
 NOTE Command(USHORT id, bool fPointer) {
@@ -29,9 +27,6 @@ std::string Describe(const std::vector<NOTE> &a) {
 }
 
 void ControlTest::SetUp() {
-    // The window core finds the control classes through a weak reference,
-    // which by itself does not bring them out of the platform library.
-    plat::RegisterControlClasses(pmtest::Init());
     hwndOwner = pmtest::MakeWindow(HWND_DESKTOP, 0, 0, 640, 480, CLR_PALEGRAY);
     ASSERT_NE(hwndOwner, 0u);
     Idle();
