@@ -1,9 +1,6 @@
 # libFuzzer targets, in a build of their own made with clang:
 #   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DSAMPLE_FUZZ=ON
 # tools/fuzz.sh builds and runs them.
-if(NOT SAMPLE_FUZZ)
-  return()
-endif()
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "SAMPLE_FUZZ needs clang (libFuzzer): -DCMAKE_CXX_COMPILER=clang++-14")
 endif()

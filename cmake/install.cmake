@@ -3,13 +3,8 @@
 #   cmake --install build --prefix /usr/local
 include(GNUInstallDirs)
 
-set(SAMPLE_INSTALLED "")
-foreach(exe sample sample-no)
-  if(TARGET ${exe})
-    install(TARGETS ${exe} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    list(APPEND SAMPLE_INSTALLED ${CMAKE_INSTALL_BINDIR}/${exe})
-  endif()
-endforeach()
+install(TARGETS sample sample-no RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(SAMPLE_INSTALLED ${CMAKE_INSTALL_BINDIR}/sample ${CMAKE_INSTALL_BINDIR}/sample-no)
 
 install(FILES ${CMAKE_SOURCE_DIR}/docs/sample.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/sample.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -34,6 +29,9 @@ endforeach()
 add_custom_target(icons ALL DEPENDS ${SAMPLE_ICON_PNGS})
 
 # Install into a fresh prefix of the build folder and look at what arrived.
+if(NOT BUILD_TESTING)
+  return()
+endif()
 set(SAMPLE_TEST_PREFIX ${CMAKE_BINARY_DIR}/install-test)
 add_test(NAME install.clean COMMAND ${CMAKE_COMMAND} -E rm -rf ${SAMPLE_TEST_PREFIX})
 add_test(NAME install.run COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${SAMPLE_TEST_PREFIX})

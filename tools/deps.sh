@@ -5,7 +5,8 @@ set -euo pipefail
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev fonts-dejavu-core libpng-dev libsdl2-dev libcap-dev
-          xvfb xauth libxtst-dev libx11-dev)
+          xvfb xauth libxtst-dev libx11-dev
+          clang dpkg-dev fakeroot lintian appstream desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
