@@ -5,7 +5,7 @@ set -euo pipefail
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev fonts-dejavu-core libpng-dev libsdl2-dev libcap-dev
-          xvfb xauth libxtst-dev libx11-dev
+          xvfb xauth libxtst-dev libx11-dev libsigrok-dev sigrok-cli
           clang dpkg-dev fakeroot lintian appstream desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do

@@ -141,7 +141,7 @@ private:
         if (it != m_portLines.end())
             return Fail("port " + Hex(ullPort) + " is already given on line " + std::to_string(it->second));
         if (words.size() < 2)
-            return Fail("port " + Hex(ullPort) + " needs a device: demo, wave, file or const");
+            return Fail("port " + Hex(ullPort) + " needs a device: demo, wave, file, const or sigrok");
         std::unique_ptr<IoDevice> pdev;
         const std::string &strKind = words[1];
         if (strKind == "demo" || strKind == "wave") {
@@ -177,8 +177,13 @@ private:
             if (ab.empty())
                 return Fail("data file '" + strPath + "' is empty");
             pdev = IoMakeFileDevice(std::move(ab));
+        } else if (strKind == "sigrok") {
+            std::string strWhy;
+            pdev = IoMakeSigrokDevice(std::vector<std::string>(words.begin() + 2, words.end()), &strWhy);
+            if (!pdev)
+                return Fail(strWhy);
         } else {
-            return Fail("unknown device '" + strKind + "' (demo, wave, file or const)");
+            return Fail("unknown device '" + strKind + "' (demo, wave, file, const or sigrok)");
         }
         m_portLines[(USHORT)ullPort] = m_ulLine;
         m_pbench->devices.emplace_back((USHORT)ullPort, std::move(pdev));

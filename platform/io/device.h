@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/types.h"
@@ -25,6 +26,10 @@ public:
     // Stores cb successive reads of the port at pb, the first one made at
     // clock. A whole burst is one call: no device is driven a byte at a time.
     virtual void ReadBurst(IoClock clock, BYTE *pb, size_t cb) = 0;
+    // The rate the device samples at, in Hz; 0 where the bus clock paces it.
+    virtual uint64_t SampleRateHz() const { return 0; }
+    // What bit uBit (0 to 7) of a read is called.
+    virtual std::string BitName(unsigned uBit) const { return "D" + std::to_string(uBit); }
 };
 
 // Eight digital signals, one per bit: serial, SPI, PWM, square, quadrature.
@@ -40,5 +45,9 @@ std::unique_ptr<IoDevice> IoMakeHardwareDevice(USHORT usPort);
 // A register of a parallel port through /dev/parportN, one ioctl per read;
 // a port that is no such register refuses every burst.
 std::unique_ptr<IoDevice> IoMakePpdevDevice(USHORT usPort);
+// A device that libsigrok drives: the driver name, then KEY=VALUE options
+// (conn, samplerate, pattern, byte). Null if it cannot be opened, with the
+// reason in *pstrWhy.
+std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &astrArgs, std::string *pstrWhy);
 
 }  // namespace plat

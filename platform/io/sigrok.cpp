@@ -1,0 +1,80 @@
+// The sigrok device: a port read from a logic analyser that libsigrok drives.
+// A burst is one acquisition of as many samples, at the device's own rate.
+#include <stdio.h>
+
+#include <map>
+#include <string>
+
+#include "platform/io/device.h"
+#include "platform/io/sigrok_glue.h"
+
+namespace plat {
+namespace {
+
+class SigrokDevice final : public IoDevice {
+public:
+    SigrokDevice(SrgDevice *pdev, std::string strName) : m_pdev(pdev), m_strName(std::move(strName)) {}
+    ~SigrokDevice() override { SrgClose(m_pdev); }
+
+    void ReadBurst(IoClock, BYTE *pb, size_t cb) override
+    {
+        char achWhy[512];
+        const size_t cGot = SrgAcquire(m_pdev, pb, cb, achWhy, sizeof achWhy);
+        // What did not arrive keeps its old bytes.
+        if (cGot < cb)
+            fprintf(stderr, "port bus: %s: %zu of %zu samples read: %s\n", m_strName.c_str(), cGot, cb, achWhy);
+    }
+
+    uint64_t SampleRateHz() const override { return SrgSampleRate(m_pdev); }
+
+    std::string BitName(unsigned uBit) const override
+    {
+        const char *psz = SrgBitName(m_pdev, uBit);
+        return psz ? psz : IoDevice::BitName(uBit);
+    }
+
+private:
+    SrgDevice *m_pdev;
+    std::string m_strName;
+};
+
+}  // namespace
+
+std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &astrArgs, std::string *pstrWhy)
+{
+    auto Refuse = [pstrWhy](const std::string &strWhy) {
+        *pstrWhy = strWhy;
+        return std::unique_ptr<IoDevice>();
+    };
+    if (astrArgs.empty())
+        return Refuse("sigrok needs a libsigrok driver name (demo, fx2lafw, ...)");
+    std::map<std::string, std::string> options;
+    for (size_t i = 1; i < astrArgs.size(); ++i) {
+        const std::string &str = astrArgs[i];
+        const size_t iEq = str.find('=');
+        const std::string strKey = str.substr(0, iEq);
+        if (iEq == std::string::npos || iEq == 0 || iEq + 1 == str.size())
+            return Refuse("sigrok: '" + str + "' is not KEY=VALUE");
+        if (strKey != "conn" && strKey != "samplerate" && strKey != "pattern" && strKey != "byte")
+            return Refuse("sigrok: unknown option '" + strKey + "' (conn, samplerate, pattern or byte)");
+        if (options.count(strKey))
+            return Refuse("sigrok: " + strKey + " is given twice");
+        options[strKey] = str.substr(iEq + 1);
+    }
+    unsigned uByte = 0;
+    if (options.count("byte")) {
+        const std::string &str = options["byte"];
+        if (str.size() > 2 || str.find_first_not_of("0123456789") != std::string::npos)
+            return Refuse("sigrok: bad byte '" + str + "' (0 is the first eight channels)");
+        uByte = (unsigned)std::stoul(str);
+    }
+    auto Get = [&](const char *psz) { return options.count(psz) ? options[psz].c_str() : nullptr; };
+    const SrgOptions opt = {astrArgs[0].c_str(), Get("conn"), Get("samplerate"), Get("pattern"), uByte};
+    char achWhy[1024];
+    SrgDevice *pdev = SrgOpen(&opt, achWhy, sizeof achWhy);
+    if (!pdev)
+        return Refuse(achWhy);
+    return std::make_unique<SigrokDevice>(pdev, "sigrok " + astrArgs[0]);
+}
+
+}  // namespace plat

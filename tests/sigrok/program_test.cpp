@@ -1,0 +1,51 @@
+// The program run headless on a sigrok line: the panes show what the
+// same bytes show from a file, and a faulty line stops start-up.
+#include <gtest/gtest.h>
+
+#include "tests/app/run_program.h"
+#include "tests/sigrok/tools.h"
+
+namespace {
+
+// Configure 64 kB from port 0x378, Sample, and a screenshot.
+constexpr char kSampleScript[] =
+    "key Alt+C\nkey Tab\nkey Tab\ntype 64\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\nkey Alt+S\nshot panes.png\nclose\n";
+
+apptest::SHOT ShotOf(const std::string &strBench)
+{
+    const std::string strDir = srtest::TempDir();
+    const std::string strBenchPath = strDir + "/ports.bench";
+    srtest::WriteAll(strBenchPath, std::vector<BYTE>(strBench.begin(), strBench.end()));
+    std::string strRunDir;
+    const apptest::RUN run = apptest::RunProgram("sample", kSampleScript, {"PM_PORTS=" + strBenchPath}, &strRunDir);
+    EXPECT_EQ(run.iStatus, 0) << run.strStderr;
+    return apptest::ReadShot(strRunDir + "/panes.png");
+}
+
+TEST(SigrokProgram, ThePanesShowTheDevicesSamples)
+{
+    SKIP_WITHOUT_SIGROK();
+    // The incremental pattern counts 0, 1, ... 255 over and over: a ramp.
+    const apptest::SHOT sigrok = ShotOf("0x378 sigrok demo samplerate=1G pattern=incremental\n");
+    const apptest::SHOT file = ShotOf("0x378 file " TEST_DATA_DIR "/app/ramp.bin\n");
+    const apptest::SHOT blank = ShotOf("0x378 const 0\n");
+    ASSERT_EQ(sigrok.cx, 640);
+    ASSERT_EQ(sigrok.apix.size(), file.apix.size());
+    EXPECT_TRUE(sigrok.apix == file.apix);
+    EXPECT_FALSE(sigrok.apix == blank.apix);
+}
+
+TEST(SigrokProgram, AFaultyLineStopsStartUp)
+{
+    SKIP_WITHOUT_SIGROK();
+    const std::string strDir = srtest::TempDir();
+    const std::string strBench = strDir + "/ports.bench";
+    const std::string strText = "bus-ns 10\n0x378 sigrok nosuch\n";
+    srtest::WriteAll(strBench, std::vector<BYTE>(strText.begin(), strText.end()));
+    const apptest::RUN run = apptest::RunProgram("sample", "close\n", {"PM_PORTS=" + strBench}, nullptr);
+    EXPECT_EQ(run.iStatus, 2);
+    EXPECT_NE(run.strStderr.find("ports.bench:2: sigrok nosuch: libsigrok has no such driver"), std::string::npos)
+        << run.strStderr;
+}
+
+}  // namespace

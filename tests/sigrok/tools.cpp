@@ -1,0 +1,72 @@
+#include "tests/sigrok/tools.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include "platform/io/bench.h"
+
+namespace srtest {
+
+bool HaveLibsigrok()
+{
+    static const bool fHave = [] {
+        plat::IoBench bench;
+        std::string strError;
+        return plat::IoParseBench("0x378 sigrok demo\n", "probe", ".", &bench, &strError) ||
+               strError.find("no libsigrok") == std::string::npos;
+    }();
+    return fHave;
+}
+
+bool HaveSigrokCli()
+{
+    static const bool fHave = system("sigrok-cli --version >/dev/null 2>&1") == 0;
+    return fHave;
+}
+
+std::vector<BYTE> Run(const std::string &strCommand, int *piStatus)
+{
+    std::vector<BYTE> ab;
+    FILE *pf = popen(strCommand.c_str(), "r");
+    if (!pf) {
+        *piStatus = -1;
+        return ab;
+    }
+    BYTE abChunk[65536];
+    size_t cb;
+    while ((cb = fread(abChunk, 1, sizeof abChunk, pf)) > 0)
+        ab.insert(ab.end(), abChunk, abChunk + cb);
+    const int iWait = pclose(pf);
+    *piStatus = WIFEXITED(iWait) ? WEXITSTATUS(iWait) : -1;
+    return ab;
+}
+
+std::string TempDir()
+{
+    char ach[] = "/tmp/sample-sigrok-XXXXXX";
+    return mkdtemp(ach);
+}
+
+std::vector<BYTE> ReadAll(const std::string &strPath)
+{
+    std::vector<BYTE> ab;
+    FILE *pf = fopen(strPath.c_str(), "rb");
+    if (!pf)
+        return ab;
+    BYTE abChunk[65536];
+    size_t cb;
+    while ((cb = fread(abChunk, 1, sizeof abChunk, pf)) > 0)
+        ab.insert(ab.end(), abChunk, abChunk + cb);
+    fclose(pf);
+    return ab;
+}
+
+void WriteAll(const std::string &strPath, const std::vector<BYTE> &ab)
+{
+    FILE *pf = fopen(strPath.c_str(), "wb");
+    fwrite(ab.data(), 1, ab.size(), pf);
+    fclose(pf);
+}
+
+}  // namespace srtest
