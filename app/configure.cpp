@@ -22,19 +22,31 @@ static ULONG QueryDlgNumber(HWND hwnd, ULONG id)
     return ParseNumber(szText);
 }
 
-// The new block is obtained before the old one is given back, so that a size
-// the system cannot supply (2097152 kB and more do not even fit a LONG) keeps
-// the old buffer and its samples; the next Configure shows the size in force.
+// A new block that fits beside the old one is obtained before the old one is
+// given back, so that a size the system cannot supply (2097152 kB and more do
+// not even fit a LONG) keeps the old buffer and its samples; the next
+// Configure shows the size in force. One that fits only in the old block's
+// room, as in a memory-limited session, is obtained after the old block is
+// given back; should it fail even so, no buffer is left. One that fits in
+// neither is refused before anything changes.
 void ResizeBuffer(ULONG cbNew)
 {
     PVOID pvNew = NULL;
+    ULONG cbRoom = 0xFFFFFFFFUL;
     DosRequestMutexSem(appstate.hmtxBuffer, SEM_INDEFINITE_WAIT);
-    if (cbNew != 0 && (cbNew > 0x7FFFFFFFUL || DosAllocMem(&pvNew, cbNew, PAG_READ | PAG_WRITE | PAG_COMMIT) != 0)) {
+    DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbRoom, sizeof cbRoom);
+    BOOL fBeside = cbNew <= cbRoom;
+    if (cbNew > 0x7FFFFFFFUL || (!fBeside && cbNew - cbRoom > (ULONG)appstate.cbBuffer) ||
+        (fBeside && cbNew != 0 && DosAllocMem(&pvNew, cbNew, PAG_READ | PAG_WRITE | PAG_COMMIT) != 0)) {
         DosReleaseMutexSem(appstate.hmtxBuffer);
         WinAlarm(HWND_DESKTOP, 0);
         return;
     }
     if (appstate.cbBuffer != 0) DosFreeMem(appstate.pbBuffer);
+    if (!fBeside && DosAllocMem(&pvNew, cbNew, PAG_READ | PAG_WRITE | PAG_COMMIT) != 0) {
+        cbNew = 0;
+        WinAlarm(HWND_DESKTOP, 0);
+    }
     appstate.cbBuffer = (LONG)cbNew;
     appstate.pbBuffer = (PBYTE)pvNew;
     appstate.lViewStart = 0;

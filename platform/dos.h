@@ -29,8 +29,15 @@
 #define CREATE_READY 0
 
 // A committed block of cb bytes filled with zeros, at an address below 4 GB.
+// ERROR_NOT_ENOUGH_MEMORY for a size that does not fit the memory the
+// process may still commit (see QSV_MAXPRMEM).
 APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag);
 APIRET DosFreeMem(PVOID pb);
+
+// The items iStart to iLast as ULONGs. The one item there is: QSV_MAXPRMEM,
+// the bytes the process may still commit now (at most 4294967295).
+#define QSV_MAXPRMEM 20
+APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 
 // Starts pfn(param) at once on a new thread; the stack is cbStack bytes or
 // the platform's minimum, whichever is larger.

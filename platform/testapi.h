@@ -9,6 +9,10 @@ namespace plat {
 // The n-th DosAllocMem request from now fails as if the system had no memory
 // (1 = the next one); 0 turns the fault off.
 void TestFailAllocation(ULONG n);
+// From now on DosAllocMem behaves as if the system could commit only cb bytes
+// more than the live blocks hold (each rounded up to pages); a freed block
+// gives its room back. 0 turns the limit off.
+void TestLimitMemory(ULONG cb);
 // The n-th DosCreateThread, DosCreateEventSem or DosCreateMutexSem from now fails.
 void TestFailThread(ULONG n);
 void TestFailSemaphore(ULONG n);

@@ -1,13 +1,16 @@
 // DosAllocMem and DosFreeMem: every block is its own anonymous mapping.
+#include <errno.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
 #include "platform/dos.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/room.h"
 #include "platform/testapi.h"
 
 namespace plat {
@@ -16,7 +19,9 @@ namespace {
 struct Blocks {
     std::mutex mtx;  // its own lock: populating a large block takes a while
     std::map<uintptr_t, size_t> mpcb;  // base address -> mapped length
+    uint64_t cbMapped = 0;              // the sum of mpcb
     ULONG cFailLeft = 0;
+    uint64_t cbTestLimit = 0;           // what cbMapped may reach; 0 for no limit
 };
 
 Blocks &Blk() {
@@ -24,26 +29,77 @@ Blocks &Blk() {
     return *pblk;
 }
 
-constexpr ULONG kKnownFlags = PAG_READ | PAG_WRITE | PAG_EXECUTE | PAG_COMMIT;
+constexpr ULONG kKnownFlags = PAG_READ | PAG_WRITE | PAG_COMMIT;
+constexpr size_t kCbHuge = 2u << 20;
+// Between two steps of a commit the room is looked at again, so that memory
+// taken meanwhile by others stops the commit before the kernel's killer would.
+constexpr size_t kCbCommitStep = 64u << 20;
 
-// What the system can still commit without pushing anything out, in bytes:
-// committing more would call the out-of-memory killer instead of failing.
-// SIZE_MAX when the system does not tell.
-size_t AvailableBytes() {
-    FILE *pf = fopen("/proc/meminfo", "r");
-    if (pf == nullptr)
-        return SIZE_MAX;
-    size_t cb = SIZE_MAX;
-    char achLine[128];
-    unsigned long long ckb;
-    while (fgets(achLine, sizeof achLine, pf) != nullptr) {
-        if (sscanf(achLine, "MemAvailable: %llu kB", &ckb) == 1) {
-            cb = (size_t)ckb * 1024;
-            break;
+uint64_t Room() {
+    uint64_t cbRoom = CommitRoom();
+    std::lock_guard<std::mutex> lock(Blk().mtx);
+    if (Blk().cbTestLimit != 0)
+        cbRoom = std::min(cbRoom, Blk().cbTestLimit - std::min(Blk().cbTestLimit, Blk().cbMapped));
+    return cbRoom;
+}
+
+// Below 2 GB (MAP_32BIT), so that the flat address survives being taken as a
+// 32-bit number; blocks of 2 MB and more start on a 2 MB boundary so that the
+// kernel can back them with huge pages, which commit at about the speed of a
+// memset instead of page by page.
+void *MapBlock(size_t cbMap, int prot) {
+    const int fl = MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT;
+    if (cbMap >= kCbHuge) {
+        size_t cbSpan = cbMap + kCbHuge - (size_t)sysconf(_SC_PAGESIZE);
+        void *pv = mmap(nullptr, cbSpan, prot, fl, -1, 0);
+        if (pv != MAP_FAILED) {
+            uintptr_t ulSpan = (uintptr_t)pv;
+            uintptr_t ulBase = (ulSpan + kCbHuge - 1) & ~(uintptr_t)(kCbHuge - 1);
+            if (ulBase != ulSpan)
+                munmap(pv, ulBase - ulSpan);
+            if (ulSpan + cbSpan != ulBase + cbMap)
+                munmap((void *)(ulBase + cbMap), ulSpan + cbSpan - (ulBase + cbMap));
+            // Refused where the kernel has no huge pages: the block keeps small ones.
+            madvise((void *)ulBase, cbMap, MADV_HUGEPAGE);
+            return (void *)ulBase;
         }
     }
-    fclose(pf);
-    return cb;
+    return mmap(nullptr, cbMap, prot, fl, -1, 0);
+}
+
+// Faults every page of the range in, so that no page fault interrupts a later
+// capture burst. False where the kernel refuses (ENOMEM, EFAULT).
+bool Populate(BYTE *pb, size_t cb, bool fWrite) {
+    int iAdvice = fWrite ? MADV_POPULATE_WRITE : MADV_POPULATE_READ;
+    int rc;
+    while ((rc = madvise(pb, cb, iAdvice)) != 0 && errno == EINTR) {
+    }
+    if (rc == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A kernel without the advice (before 5.14): touch every page.
+    size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
+    volatile BYTE *pbTouch = pb;
+    for (size_t ib = 0; ib < cb; ib += cbPage) {
+        if (fWrite)
+            pbTouch[ib] = 0;
+        else
+            (void)pbTouch[ib];
+    }
+    return true;
+}
+
+// The whole block in steps; before each step after the first, what is still
+// to come must fit the room left.
+bool Commit(BYTE *pb, size_t cbMap, bool fWrite) {
+    for (size_t ib = 0; ib < cbMap; ib += kCbCommitStep) {
+        if (ib != 0 && cbMap - ib > Room())
+            return false;
+        if (!Populate(pb + ib, std::min(kCbCommitStep, cbMap - ib), fWrite))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -53,13 +109,18 @@ void TestFailAllocation(ULONG n) {
     Blk().cFailLeft = n;
 }
 
+void TestLimitMemory(ULONG cb) {
+    std::lock_guard<std::mutex> lock(Blk().mtx);
+    Blk().cbTestLimit = cb == 0 ? 0 : Blk().cbMapped + cb;
+}
+
 }  // namespace plat
 
 using namespace plat;
 
-// Committed at once (MAP_POPULATE), so that no page fault interrupts a later
-// capture burst; below 2 GB (MAP_32BIT), so that the flat address survives
-// being taken as a 32-bit number.
+// A size that does not fit the room the system has left is refused, as is
+// one the kernel cannot commit: both before the commit could call the
+// out-of-memory killer, which no form of commit of anonymous memory avoids.
 APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag) {
     if (ppb == nullptr || cb == 0 || (flag & ~kKnownFlags) != 0 ||
         (flag & (PAG_READ | PAG_WRITE)) == 0)
@@ -71,20 +132,24 @@ APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag) {
     }
     size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
     size_t cbMap = ((size_t)cb + cbPage - 1) / cbPage * cbPage;
-    if (cbMap > AvailableBytes())
+    if (cbMap > Room())
         return ERROR_NOT_ENOUGH_MEMORY;
     int prot = PROT_READ;
     if (flag & PAG_WRITE)
         prot |= PROT_WRITE;
     if (flag & PAG_EXECUTE)
         prot |= PROT_EXEC;
-    void *pv = mmap(nullptr, cbMap, prot, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT | MAP_POPULATE,
-                    -1, 0);
+    void *pv = MapBlock(cbMap, prot);
     if (pv == MAP_FAILED)
         return ERROR_NOT_ENOUGH_MEMORY;
+    if (!Commit(static_cast<BYTE *>(pv), cbMap, (flag & PAG_WRITE) != 0)) {
+        munmap(pv, cbMap);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     {
         std::lock_guard<std::mutex> lock(Blk().mtx);
         Blk().mpcb[(uintptr_t)pv] = cbMap;
+        Blk().cbMapped += cbMap;
     }
     *ppb = pv;
     return NO_ERROR;
@@ -98,8 +163,16 @@ APIRET DosFreeMem(PVOID pb) {
         if (it == Blk().mpcb.end())
             return ERROR_INVALID_ADDRESS;
         cbMap = it->second;
+        Blk().cbMapped -= cbMap;
         Blk().mpcb.erase(it);
     }
     munmap(pb, cbMap);
+    return NO_ERROR;
+}
+
+APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
+    if (iStart != QSV_MAXPRMEM || iLast != QSV_MAXPRMEM || pBuf == nullptr || cbBuf < sizeof(ULONG))
+        return ERROR_INVALID_PARAMETER;
+    *static_cast<PULONG>(pBuf) = (ULONG)std::min<uint64_t>(Room(), 0xFFFFFFFFu);
     return NO_ERROR;
 }

@@ -148,6 +148,41 @@ TEST_F(Configure, SizesPast31BitsKeepTheBuffer) {
     }
 }
 
+// With little memory left, a size that fits beside the buffer is taken
+// first, so that a failure keeps the old samples; one that fits only in the
+// buffer's place replaces it (and a failure then leaves no buffer); one that
+// fits in neither is refused with the samples kept.
+TEST_F(Configure, SizesWhenLittleMemoryIsLeft) {
+    struct CASE {
+        const char *pszTyped;
+        ULONG cFail;
+        LONG cbExpected;
+        bool fKept;
+    } acase[] = {{"8", 0, 8192, false},   {"32", 0, 32768, false}, {"64", 0, 65536, false},
+                 {"65", 0, 49152, true},  {"100", 0, 49152, true}, {"8", 1, 49152, true},
+                 {"32", 1, 0, false},     {"0", 0, 0, false}};
+    for (const CASE &c : acase) {
+        Open();
+        Set(IDC_CFG_BUFFER, "48");
+        Press(IDC_CFG_OK);
+        ASSERT_EQ(appstate.cbBuffer, 49152);
+        appstate.pbBuffer[49151] = 0xA5;
+        plat::TestLimitMemory(16384);
+        plat::TestFailAllocation(c.cFail);
+        Open();
+        Set(IDC_CFG_BUFFER, c.pszTyped);
+        Press(IDC_CFG_OK);
+        plat::TestFailAllocation(0);
+        plat::TestLimitMemory(0);
+        ASSERT_EQ(appstate.cbBuffer, c.cbExpected) << c.pszTyped;
+        if (c.fKept) {
+            EXPECT_EQ(appstate.pbBuffer[49151], 0xA5) << c.pszTyped;
+        } else {
+            for (LONG i = 0; i < appstate.cbBuffer; i++) ASSERT_EQ(appstate.pbBuffer[i], 0) << c.pszTyped;
+        }
+    }
+}
+
 TEST_F(Configure, GridSpacings) {
     struct CASE {
         const char *pszDx, *pszDy;

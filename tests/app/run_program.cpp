@@ -10,10 +10,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/cgroup.h"
+
 namespace apptest {
 
 RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::vector<std::string> &astrEnv,
-               std::string *pstrFolder) {
+               std::string *pstrFolder, const std::string &strCgroupProcs) {
     char szTemplate[] = "/tmp/sample-run-XXXXXX";
     std::string strFolder = mkdtemp(szTemplate);
     if (pstrFolder) *pstrFolder = strFolder;
@@ -23,6 +25,7 @@ RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(strFolder.c_str()) != 0) _exit(126);
+        if (!strCgroupProcs.empty() && !pmtest::JoinCgroup(strCgroupProcs)) _exit(125);
         int fd = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 2);
         setenv("PM_DISPLAY", "headless", 1);

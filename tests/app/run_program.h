@@ -15,9 +15,10 @@ struct RUN {
 
 // Writes the script into a fresh folder, runs SAMPLE_BIN_DIR/<pszProgram>
 // there with PM_DISPLAY=headless and PM_SCRIPT, with the extra environment
-// entries given ("PM_PORTS=..."), and returns how it ended.
+// entries given ("PM_PORTS=..."), and returns how it ended. With a cgroup's
+// procs file, the program runs in that cgroup.
 RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::vector<std::string> &astrEnv,
-               std::string *pstrFolder);
+               std::string *pstrFolder, const std::string &strCgroupProcs = std::string());
 
 // A screenshot the script took, as 0x00RRGGBB pixels, top row first; empty
 // if it cannot be read.

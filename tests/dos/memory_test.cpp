@@ -36,7 +36,7 @@ bool AllResident(PVOID pv, size_t cb) {
 }
 
 TEST(DosAllocMem, GivesZeroedCommittedBlocksBelow4GB) {
-    for (ULONG cb : {1u, 4095u, 4096u, 4097u, 1u << 20, (3u << 20) + 5}) {
+    for (ULONG cb : {1u, 4095u, 4096u, 4097u, 1u << 20, (3u << 20) + 5, (129u << 20) + 4097}) {
         SCOPED_TRACE(cb);
         // The second round gets memory that the first one dirtied and freed.
         for (int round = 0; round < 2; round++) {
@@ -119,6 +119,48 @@ TEST(DosAllocMem, InjectedFailureHitsTheNthRequestOnly) {
         ASSERT_EQ(DosAllocMem(&pv, 64, kFlags), NO_ERROR);
         EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
     }
+}
+
+// Huge pages can back a large block only where it starts on their boundary.
+TEST(DosAllocMem, LargeBlocksStartOnA2MBBoundary) {
+    for (ULONG cb : {2u << 20, (2u << 20) + 1, 100u << 20}) {
+        PVOID pv = nullptr;
+        ASSERT_EQ(DosAllocMem(&pv, cb, kFlags), NO_ERROR) << cb;
+        EXPECT_EQ((uintptr_t)pv % (2u << 20), 0u) << cb;
+        EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+    }
+}
+
+// With a limit on what the live blocks may hold together, a request is
+// measured against what is left, and a freed block gives its room back.
+TEST(DosAllocMem, RefusesWhatDoesNotFitTheRoomLeft) {
+    plat::TestLimitMemory(64 * 1024);
+    ULONG cbRoom = 0;
+    ASSERT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbRoom, sizeof cbRoom), NO_ERROR);
+    EXPECT_EQ(cbRoom, 64u * 1024);
+    PVOID pvBig = nullptr, pv = kSentinel;
+    ASSERT_EQ(DosAllocMem(&pvBig, 40 * 1024 + 1, kFlags), NO_ERROR);  // takes 11 pages
+    ASSERT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbRoom, sizeof cbRoom), NO_ERROR);
+    EXPECT_EQ(cbRoom, 20u * 1024);
+    EXPECT_EQ(DosAllocMem(&pv, 20 * 1024 + 1, kFlags), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(pv, kSentinel);
+    ASSERT_EQ(DosAllocMem(&pv, 20 * 1024, kFlags), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(pvBig), NO_ERROR);
+    ASSERT_EQ(DosAllocMem(&pv, 64 * 1024, kFlags), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+    plat::TestLimitMemory(0);
+}
+
+TEST(DosQuerySysInfo, KnowsOnlyTheRoomForMemory) {
+    ULONG aul[2] = {7, 7};
+    EXPECT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, aul, sizeof aul), NO_ERROR);
+    EXPECT_GT(aul[0], 1u << 20);  // this machine has a megabyte to spare
+    EXPECT_EQ(aul[1], 7u);
+    EXPECT_EQ(DosQuerySysInfo(1, 1, aul, sizeof aul), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM + 1, aul, sizeof aul), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, aul, 3), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, nullptr, 4), ERROR_INVALID_PARAMETER);
 }
 
 TEST(DosFreeMem, RefusesWhatItDidNotGive) {

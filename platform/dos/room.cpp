@@ -1,0 +1,208 @@
+// The limits a commit must stay within, read from /proc and the cgroup files
+// at every call: a session may be moved between cgroups or have its limits
+// changed while it runs.
+#include "platform/dos/room.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace plat {
+namespace {
+
+constexpr uint64_t kMB = 1 << 20;
+
+bool ReadSmallFile(const std::string &strPath, std::string *pstr) {
+    int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    pstr->clear();
+    char ach[4096];
+    ssize_t cb = 1;
+    while (cb > 0 && pstr->size() < (1u << 20)) {
+        cb = read(fd, ach, sizeof ach);
+        if (cb > 0)
+            pstr->append(ach, (size_t)cb);
+    }
+    close(fd);
+    return cb == 0;
+}
+
+// The number after "key" at the start of a line of a "key value" file.
+bool FieldOf(std::string_view sv, std::string_view svKey, uint64_t *pull) {
+    for (size_t ich = 0; ich < sv.size();) {
+        size_t ichEnd = sv.find('\n', ich);
+        if (ichEnd == std::string_view::npos)
+            ichEnd = sv.size();
+        std::string_view svLine = sv.substr(ich, ichEnd - ich);
+        if (svLine.size() > svKey.size() && svLine.substr(0, svKey.size()) == svKey &&
+            strchr(" \t:", svLine[svKey.size()]) != nullptr) {
+            *pull = strtoull(std::string(svLine.substr(svKey.size() + 1)).c_str(), nullptr, 10);
+            return true;
+        }
+        ich = ichEnd + 1;
+    }
+    return false;
+}
+
+// A cgroup limit file: false if absent; "max" (and v1's page-rounded
+// LLONG_MAX) is no limit.
+bool LimitFile(const std::string &strPath, uint64_t *pull) {
+    std::string str;
+    if (!ReadSmallFile(strPath, &str) || str.empty())
+        return false;
+    if (str.compare(0, 3, "max") == 0)
+        return false;
+    *pull = strtoull(str.c_str(), nullptr, 10);
+    return *pull < (1ull << 62);
+}
+
+// What a limit leaves free: what it allows, less what is in use, less a
+// margin for everything else the process and its neighbours still need.
+void Tighten(uint64_t *pcbRoom, uint64_t cbLimit, uint64_t cbUsed) {
+    uint64_t cbMargin = std::clamp<uint64_t>(cbLimit / 8, 16 * kMB, 256 * kMB);
+    uint64_t cbFree = cbUsed + cbMargin >= cbLimit ? 0 : cbLimit - cbUsed - cbMargin;
+    *pcbRoom = std::min(*pcbRoom, cbFree);
+}
+
+void TightenByHost(uint64_t *pcbRoom) {
+    std::string str;
+    uint64_t ckbTotal, ckbAvailable;
+    if (ReadSmallFile("/proc/meminfo", &str) && FieldOf(str, "MemTotal", &ckbTotal) &&
+        FieldOf(str, "MemAvailable", &ckbAvailable) && ckbAvailable <= ckbTotal)
+        Tighten(pcbRoom, ckbTotal * 1024, (ckbTotal - ckbAvailable) * 1024);
+}
+
+// One memory cgroup hierarchy: the files of a version, and where the
+// process's cgroup sits in it.
+struct HIERARCHY {
+    bool fV2;
+    std::string strMount;  // the mount point
+    std::string strDir;    // the process's cgroup under it
+};
+
+// Each cgroup from the process's own up to the top of the mount. The page
+// cache counts as free where the kernel can drop it before it kills.
+void TightenByCgroups(uint64_t *pcbRoom, const HIERARCHY &hier) {
+    std::string strDir = hier.strDir;
+    for (;;) {
+        std::string strStat;
+        uint64_t cbLimit = UINT64_MAX, cbOne, cbUsed, cbCache = 0;
+        bool fHasUsage;
+        if (hier.fV2) {
+            if (LimitFile(strDir + "/memory.max", &cbOne))
+                cbLimit = cbOne;
+            if (LimitFile(strDir + "/memory.high", &cbOne))
+                cbLimit = std::min(cbLimit, cbOne);
+            fHasUsage = LimitFile(strDir + "/memory.current", &cbUsed);
+            if (ReadSmallFile(strDir + "/memory.stat", &strStat))
+                FieldOf(strStat, "inactive_file", &cbCache);
+        } else {
+            if (LimitFile(strDir + "/memory.limit_in_bytes", &cbOne))
+                cbLimit = cbOne;
+            fHasUsage = LimitFile(strDir + "/memory.usage_in_bytes", &cbUsed);
+            if (ReadSmallFile(strDir + "/memory.stat", &strStat))
+                FieldOf(strStat, "total_inactive_file", &cbCache);
+        }
+        if (cbLimit != UINT64_MAX && fHasUsage)
+            Tighten(pcbRoom, cbLimit, cbUsed - std::min(cbUsed, cbCache));
+        if (strDir.size() <= hier.strMount.size())
+            break;
+        strDir.erase(strDir.rfind('/'));
+    }
+}
+
+// The mounts of the unified hierarchy and of version 1's memory controller,
+// joined with the process's path in each.
+void FindHierarchies(HIERARCHY *phierV2, HIERARCHY *phierV1) {
+    std::string strMounts, strCgroups;
+    if (!ReadSmallFile("/proc/self/mountinfo", &strMounts) || !ReadSmallFile("/proc/self/cgroup", &strCgroups))
+        return;
+    std::string strRootV2, strRootV1;
+    for (size_t ich = 0; ich < strMounts.size();) {
+        size_t ichEnd = strMounts.find('\n', ich);
+        std::string strLine = strMounts.substr(ich, ichEnd - ich);
+        ich = ichEnd == std::string::npos ? strMounts.size() : ichEnd + 1;
+        // id parent dev root mountpoint options... - fstype source superoptions
+        char szRoot[1024], szMount[1024];
+        size_t ichSep = strLine.find(" - ");
+        if (ichSep == std::string::npos || sscanf(strLine.c_str(), "%*s %*s %*s %1023s %1023s", szRoot, szMount) != 2)
+            continue;
+        char szType[64], szSuper[1024];
+        if (sscanf(strLine.c_str() + ichSep + 3, "%63s %*s %1023s", szType, szSuper) != 2)
+            continue;
+        std::string strSuper = std::string(",") + szSuper + ",";
+        if (strcmp(szType, "cgroup2") == 0 && phierV2->strMount.empty()) {
+            phierV2->strMount = szMount;
+            strRootV2 = szRoot;
+        } else if (strcmp(szType, "cgroup") == 0 && strSuper.find(",memory,") != std::string::npos &&
+                   phierV1->strMount.empty()) {
+            phierV1->strMount = szMount;
+            strRootV1 = szRoot;
+        }
+    }
+    // hierarchy-id:controllers:path
+    for (size_t ich = 0; ich < strCgroups.size();) {
+        size_t ichEnd = strCgroups.find('\n', ich);
+        std::string strLine = strCgroups.substr(ich, ichEnd - ich);
+        ich = ichEnd == std::string::npos ? strCgroups.size() : ichEnd + 1;
+        size_t ich1 = strLine.find(':'), ich2 = strLine.find(':', ich1 + 1);
+        if (ich1 == std::string::npos || ich2 == std::string::npos)
+            continue;
+        std::string strControllers = "," + strLine.substr(ich1 + 1, ich2 - ich1 - 1) + ",";
+        std::string strPath = strLine.substr(ich2 + 1);
+        bool fV2 = strLine.compare(0, ich1, "0") == 0 && ich2 == ich1 + 1;
+        HIERARCHY *phier = fV2 ? phierV2 : strControllers.find(",memory,") != std::string::npos ? phierV1 : nullptr;
+        const std::string &strRoot = fV2 ? strRootV2 : strRootV1;
+        if (phier == nullptr || phier->strMount.empty())
+            continue;
+        // A mount of a subtree shows the path below its own root.
+        if (strRoot != "/") {
+            if (strPath.compare(0, strRoot.size(), strRoot) != 0)
+                continue;
+            strPath.erase(0, strRoot.size());
+        }
+        if (strPath == "/")
+            strPath.clear();
+        phier->strDir = phier->strMount + strPath;
+    }
+}
+
+void TightenByRlimits(uint64_t *pcbRoom) {
+    struct rlimit rlAs, rlData;
+    getrlimit(RLIMIT_AS, &rlAs);
+    getrlimit(RLIMIT_DATA, &rlData);
+    if (rlAs.rlim_cur == RLIM_INFINITY && rlData.rlim_cur == RLIM_INFINITY)
+        return;
+    std::string str;
+    uint64_t ckb;
+    if (!ReadSmallFile("/proc/self/status", &str))
+        return;
+    if (rlAs.rlim_cur != RLIM_INFINITY && FieldOf(str, "VmSize", &ckb))
+        Tighten(pcbRoom, rlAs.rlim_cur, ckb * 1024);
+    if (rlData.rlim_cur != RLIM_INFINITY && FieldOf(str, "VmData", &ckb))
+        Tighten(pcbRoom, rlData.rlim_cur, ckb * 1024);
+}
+
+}  // namespace
+
+uint64_t CommitRoom() {
+    uint64_t cbRoom = UINT64_MAX;
+    TightenByHost(&cbRoom);
+    HIERARCHY hierV2{true, "", ""}, hierV1{false, "", ""};
+    FindHierarchies(&hierV2, &hierV1);
+    if (!hierV2.strDir.empty())
+        TightenByCgroups(&cbRoom, hierV2);
+    if (!hierV1.strDir.empty())
+        TightenByCgroups(&cbRoom, hierV1);
+    TightenByRlimits(&cbRoom);
+    return cbRoom;
+}
+
+}  // namespace plat

@@ -1,0 +1,53 @@
+// DosAllocMem in a memory-limited session, as a desktop user gets one from
+// a 300 MB scope: sizes past the limit are refused and the process lives on.
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "tests/support/cgroup.h"
+
+namespace {
+
+const ULONG kFlags = PAG_READ | PAG_WRITE | PAG_COMMIT;
+const ULONG kKb = 1024;
+
+TEST(LimitedMemory, SizesPastTheLimitAreRefusedNotKilled) {
+    pmtest::MemoryCgroup cg(300u << 20);
+    if (!cg.Made())
+        GTEST_SKIP() << "no memory cgroup: " << cg.Why();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!pmtest::JoinCgroup(cg.ProcsFile()))
+            _exit(125);
+        execl("/proc/self/exe", "test_dos", "--gtest_filter=LimitedMemory.DISABLED_InTheCgroup",
+              "--gtest_also_run_disabled_tests", (char *)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(cg.OomKills(), 0u);
+}
+
+// Run by the test above, in the cgroup.
+TEST(LimitedMemory, DISABLED_InTheCgroup) {
+    PVOID pv = nullptr, pvOld = nullptr;
+    EXPECT_EQ(DosAllocMem(&pv, 500000 * kKb, kFlags), ERROR_NOT_ENOUGH_MEMORY);
+    ASSERT_EQ(DosAllocMem(&pvOld, 200000 * kKb, kFlags), NO_ERROR);
+    // 150000 kB more would pass the limit; in place of the old block it fits.
+    ULONG cbRoom = 0;
+    ASSERT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbRoom, sizeof cbRoom), NO_ERROR);
+    EXPECT_LT(cbRoom, 150000 * kKb);
+    EXPECT_GE(cbRoom + 200000 * kKb, 150000 * kKb);
+    EXPECT_EQ(DosAllocMem(&pv, 150000 * kKb, kFlags), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(DosFreeMem(pvOld), NO_ERROR);
+    ASSERT_EQ(DosAllocMem(&pv, 150000 * kKb, kFlags), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+}
+
+}  // namespace
