@@ -5,13 +5,19 @@
 #include "platform/os.h"
 
 // One whole pass of a pane into hps, a presentation space of hwndDigital or
-// hwndAnalog; the caller holds hmtxBuffer.
+// hwndAnalog: the pane rectangle cleared, the picture, and the cursor bar
+// while it is shown; the caller holds hmtxBuffer.
 void DrawDigitalPane(HPS hps);
 void DrawAnalogPane(HPS hps);
 
 // Draws or removes, by exclusive or, the cursor bar at offset ulOffset from
-// lViewStart in both panes, and flips fCursorShown. Main thread only.
+// lViewStart in both panes, and flips fCursorShown. Main thread only; waits
+// for a pass that is running. The passes draw the bar again, over their
+// picture, while it is shown.
 void ToggleCursor(ULONG ulOffset);
+
+// The passes from now on draw no cursor bar; for RepaintPanes.
+void ForgetCursorBar(void);
 
 // Creates the pane events, the buffer lock and the two painter threads.
 void StartPainters(void);

@@ -80,10 +80,11 @@ void ForwardPaint(HWND hwnd)
     WinEndPaint(hps);
 }
 
-// No pass draws the cursor bar, so the repaint takes it away.
+// The passes that follow draw no cursor bar, so the repaint takes it away.
 void RepaintPanes(void)
 {
     appstate.fCursorShown = 0;
+    ForgetCursorBar();
     WinInvalidateRect(appstate.hwndFrame, &appstate.rclAnalog, TRUE);
     WinInvalidateRect(appstate.hwndFrame, &appstate.rclDigital, TRUE);
 }

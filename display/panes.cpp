@@ -163,41 +163,26 @@ static void DrawAnalogTrace(HPS hps, const PASSVIEW *pview)
     } while (x < PANE_RIGHT && i < appstate.cbBuffer);
 }
 
-void DrawDigitalPane(HPS hps)
-{
-    PASSVIEW view;
-
-    TakeView(&view);
-    GpiSetColor(hps, CLR_WHITE);
-    DrawGridBars(hps, &view, 158);
-    DrawGuideLines(hps);
-    if (appstate.cbBuffer != 0) {
-        GpiSetColor(hps, CLR_BLACK);
-        DrawDigitalTraces(hps, &view);
-    }
-}
-
-void DrawAnalogPane(HPS hps)
-{
-    PASSVIEW view;
-
-    TakeView(&view);
-    GpiSetColor(hps, CLR_WHITE);
-    DrawGridBars(hps, &view, 130);
-    DrawGridLines(hps, &view);
-    if (appstate.cbBuffer != 0) {
-        GpiSetColor(hps, CLR_BLACK);
-        DrawAnalogTrace(hps, &view);
-    }
-}
+// The cursor bar as the panes must show it once every pass has run, which a
+// pass draws again after its picture: input may move the bar while a repaint
+// is pending, and the platform repaints on its own (a window uncovered) with
+// the bar standing. lBarShown is cleared without the lock by RepaintPanes;
+// the rest is written by ToggleCursor and read by the passes under hmtxBuffer.
+static SHAREDLONG lBarShown;
+static ULONG ulBarOffset;
 
 // The bar inverts its column from y 3 up to the pane rectangle's height.
 // Corners are given top-first in the Digital pane and bottom-first in the
-// Analog pane; the box is the same either way.
-static void InvertColumn(HWND hwnd, LONG x, LONG lZoom, LONG yTop, BOOL fFromTop)
+// Analog pane; the box is the same either way. Offsets whose column lies
+// beyond every coordinate draw nothing, rather than wrapping round.
+static void InvertColumn(HPS hps, ULONG ulOffset, LONG lZoom, LONG yTop, BOOL fFromTop)
 {
-    HPS hps = WinGetPS(hwnd);
+    int64_t llX = (int64_t)ulOffset * lZoom + PANE_LEFT;
+    LONG x;
 
+    if (!IsZoomValid(lZoom) || llX + lZoom - 1 > INT32_MAX)
+        return;
+    x = (LONG)llX;
     GpiSetColor(hps, CLR_WHITE);
     GpiSetMix(hps, FM_XOR);
     if (fFromTop) {
@@ -208,20 +193,76 @@ static void InvertColumn(HWND hwnd, LONG x, LONG lZoom, LONG yTop, BOOL fFromTop
         BoxTo(hps, x, yTop);
     }
     GpiSetMix(hps, FM_OVERPAINT);
-    WinReleasePS(hps);
 }
 
+// A pass starts from a cleared pane rectangle, as the frame's erase leaves
+// it, so that what it draws does not depend on what stood there before: a
+// platform repaint may have erased only part of the pane. The group boxes
+// stand at x 140 of the frame, the Digital one at y 205, the Analog one at 20.
+static void ClearPane(HPS hps, const RECTL *prclPane, LONG yBox)
+{
+    RECTL rcl = {prclPane->xLeft - 140, prclPane->yBottom - yBox, prclPane->xRight - 140, prclPane->yTop - yBox};
+
+    WinFillRect(hps, &rcl, SYSCLR_WINDOW);
+}
+
+void DrawDigitalPane(HPS hps)
+{
+    PASSVIEW view;
+
+    TakeView(&view);
+    ClearPane(hps, &appstate.rclDigital, 205);
+    GpiSetColor(hps, CLR_WHITE);
+    DrawGridBars(hps, &view, 158);
+    DrawGuideLines(hps);
+    if (appstate.cbBuffer != 0) {
+        GpiSetColor(hps, CLR_BLACK);
+        DrawDigitalTraces(hps, &view);
+    }
+    if (lBarShown == 1)
+        InvertColumn(hps, ulBarOffset, view.lZoom, appstate.rclDigital.yTop - appstate.rclDigital.yBottom, TRUE);
+}
+
+void DrawAnalogPane(HPS hps)
+{
+    PASSVIEW view;
+
+    TakeView(&view);
+    ClearPane(hps, &appstate.rclAnalog, 20);
+    GpiSetColor(hps, CLR_WHITE);
+    DrawGridBars(hps, &view, 130);
+    DrawGridLines(hps, &view);
+    if (appstate.cbBuffer != 0) {
+        GpiSetColor(hps, CLR_BLACK);
+        DrawAnalogTrace(hps, &view);
+    }
+    if (lBarShown == 1)
+        InvertColumn(hps, ulBarOffset, view.lZoom, appstate.rclAnalog.yTop - appstate.rclAnalog.yBottom, FALSE);
+}
+
+// Under hmtxBuffer, so that the bar is never drawn into a pass halfway
+// through; without the lock (none was created) there are no passes either.
 void ToggleCursor(ULONG ulOffset)
 {
+    APIRET rc = DosRequestMutexSem(appstate.hmtxBuffer, SEM_INDEFINITE_WAIT);
     LONG lZoom = appstate.lZoom;
-    int64_t x = (int64_t)ulOffset * lZoom + PANE_LEFT;
+    HPS hps;
 
     appstate.fCursorShown = (BYTE)(1 - appstate.fCursorShown);
     appstate.lCursor = ulOffset;
-    // An offset whose column lies beyond every coordinate draws nothing,
-    // rather than wrapping round into the pane.
-    if (!IsZoomValid(lZoom) || x + lZoom - 1 > INT32_MAX)
-        return;
-    InvertColumn(appstate.hwndDigital, (LONG)x, lZoom, appstate.rclDigital.yTop - appstate.rclDigital.yBottom, TRUE);
-    InvertColumn(appstate.hwndAnalog, (LONG)x, lZoom, appstate.rclAnalog.yTop - appstate.rclAnalog.yBottom, FALSE);
+    lBarShown = appstate.fCursorShown;
+    ulBarOffset = ulOffset;
+    hps = WinGetPS(appstate.hwndDigital);
+    InvertColumn(hps, ulOffset, lZoom, appstate.rclDigital.yTop - appstate.rclDigital.yBottom, TRUE);
+    WinReleasePS(hps);
+    hps = WinGetPS(appstate.hwndAnalog);
+    InvertColumn(hps, ulOffset, lZoom, appstate.rclAnalog.yTop - appstate.rclAnalog.yBottom, FALSE);
+    WinReleasePS(hps);
+    if (rc == NO_ERROR)
+        DosReleaseMutexSem(appstate.hmtxBuffer);
+}
+
+void ForgetCursorBar(void)
+{
+    lBarShown = 0;
 }

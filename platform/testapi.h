@@ -37,6 +37,9 @@ void TestType(PCSZ pszText);  // UTF-8, encoded to code page 865
 void TestCloseRequest();      // as a window manager's close button
 
 uint32_t TestPixel(LONG x, LONG y);  // 0x00RRGGBB of a desktop pixel
+// The desktop pixels of rcl (right and top edges outside), bottom row first,
+// each row left to right, read at one moment; points off the desktop give 0.
+void TestPixels(const RECTL &rcl, uint32_t *pulRgb);
 bool TestShot(PCSZ pszPath);         // the whole desktop as a PNG
 
 // Called for every message that reaches a window procedure, sent or posted.

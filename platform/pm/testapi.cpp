@@ -85,6 +85,13 @@ uint32_t TestPixel(LONG x, LONG y) {
     return FbPixel(x, y);
 }
 
+void TestPixels(const RECTL &rcl, uint32_t *pulRgb) {
+    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    for (LONG y = rcl.yBottom; y < rcl.yTop; y++)
+        for (LONG x = rcl.xLeft; x < rcl.xRight; x++)
+            *pulRgb++ = x < 0 || y < 0 || x >= DESKTOP_CX || y >= DESKTOP_CY ? 0 : FbPixel(x, y);
+}
+
 bool TestShot(PCSZ pszPath) { return WriteDesktopPng(pszPath); }
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 // Random input: clicks, drags and keys anywhere on the main window and its
 // dialog, on a bench with varied data. After every step the program must
-// become idle again, and its state must hold what it always holds.
+// become idle again, its state must hold what it always holds, and the panes
+// must show what a fresh repaint shows, with the cursor bar where it is said
+// to stand.
 // MONKEY_STEPS and MONKEY_SEED choose a longer run or replay one;
 // MONKEY_SHOT names a screenshot taken at the end.
 #include <gtest/gtest.h>
@@ -12,12 +14,14 @@
 
 #include "app/client.h"
 #include "capture/state.h"
+#include "display/display.h"
 #include "platform/backend/backend.h"
 #include "platform/io/bus.h"
 #include "platform/pm/queue.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"
 #include "tests/app/mainwindow.h"
+#include "tests/app/panecheck.h"
 
 namespace {
 
@@ -71,11 +75,16 @@ void ShrinkBuffer() {
 }
 
 // One random action. The title bar is left alone: its system menu and
-// buttons would end or hide the run.
+// buttons would end or hide the run. Now and then two come so quickly that
+// the second is handled before the first one's repaint.
 void Act(std::mt19937 &rng) {
     auto pick = [&rng](int n) { return (int)(rng() % (unsigned)n); };
     LONG x = pick(640), y = pick(415);
-    switch (pick(10)) {
+    switch (pick(11)) {
+        case 10:
+            Act(rng);
+            Act(rng);
+            break;
         case 0:
         case 1:
         case 2:
@@ -108,8 +117,10 @@ TEST(Monkey, RandomInputKeepsTheProgramSound) {
     std::string strError;
     ASSERT_TRUE(plat::IoBusUseBenchFile(TEST_DATA_DIR "/app/monkey.bench", &strError)) << strError;
     apptest::StartMainWindow();
+    apptest::InstallPaneCheck();
     // Start with samples to look at; the monkey may configure others.
     ResizeBuffer(64 * 1024);
+    RepaintPanes();
     appstate.usIoPort = 0x378;
 
     std::string strFailure;
@@ -122,6 +133,7 @@ TEST(Monkey, RandomInputKeepsTheProgramSound) {
                 break;
             }
             strFailure = Broken();
+            if (strFailure.empty()) strFailure = apptest::PanesDisagree();
             if (!strFailure.empty()) break;
             if (appstate.cbBuffer > CB_LARGEST)
                 ShrinkBuffer();
