@@ -1,7 +1,9 @@
 // The hardware device: the real I/O port. Permission is taken for exactly the
 // one port just before the burst and dropped right after it, never for all
 // ports at once (iopl); CAP_SYS_RAWIO is in effect only while ioperm grants,
-// and the burst itself is one repeated string input.
+// and the burst itself is one repeated string input. With a port reader the
+// reader takes these steps; without one (no capability to separate) the
+// program takes them itself, and the kernel's refusal says why.
 #include "platform/io/hardware.h"
 
 #include <errno.h>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "platform/io/device.h"
+#include "platform/io/portreader.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -20,9 +23,6 @@
 
 namespace plat {
 namespace {
-
-// The kernel's I/O permission bitmap covers ports 0x000 to 0x3FF only.
-constexpr USHORT kIoPermLastPort = 0x3FF;
 
 constexpr const char *kPpdevInstead =
     "PM_PORTS=ppdev reads the registers of a parallel port through the kernel's driver instead,\n"
@@ -97,37 +97,38 @@ std::string IopermRefusal(int iErrno, bool fHeldRawio, const char *pszLockdownPa
                  "to run as root):\n    sudo setcap cap_sys_rawio+ep " + ExecutablePath();
 }
 
+std::string Explain(const IoGrantResult &result, const char *pszLockdownPath)
+{
+    switch (result.iOutcome) {
+    case kIoGrantAboveBitmap:
+        return "ioperm grants only ports 0x000 to 0x3FF, where the kernel's I/O permission bitmap ends.\n  Ports "
+               "above 0x3FF would need the privilege over all ports (iopl), which this program never takes.";
+    case kIoGrantStuck:
+        return std::string("CAP_SYS_RAWIO could not be dropped after the grant (") + strerror(result.iErrno) +
+               "), and no port is read while it is in effect.";
+    case kIoGrantMalformed:
+        return "the port reader refused the request as malformed.";
+    case kIoGrantNoMemory:
+        return std::string("no shared memory for the burst: ") + strerror(result.iErrno) + ".";
+    case kIoGrantReaderGone:
+        return "the port reader, the process that holds CAP_SYS_RAWIO for the program, has ended;\n  no port "
+               "can be read until the program is started again.";
+    default:
+        return IopermRefusal(result.iErrno, result.fHeldRawio, pszLockdownPath);
+    }
+}
+
 class HardwareDevice final : public IoDevice {
 public:
     explicit HardwareDevice(USHORT usPort) : m_usPort(usPort) {}
 
     void ReadBurst(IoClock, BYTE *pb, size_t cb) override
     {
-        if (m_usPort > kIoPermLastPort) {
-            Refuse("ioperm grants only ports 0x000 to 0x3FF, where the kernel's I/O permission bitmap "
-                   "ends.\n  Ports above 0x3FF would need the privilege over all ports (iopl), which this "
-                   "program never takes.");
-            return;
-        }
-        // Without the capability ioperm still runs: its answer tells a
-        // kernel that has no port permissions from one that withholds them.
-        const bool fRaised = g_calls.pfnSetRawio(true) == 0;
-        const bool fGranted = g_calls.pfnIoperm(m_usPort, 1, 1) == 0;
-        const int iErrno = errno;
-        if (fRaised && g_calls.pfnSetRawio(false) != 0) {
-            const std::string str = std::string("CAP_SYS_RAWIO could not be dropped after the grant (") +
-                                    strerror(errno) + "), and no port is read while it is in effect.";
-            if (fGranted)
-                g_calls.pfnIoperm(m_usPort, 1, 0);
-            Refuse(str.c_str());
-            return;
-        }
-        if (!fGranted) {
-            Refuse(IopermRefusal(iErrno, fRaised, g_calls.pszLockdownPath).c_str());
-            return;
-        }
-        g_calls.pfnInsb(m_usPort, pb, cb);
-        g_calls.pfnIoperm(m_usPort, 1, 0);
+        const IoReaderEnds *preader = IoProcessPortReader();
+        const IoGrantResult result =
+            preader ? IoReaderBurst(*preader, m_usPort, pb, cb) : IoGrantAndRead(g_calls, m_usPort, pb, cb);
+        if (result.iOutcome != kIoGrantRead)
+            Refuse(Explain(result, g_calls.pszLockdownPath).c_str());
     }
 
 private:
@@ -146,6 +147,28 @@ private:
 };
 
 }  // namespace
+
+IoGrantResult IoGrantAndRead(const IoHardwareCalls &calls, USHORT usPort, BYTE *pb, size_t cb)
+{
+    if (usPort > kIoPermLastPort)
+        return {kIoGrantAboveBitmap, 0, false};
+    // Without the capability ioperm still runs: its answer tells a kernel
+    // that has no port permissions from one that withholds them.
+    const bool fRaised = calls.pfnSetRawio(true) == 0;
+    const bool fGranted = calls.pfnIoperm(usPort, 1, 1) == 0;
+    const int iErrno = errno;
+    if (fRaised && calls.pfnSetRawio(false) != 0) {
+        const int iDropErrno = errno;
+        if (fGranted)
+            calls.pfnIoperm(usPort, 1, 0);
+        return {kIoGrantStuck, iDropErrno, fRaised};
+    }
+    if (!fGranted)
+        return {kIoGrantRefused, iErrno, fRaised};
+    calls.pfnInsb(usPort, pb, cb);
+    calls.pfnIoperm(usPort, 1, 0);
+    return {kIoGrantRead, 0, fRaised};
+}
 
 IoHardwareCalls IoRealHardwareCalls()
 {

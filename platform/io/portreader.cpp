@@ -1,0 +1,169 @@
+// The port reader's two sides. The reader side runs in a child forked before
+// any library has been initialised, so it keeps to bare system calls: no
+// allocation, no stdio, no environment.
+#include "platform/io/portreader.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/io.h"
+
+namespace plat {
+namespace {
+
+// The privileged step itself, with the interrupt flag around it as the
+// program's own burst has it.
+IOPL_CODE IoGrantResult ReaderBurst(const IoHardwareCalls &calls, USHORT usPort, BYTE *pb, size_t cb)
+{
+    IoDisableInterrupts();
+    const IoGrantResult result = IoGrantAndRead(calls, usPort, pb, cb);
+    IoEnableInterrupts();
+    return result;
+}
+
+IoReaderAnswer Serve(const IoReaderRequest &req, int fdMemory, const IoHardwareCalls &calls)
+{
+    IoReaderAnswer ans = {kIoReaderAnswer, kIoGrantMalformed, 0, 0, 0};
+    if (req.ulMagic != kIoReaderAsk || req.usZero != 0 || req.ullCount == 0 || req.ullCount > kIoReaderMaxCount)
+        return ans;
+    if (req.usPort > kIoPermLastPort) {
+        ans.iOutcome = kIoGrantAboveBitmap;
+        return ans;
+    }
+    // The shared memory takes the size of each burst; the program empties it
+    // again once it has the bytes.
+    void *pv = MAP_FAILED;
+    if (ftruncate(fdMemory, (off_t)req.ullCount) == 0)
+        pv = mmap(nullptr, req.ullCount, PROT_READ | PROT_WRITE, MAP_SHARED, fdMemory, 0);
+    if (pv == MAP_FAILED) {
+        ans.iOutcome = kIoGrantNoMemory;
+        ans.iErrno = errno;
+        return ans;
+    }
+    const IoGrantResult result = ReaderBurst(calls, req.usPort, static_cast<BYTE *>(pv), req.ullCount);
+    munmap(pv, req.ullCount);
+    ans.iOutcome = result.iOutcome;
+    ans.iErrno = result.iErrno;
+    ans.fHeldRawio = result.fHeldRawio;
+    ans.ullRead = result.iOutcome == kIoGrantRead ? req.ullCount : 0;
+    return ans;
+}
+
+// Every descriptor but the two goes.
+bool CloseAllBut(int fdA, int fdB)
+{
+    const unsigned uLow = (unsigned)std::min(fdA, fdB), uHigh = (unsigned)std::max(fdA, fdB);
+    return (uLow == 0 || close_range(0, uLow - 1, 0) == 0) &&
+           (uHigh == uLow + 1 || close_range(uLow + 1, uHigh - 1, 0) == 0) &&
+           close_range(uHigh + 1, ~0u, 0) == 0;
+}
+
+[[noreturn]] void RunReader(int fdSocket, int fdMemory, pid_t pidParent, const IoHardwareCalls &calls)
+{
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != pidParent)
+        _exit(1);
+    // The terminal's interrupt is the program's to handle; the reader ends
+    // when the program does.
+    signal(SIGINT, SIG_IGN);
+    // Wiped as well as dropped: /proc shows the strings where they lie.
+    for (char **ppsz = environ; ppsz && *ppsz; ++ppsz)
+        explicit_bzero(*ppsz, strlen(*ppsz));
+    clearenv();
+    if (!CloseAllBut(fdSocket, fdMemory) || IoKeepOnlyRawio() != 0 || prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        _exit(1);
+    for (;;) {
+        // Room for more than a request, so that a longer packet shows.
+        unsigned char ab[2 * sizeof(IoReaderRequest)];
+        const ssize_t cb = recv(fdSocket, ab, sizeof ab, MSG_TRUNC);
+        if (cb == 0)
+            _exit(0);
+        if (cb < 0) {
+            if (errno == EINTR)
+                continue;
+            _exit(1);
+        }
+        IoReaderAnswer ans = {kIoReaderAnswer, kIoGrantMalformed, 0, 0, 0};
+        if ((size_t)cb == sizeof(IoReaderRequest)) {
+            IoReaderRequest req;
+            memcpy(&req, ab, sizeof req);
+            ans = Serve(req, fdMemory, calls);
+        }
+        if (send(fdSocket, &ans, sizeof ans, MSG_NOSIGNAL) != (ssize_t)sizeof ans)
+            _exit(1);
+    }
+}
+
+IoGrantResult Gone(int iErrno)
+{
+    return {kIoGrantReaderGone, iErrno, false};
+}
+
+}  // namespace
+
+bool IoForkPortReader(const IoHardwareCalls &calls, IoReaderEnds *pends)
+{
+    int afd[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, afd) != 0)
+        return false;
+    const int fdMemory = memfd_create("sample-port-burst", MFD_CLOEXEC);
+    const pid_t pidParent = getpid();
+    const pid_t pid = fdMemory < 0 ? -1 : fork();
+    if (pid == 0) {
+        close(afd[0]);
+        RunReader(afd[1], fdMemory, pidParent, calls);
+    }
+    const int iErrno = errno;
+    close(afd[1]);
+    if (pid < 0) {
+        close(afd[0]);
+        if (fdMemory >= 0)
+            close(fdMemory);
+        errno = iErrno;
+        return false;
+    }
+    *pends = {afd[0], fdMemory, pid};
+    return true;
+}
+
+IoGrantResult IoReaderBurst(const IoReaderEnds &ends, USHORT usPort, BYTE *pb, size_t cb)
+{
+    const IoReaderRequest req = {kIoReaderAsk, usPort, 0, cb};
+    if (send(ends.fdSocket, &req, sizeof req, MSG_NOSIGNAL) != (ssize_t)sizeof req)
+        return Gone(errno);
+    IoReaderAnswer ans;
+    ssize_t cbAnswer;
+    do
+        cbAnswer = recv(ends.fdSocket, &ans, sizeof ans, 0);
+    while (cbAnswer < 0 && errno == EINTR);
+    if (cbAnswer != (ssize_t)sizeof ans || ans.ulMagic != kIoReaderAnswer)
+        return Gone(cbAnswer < 0 ? errno : 0);
+    IoGrantResult result = {ans.iOutcome, ans.iErrno, ans.fHeldRawio != 0};
+    struct stat st;
+    if (result.iOutcome == kIoGrantRead) {
+        void *pv = MAP_FAILED;
+        if (ans.ullRead == cb && fstat(ends.fdMemory, &st) == 0 && (uint64_t)st.st_size >= cb)
+            pv = mmap(nullptr, cb, PROT_READ, MAP_SHARED, ends.fdMemory, 0);
+        if (pv == MAP_FAILED) {
+            result = {kIoGrantNoMemory, errno, result.fHeldRawio};
+        } else {
+            memcpy(pb, pv, cb);
+            munmap(pv, cb);
+        }
+    }
+    // The pages go back to the system until the next burst.
+    if (ftruncate(ends.fdMemory, 0) != 0 && result.iOutcome == kIoGrantRead)
+        result = {kIoGrantNoMemory, errno, result.fHeldRawio};
+    return result;
+}
+
+}  // namespace plat
