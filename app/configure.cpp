@@ -2,7 +2,10 @@
 // spacing, shown when it opens and applied together by OK.
 #include "app/client.h"
 
+#include <stdio.h>
+
 #include "app/ids.h"
+#include "app/texts.h"
 #include "capture/state.h"
 #include "common/number.h"
 #include "display/display.h"
@@ -63,14 +66,39 @@ static void InitDialog(HWND hwnd)
     SetDlgNumber(hwnd, IDC_CFG_DY, (ULONG)(LONG)appstate.lGridDy);
 }
 
+// The dialog closes on OK whether or not the size could be had, and the
+// alarm is easily missed (a muted speaker, no display at all), so the main
+// window's title says it in words until an OK that is not refused.
+static void ShowRefusal(ULONG ulKb, BOOL fRefused)
+{
+    static BOOL fShown = FALSE;
+    CHAR szNumber[CCH_NUMBER];
+    CHAR szText[96];
+
+    if (!fRefused) {
+        if (fShown) WinSetWindowText(appstate.hwndFrame, szTitle);
+        fShown = FALSE;
+        return;
+    }
+    FormatNumber(ulKb, szNumber);
+    snprintf(szText, sizeof szText, "%s - %s kB: %s", szTitle, szNumber, szNoMemory);
+    WinSetWindowText(appstate.hwndFrame, szText);
+    fShown = TRUE;
+}
+
 static void ApplyDialog(HWND hwnd)
 {
+    BOOL fRefused = FALSE;
     appstate.usIoPort = (USHORT)QueryDlgNumber(hwnd, IDC_CFG_PORT);
     ULONG ulKb = QueryDlgNumber(hwnd, IDC_CFG_BUFFER);
     // Saturated like the typed number itself: a byte count past 32 bits stays
     // a size the system cannot supply instead of wrapping to a small one.
     ULONG cbNew = ulKb > 0xFFFFFFFFUL >> 10 ? 0xFFFFFFFFUL : ulKb << 10;
-    if (cbNew != (ULONG)appstate.cbBuffer) ResizeBuffer(cbNew);
+    if (cbNew != (ULONG)appstate.cbBuffer) {
+        ResizeBuffer(cbNew);
+        fRefused = (ULONG)appstate.cbBuffer != cbNew;
+    }
+    ShowRefusal(ulKb, fRefused);
     appstate.lGridDx = (LONG)QueryDlgNumber(hwnd, IDC_CFG_DX);
     appstate.lGridDy = (LONG)QueryDlgNumber(hwnd, IDC_CFG_DY);
     RepaintPanes();

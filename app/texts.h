@@ -3,6 +3,7 @@
 #pragma once
 
 extern const char szTitle[];
+extern const char szNoMemory[];
 extern const char szSearch[];
 extern const char szTypeSearch[];
 

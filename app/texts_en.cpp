@@ -2,6 +2,8 @@
 #include "app/texts.h"
 
 const char szTitle[] = "Sampling";
+// After the title when a buffer size is refused: "Sampling - 3000000 kB: ...".
+const char szNoMemory[] = "not enough memory";
 const char szSearch[] = "Search";
 const char szTypeSearch[] = "Type search:";
 

@@ -2,6 +2,8 @@
 #include "app/texts.h"
 
 const char szTitle[] = "Sampling";
+// After the title when a buffer size is refused: "Sampling - 3000000 kB: ...".
+const char szNoMemory[] = "ikke nok minne";
 const char szSearch[] = "S\x9Bk";
 const char szTypeSearch[] = "Type s\x9Bk:";
 

@@ -32,6 +32,7 @@ struct BACKEND {
     void (*pfnTitle)(PCSZ pszTitle);  // the main frame's title, code page 865
     void (*pfnIcon)(const ICONTEMPLATE *pIcon);
     void (*pfnMinimize)();  // the main frame's minimize or hide button
+    void (*pfnAlarm)();     // WinAlarm: tells the user, by sound or sight, that something was refused
 };
 
 extern const BACKEND g_backendHeadless;

@@ -1,6 +1,9 @@
 // The headless display: the framebuffer alone, seen through screenshots.
 #include "platform/backend/backend.h"
 
+#include <errno.h>
+#include <stdio.h>
+
 namespace plat {
 
 namespace {
@@ -9,9 +12,11 @@ bool Open() { return true; }
 void Nothing() {}
 void Title(PCSZ) {}
 void Icon(const ICONTEMPLATE *) {}
+// No speaker and no window: the one trace of the alarm is a line on stderr.
+void Alarm() { fprintf(stderr, "%s: the alarm sounded\n", program_invocation_short_name); }
 
 }  // namespace
 
-const BACKEND g_backendHeadless = {"headless", Open, Nothing, Nothing, Title, Icon, Nothing};
+const BACKEND g_backendHeadless = {"headless", Open, Nothing, Nothing, Title, Icon, Nothing, Alarm};
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 // One thread of its own makes every SDL call; the other threads only leave
 // requests and wake it with an SDL user event.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <errno.h>
 #include <stdio.h>
@@ -35,6 +36,7 @@ struct REQUESTS {
     int cxIcon = 0, cyIcon = 0;
     std::vector<uint32_t> aulIcon;  // ARGB, top row first
     bool fMinimize = false;
+    bool fAlarm = false;
 };
 
 struct SDLBACKEND {
@@ -196,6 +198,19 @@ void Present(SDLHOST *pHost, bool fAll, bool fExposed)
     SDL_RenderPresent(pHost->pRenderer);
 }
 
+// SDL has no bell: on X the server rings its own, as a terminal's bell does;
+// everywhere the window asks for attention, which window managers show.
+void SoundAlarm(SDLHOST *pHost)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(pHost->pWindow, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XBell(info.info.x11.display, 0);
+        XFlush(info.info.x11.display);
+    }
+    SDL_FlashWindow(pHost->pWindow, SDL_FLASH_BRIEFLY);
+}
+
 void ApplyRequests(SDLHOST *pHost)
 {
     REQUESTS req;
@@ -216,6 +231,8 @@ void ApplyRequests(SDLHOST *pHost)
     }
     if (req.fMinimize)
         SDL_MinimizeWindow(pHost->pWindow);
+    if (req.fAlarm)
+        SoundAlarm(pHost);
 }
 
 // Handles one event; false when the backend is to stop.
@@ -379,8 +396,15 @@ void SdlMinimize()
     WakeForRequestLocked();
 }
 
+void SdlAlarm()
+{
+    std::lock_guard<std::mutex> lock(s_sdl.mtx);
+    s_sdl.req.fAlarm = true;
+    WakeForRequestLocked();
+}
+
 }  // namespace
 
-const BACKEND g_backendSdl = {"sdl", SdlOpen, SdlClose, SdlChanged, SdlTitle, SdlIcon, SdlMinimize};
+const BACKEND g_backendSdl = {"sdl", SdlOpen, SdlClose, SdlChanged, SdlTitle, SdlIcon, SdlMinimize, SdlAlarm};
 
 }  // namespace plat

@@ -84,6 +84,10 @@ void DisplayMinimize() {
     if (const BACKEND *pb = g_pBackend) pb->pfnMinimize();
 }
 
+void DisplayAlarm() {
+    if (const BACKEND *pb = g_pBackend) pb->pfnAlarm();
+}
+
 }  // namespace plat
 
 using namespace plat;

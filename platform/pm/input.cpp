@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/pm/focus.h"
+#include "platform/pm/internal.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/window.h"
 
@@ -205,4 +206,7 @@ HWND WinWindowFromPoint(HWND hwndParent, PPOINTL pptl, BOOL) {
     return pHit ? pHit->hwnd : 0;
 }
 
-BOOL WinAlarm(HWND, ULONG) { return TRUE; }
+BOOL WinAlarm(HWND, ULONG) {
+    DisplayAlarm();
+    return TRUE;
+}

@@ -21,6 +21,7 @@ void WndSetTransparent(HWND hwnd, bool fTransparent);
 void DisplaySetTitle(PCSZ pszTitle);
 void DisplaySetIcon(const ICONTEMPLATE *pIcon);
 void DisplayMinimize();
+void DisplayAlarm();
 
 // Called by WinInitialize, once, to register the layer's window classes.
 void RegisterFrameClasses(HAB hab);    // WC_FRAME, WC_TITLEBAR, WC_MENU and the frame controls

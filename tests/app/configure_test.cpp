@@ -124,6 +124,42 @@ TEST_F(Configure, AnAllocationThatFailsKeepsTheOldBuffer) {
     }
 }
 
+std::string Title() {
+    char sz[128];
+    WinQueryWindowText(appstate.hwndFrame, sizeof sz, sz);
+    return sz;
+}
+
+// The dialog closes on OK either way: a refused size sounds the alarm (one
+// line on stderr, headless) and the main window's title says so in words
+// until an OK whose size is accepted.
+TEST_F(Configure, ARefusedSizeSoundsTheAlarmAndTheTitleSaysSo) {
+    const struct {
+        const char *pszTyped;
+        bool fFail;  // the allocation fails
+        const char *pszTitle;
+        bool fAlarm;
+    } kSteps[] = {
+        {"4", false, "Sampling", false},
+        {"3000000", false, "Sampling - 3000000 kB: not enough memory", true},
+        {"8", true, "Sampling - 8 kB: not enough memory", true},
+        {"4", false, "Sampling", false},  // the size in force, kept
+        {"2097152", false, "Sampling - 2097152 kB: not enough memory", true},
+        {"16", false, "Sampling", false},
+    };
+    for (const auto &s : kSteps) {
+        plat::TestFailAllocation(s.fFail ? 1 : 0);
+        Open();
+        Set(IDC_CFG_BUFFER, s.pszTyped);
+        testing::internal::CaptureStderr();
+        Press(IDC_CFG_OK);
+        std::string strErr = testing::internal::GetCapturedStderr();
+        plat::TestFailAllocation(0);
+        EXPECT_EQ(Title(), s.pszTitle) << s.pszTyped;
+        EXPECT_EQ(strErr, s.fAlarm ? "test_app: the alarm sounded\n" : "") << s.pszTyped;
+    }
+}
+
 // Byte counts of 2^31 and more cannot be had, and must not wrap round to a
 // small size or to none; 0 still gives back the buffer.
 TEST_F(Configure, SizesPast31BitsKeepTheBuffer) {

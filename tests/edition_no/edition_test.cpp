@@ -7,6 +7,7 @@ namespace {
 const editioncheck::EDITION norwegian = {
     "~Fil", "~Lagre", "L~agre som...", "Hent...", "~Konfigurere...", "~Hjelp", "S\x9Bk", "Type s\x9Bk:",
     "Konfigurere", "Hjelpelinjer", "Rate", "Samplebuffer:", "Toppfart", "Stillbar", "Avbryt",
+    "ikke nok minne",
 };
 
 TEST(NorwegianEdition, Menu) { editioncheck::CheckMenu(norwegian); }

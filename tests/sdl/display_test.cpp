@@ -260,6 +260,15 @@ TEST_F(SdlDisplay, MinimizeAsksTheWindowManager)
     EXPECT_TRUE(xhost::WaitIconifyRequest(s_win, 10000));
 }
 
+// WinAlarm rings the X server's bell once.
+TEST_F(SdlDisplay, AlarmRingsTheBell)
+{
+    ASSERT_TRUE(xhost::WatchBell()) << "the X server has no XKB";
+    EXPECT_EQ(xhost::CountBells(0), 0);
+    WinAlarm(HWND_DESKTOP, 0);
+    EXPECT_EQ(xhost::CountBells(10000), 1);
+}
+
 TEST_F(SdlDisplay, CloseButtonAsksTheActiveWindow)
 {
     HWND hwnd = pmtest::MakeWindow(HWND_DESKTOP, 300, 300, 100, 100);

@@ -1,5 +1,6 @@
 #include "xhost.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,7 +30,7 @@ namespace {
     F(XSetInputFocus) F(XSelectInput) F(XPending) F(XNextEvent) F(XStringToKeysym)               \
     F(XKeysymToKeycode) F(XDisplayKeycodes) F(XGetKeyboardMapping) F(XChangeKeyboardMapping)     \
     F(XSetErrorHandler) F(XCreateSimpleWindow) F(XChangeWindowAttributes) F(XMapRaised)         \
-    F(XDestroyWindow)
+    F(XDestroyWindow) F(XkbQueryExtension) F(XkbSelectEvents)
 #define XTSTFUNCS(F) F(XTestFakeKeyEvent) F(XTestFakeButtonEvent) F(XTestFakeMotionEvent)
 
 struct XLIB {
@@ -372,6 +373,35 @@ bool WaitIconifyRequest(const HOSTWIN &win, int msTimeout)
         usleep(10000);
     }
     return false;
+}
+
+int s_iXkbEvent = -1;
+
+bool WatchBell()
+{
+    int iOpcode, iError, iMajor = XkbMajorVersion, iMinor = XkbMinorVersion;
+    if (!s_x.XkbQueryExtension(s_x.pDisplay, &iOpcode, &s_iXkbEvent, &iError, &iMajor, &iMinor))
+        return false;
+    s_x.XkbSelectEvents(s_x.pDisplay, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    s_x.XSync(s_x.pDisplay, False);
+    return true;
+}
+
+int CountBells(int msWait)
+{
+    int cBells = 0;
+    long msEnd = NowMs() + msWait;
+    do {
+        while (s_x.XPending(s_x.pDisplay) > 0) {
+            XEvent ev;
+            s_x.XNextEvent(s_x.pDisplay, &ev);
+            if (ev.type == s_iXkbEvent && reinterpret_cast<XkbEvent *>(&ev)->any.xkb_type == XkbBellNotify)
+                cBells++;
+        }
+        if (cBells == 0)
+            usleep(10000);
+    } while (cBells == 0 && NowMs() <= msEnd);
+    return cBells;
 }
 
 }  // namespace xhost

@@ -56,4 +56,9 @@ void SendDelete(const HOSTWIN &win);
 void WatchRoot();
 bool WaitIconifyRequest(const HOSTWIN &win, int msTimeout);
 
+// The server's bell, through XKB: WatchBell starts counting (false without
+// XKB); CountBells gives the bells rung since, waiting up to msWait for one.
+bool WatchBell();
+int CountBells(int msWait);
+
 }  // namespace xhost
