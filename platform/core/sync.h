@@ -11,8 +11,4 @@ namespace plat {
 std::mutex &SyncMutex();
 std::condition_variable &SyncCondition();  // notify_all after every change
 
-// With SyncMutex held: every thread started with DosCreateThread has ended or
-// is blocked in a semaphore wait that cannot be satisfied now.
-bool ThreadsIdleLocked();
-
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "platform/core/sync.h"
+#include "platform/dos/idle.h"
 #include "platform/dos/internal.h"
 #include "platform/testapi.h"
 
@@ -81,6 +82,18 @@ const std::vector<ThreadState *> &LiveThreadsLocked() {
 
 ULONG ThreadStackMinimum() {
     return kStackMinimum;
+}
+
+// A thread whose wait could return now is busy even if it has not yet run:
+// the wait condition is evaluated, wake-ups are not counted. A wait with a
+// timeout is busy too, as the thread runs again by itself when it expires.
+bool ThreadsIdleLocked() {
+    for (const ThreadState *pts : LiveThreadsLocked()) {
+        if (pts->kind == WAIT_NONE || pts->fTimed ||
+            WaitSatisfiedLocked(pts->kind, pts->h, pts->tid))
+            return false;
+    }
+    return true;
 }
 
 void TestFailThread(ULONG n) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/sync.h"
+#include "platform/dos/idle.h"
 #include "platform/gpi.h"
 #include "platform/pm/window.h"
 

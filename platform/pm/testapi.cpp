@@ -6,6 +6,7 @@
 
 #include "platform/backend/script.h"
 #include "platform/core/sync.h"
+#include "platform/dos/idle.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/window.h"
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/core/sync.h"
+#include "platform/dos/idle.h"
 #include "platform/dos/internal.h"
 
 namespace {

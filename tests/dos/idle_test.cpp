@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/sync.h"
+#include "platform/dos/idle.h"
 #include "platform/dos.h"
 #include "platform/dos/internal.h"
 #include "tests/dos/helpers.h"
