@@ -1,7 +1,7 @@
 // The automation script (PM_SCRIPT) and the key names it shares with tests.
 #pragma once
 
-#include "platform/backend/backend.h"
+#include "platform/pm/display.h"
 
 namespace plat {
 

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend/backend.h"
 #include "platform/backend/palette16.h"
 #include "platform/backend/sdl_map.h"
 #include "platform/gpi/framebuffer.h"
+#include "platform/pm/display.h"
 #include "platform/text/font.h"
 
 namespace plat {

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "platform/backend/backend.h"
+#include "platform/pm/display.h"
 
 namespace plat {
 

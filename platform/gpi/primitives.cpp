@@ -7,13 +7,12 @@
 #include "platform/gpi.h"
 #include "platform/gpi/draw.h"
 #include "platform/gpi/ps.h"
+#include "platform/pm/display.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/window.h"
 #include "platform/text/font.h"
 
 namespace plat {
-
-void DisplayChanged();
 
 namespace {
 

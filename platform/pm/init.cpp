@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/backend/backend.h"
+#include "platform/pm/display.h"
 #include "platform/backend/script.h"
 #include "platform/pm/focus.h"
 #include "platform/pm/internal.h"

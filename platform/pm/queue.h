@@ -5,7 +5,7 @@
 #include <deque>
 #include <thread>
 
-#include "platform/backend/backend.h"
+#include "platform/pm/display.h"
 #include "platform/win.h"
 
 namespace plat {

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "capture/state.h"
-#include "platform/backend/backend.h"
+#include "platform/pm/display.h"
 #include "platform/pm/queue.h"
 #include "tests/app/mainwindow.h"
 

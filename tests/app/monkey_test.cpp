@@ -15,7 +15,7 @@
 #include "app/client.h"
 #include "capture/state.h"
 #include "display/display.h"
-#include "platform/backend/backend.h"
+#include "platform/pm/display.h"
 #include "platform/io/bus.h"
 #include "platform/pm/queue.h"
 #include "platform/testapi.h"

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/backend/backend.h"
 #include "platform/gpi/framebuffer.h"
+#include "platform/pm/display.h"
 
 using namespace plat;
 

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "hostcheck.h"
-#include "platform/backend/backend.h"
 #include "platform/gpi/framebuffer.h"
+#include "platform/pm/display.h"
 #include "xhost.h"
 
 using namespace plat;

@@ -1,5 +1,7 @@
-// A display backend: opens the host display, shows changed pixels, delivers
-// input, closes. The window system knows backends only through this.
+// What a display backend implements and the input it posts, owned by the
+// window core: a backend opens the host display, shows changed pixels,
+// delivers input and closes. Backends include this; the core includes no
+// backend.
 #pragma once
 
 #include "platform/win.h"
@@ -35,6 +37,10 @@ struct BACKEND {
     void (*pfnAlarm)();     // WinAlarm: tells the user, by sound or sight, that something was refused
 };
 
+// Tells the open backend that the framebuffer's dirty rectangle grew.
+void DisplayChanged();
+
+// The backends there are; PM_DISPLAY chooses one.
 extern const BACKEND g_backendHeadless;
 extern const BACKEND g_backendSdl;
 
