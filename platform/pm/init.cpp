@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "platform/pm/display.h"
-#include "platform/backend/script.h"
 #include "platform/pm/focus.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/window.h"

@@ -26,5 +26,9 @@ void DisplayAlarm();
 // Called by WinInitialize, once, to register the layer's window classes.
 void RegisterFrameClasses(HAB hab);    // WC_FRAME, WC_TITLEBAR, WC_MENU and the frame controls
 void RegisterControlClasses(HAB hab);  // WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_SCROLLBAR, WC_SLIDER
+// Called by WinInitialize last: starts the automation script's thread if
+// PM_SCRIPT names a script; a script that cannot be read or parsed ends the
+// run with its file and line on stderr.
+void ScriptStart();
 
 }  // namespace plat

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "platform/backend/script.h"
+#include "platform/automation/script.h"
 #include "platform/core/sync.h"
 #include "platform/dos/idle.h"
 #include "platform/pm/queue.h"

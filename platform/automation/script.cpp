@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend/script.h"
+#include "platform/automation/script.h"
+#include "platform/pm/internal.h"
 #include "platform/pm/queue.h"
 #include "platform/testapi.h"
 

@@ -1,13 +1,10 @@
-// The automation script (PM_SCRIPT) and the key names it shares with tests.
+// The key names, typed text and screenshots that the automation script
+// (PM_SCRIPT) shares with the test interface.
 #pragma once
 
 #include "platform/pm/display.h"
 
 namespace plat {
-
-// Starts the script thread if PM_SCRIPT names a script; a script that cannot
-// be read or parsed ends the run with its file and line on stderr.
-void ScriptStart();
 
 // A key name of the script ("Enter", "Alt+F", "Shift+Tab", "F10", ...) as
 // a raw key event; false for an unknown name.

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend/script.h"
+#include "platform/automation/script.h"
 #include "platform/text/font.h"
 #include "platform/win.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/backend/script.h"
+#include "platform/automation/script.h"
 #include "platform/gpi/framebuffer.h"
 
 namespace plat {
