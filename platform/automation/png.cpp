@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/automation/script.h"
-#include "platform/gpi/framebuffer.h"
+#include "platform/fb/framebuffer.h"
 
 namespace plat {
 

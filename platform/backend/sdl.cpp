@@ -17,7 +17,7 @@
 
 #include "platform/backend/palette16.h"
 #include "platform/backend/sdl_map.h"
-#include "platform/gpi/framebuffer.h"
+#include "platform/fb/framebuffer.h"
 #include "platform/pm/display.h"
 #include "platform/text/font.h"
 

@@ -1,6 +1,6 @@
 #include "platform/backend/sdl_map.h"
 
-#include "platform/gpi/framebuffer.h"
+#include "platform/fb/framebuffer.h"
 #include "platform/text/font.h"
 #include "platform/win.h"
 

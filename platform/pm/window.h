@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpi/framebuffer.h"
+#include "platform/fb/framebuffer.h"
 #include "platform/win.h"
 
 namespace plat {

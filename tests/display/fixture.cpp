@@ -5,7 +5,7 @@
 
 #include <stdio.h>
 
-#include "platform/gpi/framebuffer.h"
+#include "platform/fb/framebuffer.h"
 #include "platform/testapi.h"
 
 namespace disptest {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hostcheck.h"
-#include "platform/gpi/framebuffer.h"
+#include "platform/fb/framebuffer.h"
 #include "platform/pm/internal.h"
 #include "tests/support/pmtest.h"
 #include "xhost.h"

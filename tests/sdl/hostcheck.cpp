@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/gpi/framebuffer.h"
+#include "platform/fb/framebuffer.h"
 #include "platform/pm/display.h"
 
 using namespace plat;

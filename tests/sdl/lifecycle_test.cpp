@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "hostcheck.h"
-#include "platform/gpi/framebuffer.h"
+#include "platform/fb/framebuffer.h"
 #include "platform/pm/display.h"
 #include "xhost.h"
 

@@ -1,4 +1,4 @@
-#include "platform/gpi/framebuffer.h"
+#include "platform/fb/framebuffer.h"
 
 #include "platform/gpi.h"
 
