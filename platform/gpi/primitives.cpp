@@ -8,7 +8,6 @@
 #include "platform/gpi/draw.h"
 #include "platform/gpi/ps.h"
 #include "platform/pm/display.h"
-#include "platform/pm/internal.h"
 #include "platform/pm/window.h"
 #include "platform/text/font.h"
 

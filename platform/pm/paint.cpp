@@ -1,6 +1,4 @@
-// Invalidation, the paint bracket, presentation spaces for windows, and the
-// rectangle calls.
-#include "platform/gpi/ps.h"
+// Invalidation and the rectangle calls.
 #include "platform/pm/window.h"
 
 using namespace plat;
@@ -42,34 +40,6 @@ BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
                 if (WND *pc = WndFromHandle(h)) stack.push_back({pc, POINTL{d.x - pc->x, d.y - pc->y}});
         }
     }
-    return TRUE;
-}
-
-HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    WND *pwnd = WndFromHandle(hwnd);
-    if (!pwnd) return 0;
-    RECTL rcl = pwnd->rclInvalid;
-    pwnd->rclInvalid = RECTL{0, 0, 0, 0};
-    if (prclPaint) *prclPaint = rcl;
-    return PsAlloc(hwnd, &rcl);
-}
-
-BOOL WinEndPaint(HPS hps) {
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    PsFree(hps);
-    return TRUE;
-}
-
-HPS WinGetPS(HWND hwnd) {
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    if (!WndFromHandle(hwnd)) return 0;
-    return PsAlloc(hwnd, nullptr);
-}
-
-BOOL WinReleasePS(HPS hps) {
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    PsFree(hps);
     return TRUE;
 }
 

@@ -1,0 +1,34 @@
+// The paint bracket and the other presentation spaces for windows: the
+// window core keeps the invalid area, the drawing calls own the PS.
+#include "platform/gpi/ps.h"
+#include "platform/pm/window.h"
+
+using namespace plat;
+
+HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
+    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    WND *pwnd = WndFromHandle(hwnd);
+    if (!pwnd) return 0;
+    RECTL rcl = pwnd->rclInvalid;
+    pwnd->rclInvalid = RECTL{0, 0, 0, 0};
+    if (prclPaint) *prclPaint = rcl;
+    return PsAlloc(hwnd, &rcl);
+}
+
+BOOL WinEndPaint(HPS hps) {
+    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    PsFree(hps);
+    return TRUE;
+}
+
+HPS WinGetPS(HWND hwnd) {
+    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    if (!WndFromHandle(hwnd)) return 0;
+    return PsAlloc(hwnd, nullptr);
+}
+
+BOOL WinReleasePS(HPS hps) {
+    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    PsFree(hps);
+    return TRUE;
+}
