@@ -2,9 +2,9 @@
 // Sample, Configure and close commands.
 #include "app/client.h"
 
-#include "app/ids.h"
 #include "capture/capture.h"
 #include "capture/state.h"
+#include "common/ids.h"
 #include "display/display.h"
 #include "view/view.h"
 

@@ -4,9 +4,9 @@
 
 #include <stdio.h>
 
-#include "app/ids.h"
 #include "app/texts.h"
 #include "capture/state.h"
+#include "common/ids.h"
 #include "common/number.h"
 #include "display/display.h"
 #include "view/view.h"

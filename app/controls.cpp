@@ -2,9 +2,10 @@
 // so their radio groups: each is inserted at the top of the frame's children.
 #include "app/controls.h"
 
-#include "app/ids.h"
 #include "app/texts.h"
 #include "capture/state.h"
+#include "common/ids.h"
+#include "view/view.h"
 
 typedef struct _CONTROLDEF {
     USHORT id;
@@ -79,20 +80,4 @@ void CreateControls(HWND hwndFrame)
     appstate.sldcSlider.usScale2Increments = 5;
     appstate.sldcSlider.usScale2Spacing = 5;
     CreateSlider();
-}
-
-// A slider that had the keyboard hands it to its successor, so that the
-// arrow keys go on moving the cursor after a zoom change.
-void CreateSlider(void)
-{
-    BOOL fFocus = FALSE;
-    if (appstate.hwndSlider != 0) {
-        fFocus = WinQueryFocus(HWND_DESKTOP) == appstate.hwndSlider;
-        WinDestroyWindow(appstate.hwndSlider);
-    }
-    appstate.sldcSlider.usScale1Increments = (USHORT)(480 / appstate.lZoom);
-    appstate.hwndSlider = WinCreateWindow(appstate.hwndFrame, WC_SLIDER, "sld",
-                                          WS_VISIBLE | SLS_BUTTONSLEFT | SLS_SNAPTOINCREMENT, 122, 180, 507, 15,
-                                          appstate.hwndFrame, HWND_TOP, IDC_SLIDER, &appstate.sldcSlider, NULL);
-    if (fFocus) WinSetFocus(HWND_DESKTOP, appstate.hwndSlider);
 }

@@ -6,7 +6,3 @@
 // Places and shows the frame window and creates its 39 controls, the
 // slider last; keeps the handles and the control data in appstate.
 void CreateControls(HWND hwndFrame);
-
-// Destroys the slider, if there is one, and creates it anew with lPage
-// increments; the new window goes to hwndSlider.
-void CreateSlider(void);

@@ -1,10 +1,10 @@
 // Start-up, the message loop, and the teardown of what start-up obtained.
 #include "app/client.h"
 #include "app/controls.h"
-#include "app/ids.h"
 #include "app/texts.h"
 #include "capture/capture.h"
 #include "capture/state.h"
+#include "common/ids.h"
 #include "display/display.h"
 
 #define FCF_MAINWINDOW 0x41004817UL

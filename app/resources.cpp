@@ -1,7 +1,7 @@
 // The resources of the program's own module: menu 42, icon 42 and the
 // Configure dialog's template 200. Texts come from the edition's text set.
-#include "app/ids.h"
 #include "app/texts.h"
+#include "common/ids.h"
 #include "platform/os.h"
 
 #define CP_NORDIC 865

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ids.h"
+#include "common/ids.h"
 #include "platform/backend/palette16.h"
 #include "platform/os.h"
 

@@ -12,7 +12,6 @@
 // screen never starts before the first sample or past the last.
 #include "view/view.h"
 
-#include "app/controls.h"
 #include "capture/state.h"
 #include "display/display.h"
 

@@ -5,8 +5,8 @@
 #include <immintrin.h>
 #include <string.h>
 
-#include "app/ids.h"
 #include "capture/state.h"
+#include "common/ids.h"
 #include "common/number.h"
 #include "display/display.h"
 

@@ -15,6 +15,10 @@ void SetScrollBar(SHORT sPos);
 void SetScrollPos(SHORT sPos);
 void SetSliderArm(LONG lPos);
 
+// Destroys the slider, if there is one, and creates it anew with lPage
+// increments; the new window goes to hwndSlider.
+void CreateSlider(void);
+
 // The scroll bar position that shows the screen starting at sample lStart.
 SHORT ScrollPosOfView(LONG lStart);
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/ids.h"
 #include "app/texts.h"
+#include "common/ids.h"
 #include "platform/os.h"
 #include "platform/pm/internal.h"
 #include "platform/text/font.h"

@@ -4,10 +4,10 @@
 
 #include "app/client.h"
 #include "app/controls.h"
-#include "app/ids.h"
 #include "app/texts.h"
 #include "capture/capture.h"
 #include "capture/state.h"
+#include "common/ids.h"
 #include "display/display.h"
 #include "platform/testapi.h"
 

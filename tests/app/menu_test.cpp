@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "app/ids.h"
 #include "capture/state.h"
+#include "common/ids.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"
 

@@ -1,9 +1,9 @@
 #include "tests/view/fixture.h"
 
-#include "app/controls.h"
 #include "capture/state.h"
 #include "platform/testapi.h"
 #include "tests/support/pmtest.h"
+#include "view/view.h"
 
 namespace viewtest {
 
