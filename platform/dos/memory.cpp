@@ -35,8 +35,12 @@ constexpr size_t kCbHuge = 2u << 20;
 // taken meanwhile by others stops the commit before the kernel's killer would.
 constexpr size_t kCbCommitStep = 64u << 20;
 
-uint64_t Room() {
-    uint64_t cbRoom = CommitRoom();
+// What the memory limits leave, and with fMapping also the rlimits, which
+// count a block whole from the moment it is mapped.
+uint64_t Room(bool fMapping) {
+    uint64_t cbRoom = MemoryRoom();
+    if (fMapping)
+        cbRoom = std::min(cbRoom, MappingRoom());
     std::lock_guard<std::mutex> lock(Blk().mtx);
     if (Blk().cbTestLimit != 0)
         cbRoom = std::min(cbRoom, Blk().cbTestLimit - std::min(Blk().cbTestLimit, Blk().cbMapped));
@@ -94,7 +98,7 @@ bool Populate(BYTE *pb, size_t cb, bool fWrite) {
 // to come must fit the room left.
 bool Commit(BYTE *pb, size_t cbMap, bool fWrite) {
     for (size_t ib = 0; ib < cbMap; ib += kCbCommitStep) {
-        if (ib != 0 && cbMap - ib > Room())
+        if (ib != 0 && cbMap - ib > Room(false))
             return false;
         if (!Populate(pb + ib, std::min(kCbCommitStep, cbMap - ib), fWrite))
             return false;
@@ -132,7 +136,7 @@ APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag) {
     }
     size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
     size_t cbMap = ((size_t)cb + cbPage - 1) / cbPage * cbPage;
-    if (cbMap > Room())
+    if (cbMap > Room(true))
         return ERROR_NOT_ENOUGH_MEMORY;
     int prot = PROT_READ;
     if (flag & PAG_WRITE)
@@ -173,6 +177,6 @@ APIRET DosFreeMem(PVOID pb) {
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
     if (iStart != QSV_MAXPRMEM || iLast != QSV_MAXPRMEM || pBuf == nullptr || cbBuf < sizeof(ULONG))
         return ERROR_INVALID_PARAMETER;
-    *static_cast<PULONG>(pBuf) = (ULONG)std::min<uint64_t>(Room(), 0xFFFFFFFFu);
+    *static_cast<PULONG>(pBuf) = (ULONG)std::min<uint64_t>(Room(true), 0xFFFFFFFFu);
     return NO_ERROR;
 }

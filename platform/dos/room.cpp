@@ -1,4 +1,4 @@
-// The limits a commit must stay within, read from /proc and the cgroup files
+// The limits a block must stay within, read from /proc and the cgroup files
 // at every call: a session may be moved between cgroups or have its limits
 // changed while it runs.
 #include "platform/dos/room.h"
@@ -192,7 +192,7 @@ void TightenByRlimits(uint64_t *pcbRoom) {
 
 }  // namespace
 
-uint64_t CommitRoom() {
+uint64_t MemoryRoom() {
     uint64_t cbRoom = UINT64_MAX;
     TightenByHost(&cbRoom);
     HIERARCHY hierV2{true, "", ""}, hierV1{false, "", ""};
@@ -201,6 +201,11 @@ uint64_t CommitRoom() {
         TightenByCgroups(&cbRoom, hierV2);
     if (!hierV1.strDir.empty())
         TightenByCgroups(&cbRoom, hierV1);
+    return cbRoom;
+}
+
+uint64_t MappingRoom() {
+    uint64_t cbRoom = UINT64_MAX;
     TightenByRlimits(&cbRoom);
     return cbRoom;
 }

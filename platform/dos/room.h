@@ -5,12 +5,16 @@
 
 namespace plat {
 
-// Bytes that can still be committed without passing the tightest of the
-// limits that apply to this process (the host's available memory, the memory
-// cgroups up the hierarchy, the address-space and data rlimits), each less a
-// safety margin. Past any of them the kernel does not fail a commit: it calls
-// the out-of-memory killer, or (the rlimits) leaves the rest of the program no
-// room. UINT64_MAX when nothing tells.
-uint64_t CommitRoom();
+// Bytes that can still be committed without passing the tightest memory
+// limit that applies to this process (the host's available memory, the
+// memory cgroups up the hierarchy), each less a safety margin. Past them the
+// kernel does not fail a commit: it calls the out-of-memory killer.
+// UINT64_MAX when nothing tells.
+uint64_t MemoryRoom();
+
+// Bytes that new mappings may still take under the address-space and data
+// rlimits, each less a margin for what the rest of the program maps.
+// UINT64_MAX without such limits.
+uint64_t MappingRoom();
 
 }  // namespace plat

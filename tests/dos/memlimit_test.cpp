@@ -1,8 +1,13 @@
 // DosAllocMem in a memory-limited session, as a desktop user gets one from
 // a 300 MB scope: sizes past the limit are refused and the process lives on.
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,45 @@ TEST(LimitedMemory, DISABLED_InTheCgroup) {
     EXPECT_EQ(DosFreeMem(pvOld), NO_ERROR);
     ASSERT_EQ(DosAllocMem(&pv, 150000 * kKb, kFlags), NO_ERROR);
     EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+}
+
+// A "Vm..." line of /proc/self/status, in bytes.
+uint64_t StatusBytes(const char *pszKey) {
+    std::ifstream in("/proc/self/status");
+    std::string strKey;
+    uint64_t ckb = 0;
+    while (in >> strKey) {
+        if (strKey == pszKey && in >> ckb)
+            return ckb * 1024;
+    }
+    return 0;
+}
+
+// The rlimits count a block whole as soon as it is mapped, so a block that
+// fits is not refused halfway through its commit; one that does not fit is
+// refused at once.
+TEST(LimitedMemory, RlimitsOnAddressSpaceAndData) {
+    struct CASE {
+        int iResource;
+        const char *pszKey;
+    } acase[] = {{RLIMIT_AS, "VmSize:"}, {RLIMIT_DATA, "VmData:"}};
+    for (const CASE &c : acase) {
+        SCOPED_TRACE(c.pszKey);
+        struct rlimit rlOld;
+        ASSERT_EQ(getrlimit(c.iResource, &rlOld), 0);
+        struct rlimit rl = {StatusBytes(c.pszKey) + (600u << 20), rlOld.rlim_max};
+        if (rl.rlim_cur > rlOld.rlim_cur)
+            GTEST_SKIP() << "the hard limit is lower already";
+        ASSERT_EQ(setrlimit(c.iResource, &rl), 0);
+        PVOID pvFits = nullptr, pvPast = nullptr;
+        APIRET rcFits = DosAllocMem(&pvFits, 300u << 20, kFlags);
+        if (rcFits == NO_ERROR)
+            DosFreeMem(pvFits);
+        APIRET rcPast = DosAllocMem(&pvPast, 550u << 20, kFlags);
+        setrlimit(c.iResource, &rlOld);
+        EXPECT_EQ(rcFits, NO_ERROR);
+        EXPECT_EQ(rcPast, ERROR_NOT_ENOUGH_MEMORY);
+    }
 }
 
 }  // namespace

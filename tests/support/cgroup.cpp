@@ -41,7 +41,7 @@ bool HasWord(const std::string &strList, const char *pszWord) {
 
 // The mount point of a hierarchy (cgroup2, or cgroup with the memory option)
 // and the test's own cgroup below it; empty if there is none.
-std::string OwnCgroupDir(bool fV2) {
+std::string OwnCgroupDir(bool fV2, std::string *pstrMount) {
     std::istringstream ssMounts(Slurp("/proc/self/mountinfo"));
     std::string strLine, strMount, strRoot;
     while (std::getline(ssMounts, strLine)) {
@@ -60,6 +60,7 @@ std::string OwnCgroupDir(bool fV2) {
     }
     if (strMount.empty())
         return "";
+    *pstrMount = strMount;
     std::istringstream ssCgroups(Slurp("/proc/self/cgroup"));
     while (std::getline(ssCgroups, strLine)) {
         size_t ich1 = strLine.find(':'), ich2 = strLine.find(':', ich1 + 1);
@@ -89,13 +90,20 @@ MemoryCgroup::MemoryCgroup(uint64_t cbLimit) {
     std::string strLimit = std::to_string(cbLimit);
     // The unified hierarchy: a child where the own cgroup hands the memory
     // controller down, else a sibling, which the parent's controller covers.
-    std::string strOwn = OwnCgroupDir(true);
+    // At the top of the mount the controller can be handed down only where
+    // the kernel allows it there (the real root; not a container's root that
+    // holds processes).
+    std::string strMount;
+    std::string strOwn = OwnCgroupDir(true, &strMount);
     if (!strOwn.empty()) {
         std::string strParent;
         if (HasWord(Slurp(strOwn + "/cgroup.subtree_control"), "memory"))
             strParent = strOwn;
-        else if (access((strOwn + "/memory.max").c_str(), F_OK) == 0)
+        else if (strOwn != strMount && access((strOwn + "/memory.max").c_str(), F_OK) == 0)
             strParent = strOwn.substr(0, strOwn.rfind('/'));
+        else if (strOwn == strMount && HasWord(Slurp(strOwn + "/cgroup.controllers"), "memory") &&
+                 WriteFile(strOwn + "/cgroup.subtree_control", "+memory"))
+            strParent = strOwn;
         if (!strParent.empty() && mkdir((strParent + strName).c_str(), 0755) == 0) {
             strDir = strParent + strName;
             fV2 = true;
@@ -109,7 +117,7 @@ MemoryCgroup::MemoryCgroup(uint64_t cbLimit) {
         }
     }
     // Version 1: cgroups nest with no rule against processes in the parent.
-    strOwn = OwnCgroupDir(false);
+    strOwn = OwnCgroupDir(false, &strMount);
     if (!strOwn.empty() && mkdir((strOwn + strName).c_str(), 0755) == 0) {
         strDir = strOwn + strName;
         if (WriteFile(strDir + "/memory.limit_in_bytes", strLimit)) {
@@ -121,7 +129,7 @@ MemoryCgroup::MemoryCgroup(uint64_t cbLimit) {
         strDir.clear();
         return;
     }
-    strWhy = "no memory cgroup controller that this process may use";
+    strWhy = "no memory controller that a new cgroup can have here (none, or only at a cgroup that holds processes)";
 }
 
 MemoryCgroup::~MemoryCgroup() {
