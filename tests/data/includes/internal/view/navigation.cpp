@@ -1,0 +1,2 @@
+#include "platform/os.h"
+#include "platform/pm/window.h"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Checks the include graph of a source tree (the repository's root by
+# default): program code (capture, view, display, app, common) reaches the
+# platform only through platform/os.h, and the folders of the platform and of
+# the program include one another one way only. Prints each fault; exits 1
+# on any.
+set -euo pipefail
+root=${1:-$(dirname "$0")/..}
+cd "$root"
+status=0
+
+# A file's or an included header's folder: platform/<part> for the
+# platform's pieces, platform for its public headers, the top folder else.
+folder() {
+  case $1 in
+    platform/*/*) local rest=${1#platform/}; echo "platform/${rest%%/*}" ;;
+    */*) echo "${1%%/*}" ;;
+    *) echo . ;;
+  esac
+}
+
+edges=$(mktemp)
+trap 'rm -f "$edges"' EXIT
+while IFS= read -r line; do
+  file=${line%%:*}
+  header=$(sed -n 's/^#include "\([^"]*\)".*/\1/p' <<<"${line#*:}")
+  [ -n "$header" ] || continue
+  from=$(folder "$file")
+  case $from in
+    capture|view|display|app|common)
+      case $header in
+        platform/os.h) ;;
+        platform/*) echo "$file: program code includes $header (only platform/os.h is the platform's)"; status=1 ;;
+      esac ;;
+  esac
+  to=$(folder "$header")
+  [ "$from" = "$to" ] || echo "$from $to" >>"$edges"
+done < <(grep -rH '^#include "' platform capture view display app common 2>/dev/null || true)
+
+# tsort fails on a cycle and names the folders on it.
+if ! sort -u "$edges" | tsort >/dev/null 2>"$edges.err"; then
+  echo "the include graph has a cycle:"
+  sed -n 's/^tsort: //p' "$edges.err"
+  status=1
+fi
+rm -f "$edges.err"
+exit $status
