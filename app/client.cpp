@@ -3,8 +3,8 @@
 #include "app/client.h"
 
 #include "capture/capture.h"
-#include "capture/state.h"
 #include "common/ids.h"
+#include "common/state.h"
 #include "display/display.h"
 #include "view/view.h"
 

@@ -5,9 +5,9 @@
 #include <stdio.h>
 
 #include "app/texts.h"
-#include "capture/state.h"
 #include "common/ids.h"
 #include "common/number.h"
+#include "common/state.h"
 #include "display/display.h"
 #include "view/view.h"
 

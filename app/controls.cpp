@@ -3,8 +3,8 @@
 #include "app/controls.h"
 
 #include "app/texts.h"
-#include "capture/state.h"
 #include "common/ids.h"
+#include "common/state.h"
 #include "view/view.h"
 
 typedef struct _CONTROLDEF {

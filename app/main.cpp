@@ -3,8 +3,8 @@
 #include "app/controls.h"
 #include "app/texts.h"
 #include "capture/capture.h"
-#include "capture/state.h"
 #include "common/ids.h"
+#include "common/state.h"
 #include "display/display.h"
 
 #define FCF_MAINWINDOW 0x41004817UL

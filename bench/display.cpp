@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "display/display.h"
 #include "platform/io/device.h"
 

@@ -10,7 +10,7 @@
 
 #include <chrono>
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "view/view.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The Sample command's capture and the data selector it addresses the buffer with.
 #include "capture/capture.h"
 
-#include "capture/state.h"
+#include "common/state.h"
 
 void GetDataSelector(PUSHORT pusSel)
 {

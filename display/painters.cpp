@@ -1,7 +1,7 @@
 // The painter threads and the repaint protocol that wakes them.
 #include "display/display.h"
 
-#include "capture/state.h"
+#include "common/state.h"
 
 PFNPASSHOOK pfnPassHook = NULL;
 

@@ -1,7 +1,7 @@
 // The drawing passes of the Digital and Analog panes, and the cursor bar.
 #include "display/display.h"
 
-#include "capture/state.h"
+#include "common/state.h"
 
 // Both panes draw from x 3; a column that ends after x 482 gets no grid bar.
 #define PANE_LEFT 3

@@ -12,7 +12,7 @@
 // screen never starts before the first sample or past the last.
 #include "view/view.h"
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "display/display.h"
 
 // The most scroll units that get a bar position each, and the last position

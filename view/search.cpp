@@ -5,9 +5,9 @@
 #include <immintrin.h>
 #include <string.h>
 
-#include "capture/state.h"
 #include "common/ids.h"
 #include "common/number.h"
+#include "common/state.h"
 #include "display/display.h"
 
 #define MODE_PATTERN 0

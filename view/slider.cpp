@@ -1,7 +1,7 @@
 // The slider, made anew on every zoom change since its increments depend on
 // the zoom.
-#include "capture/state.h"
 #include "common/ids.h"
+#include "common/state.h"
 #include "view/view.h"
 
 // A slider that had the keyboard hands it to its successor, so that the

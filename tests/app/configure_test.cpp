@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/client.h"
-#include "capture/state.h"
 #include "common/ids.h"
+#include "common/state.h"
 #include "platform/testapi.h"
 #include "tests/app/mainwindow.h"
 

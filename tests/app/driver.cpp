@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "platform/pm/display.h"
 #include "platform/pm/queue.h"
 #include "tests/app/mainwindow.h"

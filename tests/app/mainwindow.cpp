@@ -6,8 +6,8 @@
 #include "app/controls.h"
 #include "app/texts.h"
 #include "capture/capture.h"
-#include "capture/state.h"
 #include "common/ids.h"
+#include "common/state.h"
 #include "display/display.h"
 #include "platform/testapi.h"
 

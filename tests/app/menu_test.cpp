@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "capture/state.h"
 #include "common/ids.h"
+#include "common/state.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"
 

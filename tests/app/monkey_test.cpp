@@ -13,10 +13,10 @@
 #include <string>
 
 #include "app/client.h"
-#include "capture/state.h"
+#include "common/state.h"
 #include "display/display.h"
-#include "platform/pm/display.h"
 #include "platform/io/bus.h"
+#include "platform/pm/display.h"
 #include "platform/pm/queue.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "platform/io/bus.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "display/display.h"
 #include "platform/pm/queue.h"
 #include "platform/testapi.h"

@@ -2,8 +2,8 @@
 // the radio groups, and the empty panes.
 #include <gtest/gtest.h>
 
-#include "capture/state.h"
 #include "common/ids.h"
+#include "common/state.h"
 #include "platform/testapi.h"
 #include "tests/app/mainwindow.h"
 

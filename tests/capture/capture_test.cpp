@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "capture/state.h"
+#include "common/state.h"
 #include "platform/io/bus.h"
 #include "platform/io/privilege.h"
 #include "platform/testapi.h"

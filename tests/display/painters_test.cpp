@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "display/display.h"
 #include "platform/testapi.h"
 #include "tests/display/fixture.h"

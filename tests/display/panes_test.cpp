@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "display/display.h"
 #include "platform/testapi.h"
 #include "tests/display/fixture.h"

@@ -1,6 +1,6 @@
 #include "tests/view/fixture.h"
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "platform/testapi.h"
 #include "tests/support/pmtest.h"
 #include "view/view.h"

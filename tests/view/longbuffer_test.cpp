@@ -3,7 +3,7 @@
 // line or page move starts the screen outside the buffer.
 #include <gtest/gtest.h>
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "tests/view/fixture.h"
 #include "view/view.h"
 

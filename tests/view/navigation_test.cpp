@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "display/display.h"
 #include "tests/view/fixture.h"
 #include "view/view.h"

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "capture/state.h"
+#include "common/state.h"
 #include "display/display.h"
 #include "tests/view/fixture.h"
 #include "view/view.h"

@@ -1,4 +1,4 @@
-#include "capture/state.h"
+#include "common/state.h"
 
 // Port 0, grid 10 and 10, zoom 1, no buffer; everything else zero.
 APPSTATE appstate = {
