@@ -1,15 +1,38 @@
-# Installation: both editions, the man page, the desktop entry and the icon as
-# PNGs, which a host tool makes at build time from icon 42 itself.
+# Installation: both editions, the man page (compressed, and under both
+# names), the desktop entry with its AppStream metainfo, the icon as PNGs,
+# which a host tool makes at build time from icon 42 itself, and the
+# copyright and changelog in the form Debian keeps them.
 #   cmake --install build --prefix /usr/local
 include(GNUInstallDirs)
+find_program(GZIP_PROGRAM gzip REQUIRED)
 
 install(TARGETS sample sample-no RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(SAMPLE_INSTALLED ${CMAKE_INSTALL_BINDIR}/sample ${CMAKE_INSTALL_BINDIR}/sample-no)
 
-install(FILES ${CMAKE_SOURCE_DIR}/docs/sample.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# gzip -n: no name or time stamp inside, so that every build gives the same bytes.
+function(sample_gzip src out)
+  add_custom_command(OUTPUT ${out}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${src} ${out}.tmp
+                     COMMAND ${GZIP_PROGRAM} -9nf ${out}.tmp
+                     COMMAND ${CMAKE_COMMAND} -E rename ${out}.tmp.gz ${out}
+                     DEPENDS ${src} VERBATIM)
+endfunction()
+set(SAMPLE_DOCS ${CMAKE_BINARY_DIR}/docs)
+file(MAKE_DIRECTORY ${SAMPLE_DOCS})
+sample_gzip(${CMAKE_SOURCE_DIR}/docs/sample.1 ${SAMPLE_DOCS}/sample.1.gz)
+sample_gzip(${CMAKE_SOURCE_DIR}/docs/changelog ${SAMPLE_DOCS}/changelog.Debian.gz)
+file(CREATE_LINK sample.1.gz ${SAMPLE_DOCS}/sample-no.1.gz SYMBOLIC)
+add_custom_target(docs ALL DEPENDS ${SAMPLE_DOCS}/sample.1.gz ${SAMPLE_DOCS}/changelog.Debian.gz)
+
+install(FILES ${SAMPLE_DOCS}/sample.1.gz ${SAMPLE_DOCS}/sample-no.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${SAMPLE_DOCS}/changelog.Debian.gz ${CMAKE_SOURCE_DIR}/docs/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/sample.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-list(APPEND SAMPLE_INSTALLED ${CMAKE_INSTALL_MANDIR}/man1/sample.1
-     ${CMAKE_INSTALL_DATADIR}/applications/sample.desktop)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/org.example.sample.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+list(APPEND SAMPLE_INSTALLED ${CMAKE_INSTALL_MANDIR}/man1/sample.1.gz ${CMAKE_INSTALL_MANDIR}/man1/sample-no.1.gz
+     ${CMAKE_INSTALL_DOCDIR}/changelog.Debian.gz ${CMAKE_INSTALL_DOCDIR}/copyright
+     ${CMAKE_INSTALL_DATADIR}/applications/sample.desktop
+     ${CMAKE_INSTALL_DATADIR}/metainfo/org.example.sample.metainfo.xml)
 
 add_executable(iconpng tools/iconpng.cpp app/resources.cpp app/texts_en.cpp platform/backend/palette16.cpp)
 target_include_directories(iconpng PRIVATE ${CMAKE_SOURCE_DIR})
@@ -39,3 +62,17 @@ add_test(NAME install.check COMMAND iconpng --check ${SAMPLE_TEST_PREFIX} ${SAMP
 set_tests_properties(install.clean PROPERTIES FIXTURES_SETUP install_prefix)
 set_tests_properties(install.run PROPERTIES FIXTURES_REQUIRED install_prefix FIXTURES_SETUP install_tree)
 set_tests_properties(install.check PROPERTIES FIXTURES_REQUIRED install_tree)
+
+# The desktop entry and the metainfo as the desktop's own tools read them.
+function(sample_tool_test name tool)
+  string(MAKE_C_IDENTIFIER ${tool} var)
+  find_program(${var}_PROGRAM ${tool})
+  if(${var}_PROGRAM)
+    add_test(NAME ${name} COMMAND ${${var}_PROGRAM} ${ARGN})
+  else()
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${tool} is not installed (tools/deps.sh installs it): skipped")
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped")
+  endif()
+endfunction()
+sample_tool_test(docs.desktop desktop-file-validate ${CMAKE_SOURCE_DIR}/docs/sample.desktop)
+sample_tool_test(docs.metainfo appstreamcli validate --no-net ${CMAKE_SOURCE_DIR}/docs/org.example.sample.metainfo.xml)

@@ -1,0 +1,77 @@
+# A Debian package of both editions, made by CPack from the install rules:
+#   cmake --build build && (cd build && cpack)     -> build/package/sample_<version>_<arch>.deb
+# Build it from a Release build with Debian's hardening flags, as
+# tools/test.sh does (see the README on packaging).
+set(SAMPLE_MAINTAINER "sample maintainers <maintainers@users.noreply.c-seed-8cc15e67.example>" CACHE STRING
+    "Maintainer of the Debian package: name <address>")
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE SAMPLE_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE SAMPLE_DPKG_STATUS)
+if(NOT SAMPLE_DPKG_STATUS EQUAL 0)
+  set(SAMPLE_DEB_ARCH unknown)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sample)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SAMPLE_DEB_ARCH})
+set(SAMPLE_DEB_FILE sample_${PROJECT_VERSION}-1_${SAMPLE_DEB_ARCH}.deb)
+set(CPACK_DEBIAN_FILE_NAME ${SAMPLE_DEB_FILE})
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_CONTACT ${SAMPLE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SAMPLE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "8-bit logic analyser and oscilloscope for one I/O port")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Sample turns one PC I/O port, typically a parallel-port register, into an
+eight-bit logic analyser and oscilloscope. A burst of bytes is read from the
+port into a buffer and shown in two panes: the eight bits of every byte as
+logic traces, and every byte as a level. You zoom, scroll through the buffer,
+place a one-sample cursor and search forward from it for a value, a range or
+a bit pattern.
+
+Without real port access the program reads a simulated bench of digital
+signals and a sine; with the capability CAP_SYS_RAWIO it reads the port
+itself, and through ppdev it reads parallel ports as a member of group lp.
+The package holds the English edition (sample) and the Norwegian one
+(sample-no).")
+# The library dependencies are worked out from the binaries by dpkg-shlibdeps;
+# the font is read from a fixed path.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+include(CPack)
+
+# Build the package, check it with lintian, unpack it into a scratch root and
+# run both installed editions there headless with a one-line script.
+option(SAMPLE_PACKAGE_TESTS "Also test the Debian package (needs dpkg-dev, fakeroot, lintian)" OFF)
+if(NOT BUILD_TESTING OR NOT SAMPLE_PACKAGE_TESTS)
+  return()
+endif()
+find_program(LINTIAN_PROGRAM lintian REQUIRED)
+find_program(DPKG_PROGRAM dpkg REQUIRED)
+set(SAMPLE_DEB ${CMAKE_BINARY_DIR}/package/${SAMPLE_DEB_FILE})
+set(SAMPLE_DEB_ROOT ${CMAKE_BINARY_DIR}/package/root)
+# The warnings lintian may report on this package, each with its reason in the README.
+set(SAMPLE_LINTIAN_ACCEPTED initial-upload-closes-no-bugs)
+add_test(NAME package.build COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
+add_test(NAME package.lintian COMMAND ${LINTIAN_PROGRAM} --fail-on error,warning --tag-display-limit 0
+                                      --suppress-tags=${SAMPLE_LINTIAN_ACCEPTED} ${SAMPLE_DEB})
+add_test(NAME package.unpack COMMAND sh -c "rm -rf \"$1\" && \"$2\" -x \"$3\" \"$1\"" sh
+                                     ${SAMPLE_DEB_ROOT} ${DPKG_PROGRAM} ${SAMPLE_DEB})
+set_tests_properties(package.build PROPERTIES FIXTURES_SETUP deb)
+set_tests_properties(package.lintian PROPERTIES FIXTURES_REQUIRED deb)
+set_tests_properties(package.unpack PROPERTIES FIXTURES_REQUIRED deb FIXTURES_SETUP deb_root)
+foreach(exe sample sample-no)
+  set(shot ${SAMPLE_DEB_ROOT}/${exe}.png)
+  file(WRITE ${CMAKE_BINARY_DIR}/package/${exe}.script "shot ${shot}\n")
+  add_test(NAME package.run.${exe}
+           COMMAND sh -c "\"$1\" && test -s \"$2\"" sh ${SAMPLE_DEB_ROOT}/usr/${CMAKE_INSTALL_BINDIR}/${exe} ${shot})
+  set_tests_properties(package.run.${exe} PROPERTIES FIXTURES_REQUIRED deb_root
+                       ENVIRONMENT "PM_DISPLAY=headless;PM_SCRIPT=${CMAKE_BINARY_DIR}/package/${exe}.script")
+endforeach()
