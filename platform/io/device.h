@@ -28,8 +28,9 @@ public:
     virtual void ReadBurst(IoClock clock, BYTE *pb, size_t cb) = 0;
     // The rate the device samples at, in Hz; 0 where the bus clock paces it.
     virtual uint64_t SampleRateHz() const { return 0; }
-    // What bit uBit (0 to 7) of a read is called.
-    virtual std::string BitName(unsigned uBit) const { return "D" + std::to_string(uBit); }
+    // What bit uBit (0 to 7) of a read is called. Appended rather than
+    // "D" + ..., on which GCC 12 at -O3 reports a false -Wrestrict.
+    virtual std::string BitName(unsigned uBit) const { return std::string("D").append(std::to_string(uBit)); }
 };
 
 // Eight digital signals, one per bit: serial, SPI, PWM, square, quadrature.
