@@ -155,7 +155,8 @@ void FindHierarchies(HIERARCHY *phierV2, HIERARCHY *phierV1) {
         size_t ich1 = strLine.find(':'), ich2 = strLine.find(':', ich1 + 1);
         if (ich1 == std::string::npos || ich2 == std::string::npos)
             continue;
-        std::string strControllers = "," + strLine.substr(ich1 + 1, ich2 - ich1 - 1) + ",";
+        // Appended rather than "," + ..., on which GCC 12 at -O3 reports a false -Wrestrict.
+        std::string strControllers = std::string(",").append(strLine, ich1 + 1, ich2 - ich1 - 1).append(",");
         std::string strPath = strLine.substr(ich2 + 1);
         bool fV2 = strLine.compare(0, ich1, "0") == 0 && ich2 == ich1 + 1;
         HIERARCHY *phier = fV2 ? phierV2 : strControllers.find(",memory,") != std::string::npos ? phierV1 : nullptr;

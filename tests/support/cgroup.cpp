@@ -66,7 +66,8 @@ std::string OwnCgroupDir(bool fV2, std::string *pstrMount) {
         size_t ich1 = strLine.find(':'), ich2 = strLine.find(':', ich1 + 1);
         if (ich2 == std::string::npos)
             continue;
-        std::string strControllers = "," + strLine.substr(ich1 + 1, ich2 - ich1 - 1) + ",";
+        // Appended rather than "," + ..., on which GCC 12 at -O3 reports a false -Wrestrict.
+        std::string strControllers = std::string(",").append(strLine, ich1 + 1, ich2 - ich1 - 1).append(",");
         bool fMatch = fV2 ? strLine.compare(0, ich2 + 1, "0::") == 0 : strControllers.find(",memory,") != std::string::npos;
         if (!fMatch)
             continue;
