@@ -230,7 +230,7 @@ TEST_F(Reader, KeepsOnlyItsTwoDescriptorsNoEnvironmentAndNoOtherCapability)
         if (pent->d_name[0] == '.')
             continue;
         char sz[256] = "";
-        readlink((strProc + "/fd/" + pent->d_name).c_str(), sz, sizeof sz - 1);
+        ASSERT_GE(readlink((strProc + "/fd/" + pent->d_name).c_str(), sz, sizeof sz - 1), 0) << strerror(errno);
         fds.push_back(sz);
     }
     closedir(pdir);

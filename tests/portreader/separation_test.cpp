@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -161,8 +162,9 @@ protected:
     }
     void TearDown() override
     {
+        std::error_code ec;
         if (!m_strDir.empty())
-            system(("rm -rf " + m_strDir).c_str());
+            std::filesystem::remove_all(m_strDir, ec);
     }
 
     std::string m_strDir, m_strExe;
@@ -329,7 +331,8 @@ TEST(SetId, StartsWithAnotherEffectiveUserOrGroupAreRefused)
         const std::string strErr = ReadAll(strDir + "/stderr.txt");
         EXPECT_NE(strErr.find("sample: started set-user-ID or set-group-ID"), std::string::npos) << strErr;
         EXPECT_NE(strErr.find("refuses to run"), std::string::npos) << strErr;
-        system(("rm -rf " + strDir).c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(strDir, ec);
     }
 }
 
