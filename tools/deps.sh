@@ -6,7 +6,7 @@ packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev fonts-dejavu-core libpng-dev libsdl2-dev libcap-dev
           xvfb xauth libxtst-dev libx11-dev libsigrok-dev sigrok-cli
-          clang dpkg-dev fakeroot lintian appstream desktop-file-utils libgl1-mesa-dri libglx-mesa0)
+          clang dpkg-dev fakeroot file lintian appstream desktop-file-utils libgl1-mesa-dri libglx-mesa0)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
