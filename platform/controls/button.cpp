@@ -92,16 +92,16 @@ bool MoveInGroup(HWND hwnd, bool fForward) {
 // The text is drawn before the border, so that a text wider than the button
 // is cut at the border rather than drawn over it.
 void PaintPush(HPS hps, HWND hwnd, const BUTTON *pb) {
-    RECTL r = CtlRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     LONG cBorder = (WinQueryWindowStyle(hwnd) & BS_DEFAULT) ? 2 : 1;
     RECTL ri = {r.xLeft + cBorder, r.yBottom + cBorder, r.xRight - cBorder, r.yTop - cBorder};
     GpiFillBox(hps, ri.xLeft, ri.yBottom, ri.xRight, ri.yTop, SYSCLR_BUTTONMIDDLE);
     LONG dxy = pb->fPressed ? 1 : 0;
-    std::string str = CtlWindowText(hwnd);
+    std::string str = LookWindowText(hwnd);
     LONG cxText = FontTextWidth(str.data(), (LONG)str.size(), true);
     LONG x = r.xLeft + (r.xRight - r.xLeft - cxText) / 2 + dxy;
-    LONG yBase = CtlCentredBaseline(r.yBottom, r.yTop) - dxy;
-    CtlText(hps, x, yBase, str, true, CtlEnabled(hwnd) ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
+    LONG yBase = LookCentredBaseline(r.yBottom, r.yTop) - dxy;
+    LookText(hps, x, yBase, str, true, CtlEnabled(hwnd) ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
     if (pb->fFocus) {
         RECTL rf = {x - 2, yBase - FontDescent() - 1, x + cxText + 2, yBase + FontAscent() + 1};
         rf.xLeft = std::max(rf.xLeft, ri.xLeft + 1);
@@ -124,7 +124,7 @@ void PaintPush(HPS hps, HWND hwnd, const BUTTON *pb) {
 }
 
 void PaintRadio(HPS hps, HWND hwnd, const BUTTON *pb) {
-    RECTL r = CtlRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     bool fEnabled = CtlEnabled(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
     LONG x0 = r.xLeft + RADIO_LEFT;
@@ -156,11 +156,11 @@ void PaintRadio(HPS hps, HWND hwnd, const BUTTON *pb) {
             GpiFillBox(hps, x0 + j, yTop - i, x0 + j + 1, yTop - i + 1, lColor);
         }
     }
-    std::string str = CtlWindowText(hwnd);
+    std::string str = LookWindowText(hwnd);
     LONG cxText = FontTextWidth(str.data(), (LONG)str.size(), true);
     LONG x = x0 + RADIO_SIZE + RADIO_GAP;
-    LONG yBase = CtlCentredBaseline(r.yBottom, r.yTop);
-    CtlText(hps, x, yBase, str, true, fEnabled ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
+    LONG yBase = LookCentredBaseline(r.yBottom, r.yTop);
+    LookText(hps, x, yBase, str, true, fEnabled ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
     if (pb->fFocus) {
         RECTL rf = cxText ? RECTL{x - 2, yBase - FontDescent() - 1, x + cxText + 2, yBase + FontAscent() + 1}
                           : RECTL{x0 - 2, yTop - RADIO_SIZE - 1, x0 + RADIO_SIZE + 2, yTop + 3};
@@ -173,7 +173,7 @@ void PaintRadio(HPS hps, HWND hwnd, const BUTTON *pb) {
 }
 
 bool MatchesMnemonic(HWND hwnd, MPARAM mp1) {
-    CHAR ch = FontMnemonic(CtlWindowText(hwnd).c_str());
+    CHAR ch = FontMnemonic(LookWindowText(hwnd).c_str());
     return ch && ch == (CHAR)std::tolower((unsigned char)SHORT1FROMMP(mp1));
 }
 
@@ -225,7 +225,7 @@ MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(TRUE);
         case WM_MOUSEMOVE:
             if (pb->fTracking) {
-                bool fInside = CtlInRect(CtlRect(hwnd), CtlMousePoint(mp1));
+                bool fInside = CtlInRect(LookWindowRect(hwnd), CtlMousePoint(mp1));
                 if (fInside != pb->fPressed) {
                     pb->fPressed = fInside;
                     CtlInvalidate(hwnd);
@@ -237,7 +237,7 @@ MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             pb->fTracking = pb->fPressed = false;
             if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
             CtlInvalidate(hwnd);
-            if (CtlInRect(CtlRect(hwnd), CtlMousePoint(mp1))) Click(hwnd, pb, true);
+            if (CtlInRect(LookWindowRect(hwnd), CtlMousePoint(mp1))) Click(hwnd, pb, true);
             return MRFROMLONG(TRUE);
         }
         case WM_CHAR:

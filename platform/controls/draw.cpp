@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/gpi/draw.h"
-#include "platform/text/font.h"
 
 namespace plat {
 
@@ -40,28 +39,6 @@ void CtlArrow(HPS hps, const RECTL &r, bool fLeft, LONG lColor) {
         LONG x = fLeft ? xStart + i : xStart + h - 1 - i;
         GpiFillBox(hps, x, yMid - i, x + 1, yMid + i + 1, lColor);
     }
-}
-
-void CtlText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic, LONG lColor) {
-    GpiSetColor(hps, lColor);
-    GpiDrawText(hps, x, yBaseline, str.data(), (LONG)str.size(), fMnemonic);
-}
-
-LONG CtlCentredBaseline(LONG yBottom, LONG yTop) {
-    return yBottom + (yTop - yBottom - FontHeight() + 1) / 2 + FontDescent();
-}
-
-RECTL CtlRect(HWND hwnd) {
-    RECTL rcl = {0, 0, 0, 0};
-    WinQueryWindowRect(hwnd, &rcl);
-    return rcl;
-}
-
-std::string CtlWindowText(HWND hwnd) {
-    LONG cch = WinQueryWindowTextLength(hwnd);
-    std::string str((size_t)cch + 1, '\0');
-    str.resize((size_t)WinQueryWindowText(hwnd, cch + 1, str.data()));
-    return str;
 }
 
 bool CtlEnabled(HWND hwnd) { return !(WinQueryWindowStyle(hwnd) & WS_DISABLED); }

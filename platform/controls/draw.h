@@ -2,10 +2,9 @@
 // look of light grey faces with white and dark grey bevels.
 #pragma once
 
-#include <string>
-
 #include "platform/gpi.h"
 #include "platform/gpi/draw.h"
+#include "platform/look/look.h"
 #include "platform/win.h"
 
 namespace plat {
@@ -19,12 +18,6 @@ void CtlFocusRect(HPS hps, const RECTL &rcl);
 // A small solid triangle centred in rcl, pointing left or right.
 void CtlArrow(HPS hps, const RECTL &rcl, bool fLeft, LONG lColor);
 
-// Text in a colour; the baseline that centres a line of text between two rows.
-void CtlText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic, LONG lColor);
-LONG CtlCentredBaseline(LONG yBottom, LONG yTop);
-
-RECTL CtlRect(HWND hwnd);
-std::string CtlWindowText(HWND hwnd);
 bool CtlEnabled(HWND hwnd);
 void CtlInvalidate(HWND hwnd);
 

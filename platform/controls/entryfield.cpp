@@ -31,12 +31,12 @@ LONG SelHigh(const ENTRY *pe) { return std::max(pe->iCursor, pe->iAnchor); }
 // the text (a dialog's) keeps only the outer one, to leave the text its room.
 LONG BorderWidth(HWND hwnd) {
     if (!(WinQueryWindowStyle(hwnd) & ES_MARGIN)) return 0;
-    return CtlRect(hwnd).yTop >= FontHeight() + 6 ? 2 : 1;
+    return LookWindowRect(hwnd).yTop >= FontHeight() + 6 ? 2 : 1;
 }
 
 // The part of the window the text shows in.
 RECTL TextArea(HWND hwnd) {
-    RECTL r = CtlRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     LONG d = BorderWidth(hwnd) + MARGIN;
     return RECTL{r.xLeft + d, r.yBottom + d, std::max(r.xLeft + d, r.xRight - d), std::max(r.yBottom + d, r.yTop - d)};
 }
@@ -149,7 +149,7 @@ MRESULT OnChar(HWND hwnd, ENTRY *pe, MPARAM mp1, MPARAM mp2) {
 }
 
 void Paint(HPS hps, HWND hwnd, const ENTRY *pe) {
-    RECTL r = CtlRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     RECTL ra = TextArea(hwnd);
     bool fEnabled = CtlEnabled(hwnd);
     LONG lBack = fEnabled ? SYSCLR_ENTRYFIELD : SYSCLR_WINDOW;
@@ -157,7 +157,7 @@ void Paint(HPS hps, HWND hwnd, const ENTRY *pe) {
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, lBack);
 
     LONG x0 = TextOrigin(hwnd, pe);
-    LONG yBase = CtlCentredBaseline(r.yBottom, r.yTop);
+    LONG yBase = LookCentredBaseline(r.yBottom, r.yTop);
     LONG yLow = std::max(ra.yBottom, yBase - FontDescent()), yHigh = std::min(ra.yTop, yBase + FontAscent());
     LONG lo = SelLow(pe), hi = SelHigh(pe);
     if (!pe->fFocus) lo = hi = 0;  // the selection shows only while the field has the focus
@@ -165,12 +165,12 @@ void Paint(HPS hps, HWND hwnd, const ENTRY *pe) {
     std::string strSel = pe->str.substr((size_t)lo, (size_t)(hi - lo));
     std::string strAfter = pe->str.substr((size_t)hi);
     LONG xSel = x0 + Width(pe, lo), xAfter = x0 + Width(pe, hi);
-    CtlText(hps, x0, yBase, strBefore, false, lText);
+    LookText(hps, x0, yBase, strBefore, false, lText);
     if (hi > lo) {
         GpiFillBox(hps, xSel, yLow, xAfter, yHigh, SYSCLR_HILITEBACKGROUND);
-        CtlText(hps, xSel, yBase, strSel, false, SYSCLR_HILITEFOREGROUND);
+        LookText(hps, xSel, yBase, strSel, false, SYSCLR_HILITEFOREGROUND);
     }
-    CtlText(hps, xAfter, yBase, strAfter, false, lText);
+    LookText(hps, xAfter, yBase, strAfter, false, lText);
     if (pe->fFocus) {
         LONG xCaret = x0 + Width(pe, pe->iCursor);
         GpiFillBox(hps, xCaret, yLow, xCaret + 1, yHigh, SYSCLR_WINDOWTEXT);
@@ -250,7 +250,7 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Notify(hwnd, pe->fFocus ? EN_SETFOCUS : EN_KILLFOCUS);
             return 0;
         case WM_SETTEXT:
-            pe->str = CtlWindowText(hwnd);
+            pe->str = LookWindowText(hwnd);
             pe->iCursor = pe->iAnchor = 0;
             pe->xScroll = 0;
             CtlInvalidate(hwnd);

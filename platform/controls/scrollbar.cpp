@@ -33,7 +33,7 @@ bool IsEmpty(const SCROLL *ps) { return ps->sLast < ps->sFirst; }
 
 // With no visible part the thumb keeps a fixed size, square to the bar.
 LAYOUT Layout(HWND hwnd, const SCROLL *ps) {
-    RECTL r = CtlRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     LONG cx = r.xRight, cy = r.yTop;
     LONG cxArrow = std::min(cy, cx / 2);
     LAYOUT l;
@@ -95,7 +95,7 @@ void PaintShaft(HPS hps, LONG xLeft, LONG xRight, LONG cy, bool fPressed) {
 }
 
 void Paint(HPS hps, HWND hwnd, const SCROLL *ps) {
-    RECTL r = CtlRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     LAYOUT l = Layout(hwnd, ps);
     bool fLive = !IsEmpty(ps) && CtlEnabled(hwnd);
     PaintArrow(hps, l.rclLeft, true, ps->track == TRACK_LINELEFT, fLive);

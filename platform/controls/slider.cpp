@@ -42,7 +42,7 @@ struct LAYOUT {
 };
 
 LAYOUT Layout(HWND hwnd, const SLIDER *psl) {
-    RECTL r = CtlRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     LAYOUT l;
     l.cx = r.xRight;
     l.cy = r.yTop;

@@ -15,16 +15,16 @@ bool IsGroupBox(HWND hwnd) { return (WinQueryWindowStyle(hwnd) & 0x000F) == SS_G
 
 // Labels take their text as it is: a "~" is shown, not taken as a mnemonic.
 void PaintText(HPS hps, HWND hwnd) {
-    RECTL r = CtlRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
-    CtlText(hps, r.xLeft, r.yTop - FontAscent(), CtlWindowText(hwnd), false,
-            CtlEnabled(hwnd) ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
+    LookText(hps, r.xLeft, r.yTop - FontAscent(), LookWindowText(hwnd), false,
+             CtlEnabled(hwnd) ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
 }
 
 // Only the etched outline and the caption: whatever lies inside shows through.
 void PaintGroupBox(HPS hps, HWND hwnd) {
-    RECTL r = CtlRect(hwnd);
-    std::string str = CtlWindowText(hwnd);
+    RECTL r = LookWindowRect(hwnd);
+    std::string str = LookWindowText(hwnd);
     LONG yTop = r.yTop - FontHeight() / 2;  // the outline's top runs through the caption
     RECTL rDark = {r.xLeft, r.yBottom + 1, r.xRight - 1, yTop};
     RECTL rLight = {r.xLeft + 1, r.yBottom, r.xRight, yTop - 1};
@@ -34,7 +34,7 @@ void PaintGroupBox(HPS hps, HWND hwnd) {
     LONG cx = FontTextWidth(str.data(), (LONG)str.size(), false);
     LONG x = r.xLeft + CAPTION_INDENT;
     GpiFillBox(hps, x - CAPTION_PAD, r.yTop - FontHeight(), x + cx + CAPTION_PAD, r.yTop, SYSCLR_WINDOW);
-    CtlText(hps, x, r.yTop - FontAscent(), str, false, CtlEnabled(hwnd) ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
+    LookText(hps, x, r.yTop - FontAscent(), str, false, CtlEnabled(hwnd) ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
 }
 
 // A shorter caption must not leave the old one's end behind, and the box

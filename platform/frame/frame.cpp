@@ -43,7 +43,7 @@ MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
     Remember(hwnd, pf);
     ULONG fl = pf->flCreate;
     if (fl & FCF_TITLEBAR)
-        WinCreateWindow(hwnd, WC_TITLEBAR, WindowText(hwnd).c_str(), WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP,
+        WinCreateWindow(hwnd, WC_TITLEBAR, LookWindowText(hwnd).c_str(), WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP,
                         FID_TITLEBAR, nullptr, nullptr);
     if (fl & FCF_SYSMENU)
         WinCreateWindow(hwnd, WC_MENU, "", WS_VISIBLE | MS_SYSMENU, 0, 0, 0, 0, hwnd, HWND_TOP, FID_SYSMENU,
@@ -56,7 +56,7 @@ MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
 }
 
 void PaintBorder(HPS hps, HWND hwnd) {
-    RECTL r = WindowRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     ULONG fl = WinQueryWindowStyle(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
     if (fl & FS_DLGBORDER) {

@@ -56,7 +56,7 @@ void Load(MENU *pm, const MENUTEMPLATE *pmt) {
 }
 
 void LayoutBar(HWND hwnd, MENU *pm) {
-    RECTL r = WindowRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     LONG x = 2;
     for (MENUITEM &mi : pm->aItems) {
         if (ItemIsButton(mi)) continue;
@@ -76,7 +76,7 @@ void LayoutBar(HWND hwnd, MENU *pm) {
 }
 
 void LayoutPopup(HWND hwnd, MENU *pm) {
-    RECTL r = WindowRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     LONG y = r.yTop - POPUP_BORDER - 1;
     for (MENUITEM &mi : pm->aItems) {
         LONG cy = ItemIsSeparator(mi) ? SEPARATOR_CY : FontHeight() + 5;
@@ -86,17 +86,17 @@ void LayoutPopup(HWND hwnd, MENU *pm) {
 }
 
 void PaintItemText(HPS hps, const MENUITEM &mi, LONG x, bool fHilite) {
-    LONG yBase = PaintCentredBaseline(mi.rcl.yBottom, mi.rcl.yTop);
+    LONG yBase = LookCentredBaseline(mi.rcl.yBottom, mi.rcl.yTop);
     if (fHilite)
-        PaintText(hps, x, yBase, mi.strText, true, ItemIsEnabled(mi) ? SYSCLR_MENUHILITE : SYSCLR_DISABLEDTEXT);
+        LookText(hps, x, yBase, mi.strText, true, ItemIsEnabled(mi) ? SYSCLR_MENUHILITE : SYSCLR_DISABLEDTEXT);
     else if (ItemIsEnabled(mi))
-        PaintText(hps, x, yBase, mi.strText, true, SYSCLR_WINDOWTEXT);
+        LookText(hps, x, yBase, mi.strText, true, SYSCLR_WINDOWTEXT);
     else
         PaintEmbossedText(hps, x, yBase, mi.strText, true);
 }
 
 void PaintBar(HPS hps, HWND hwnd, const MENU *pm) {
-    RECTL r = WindowRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_MENU);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yBottom + 1, SYSCLR_BUTTONDARK);
     bool fFirstButton = true;
@@ -123,7 +123,7 @@ void PaintBar(HPS hps, HWND hwnd, const MENU *pm) {
 // The system menu button: the frame's icon on a button face, or, without
 // an icon, the classic bar.
 void PaintSysMenu(HPS hps, HWND hwnd, const MENU *pm) {
-    RECTL r = WindowRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     PaintButtonFace(hps, r, pm->fMenuMode);
     LONG d = pm->fMenuMode ? 1 : 0;
     RECTL ri = {r.xLeft + 1 + d, r.yBottom + 1 - d, r.xRight - 1 + d, r.yTop - 1 - d};
@@ -138,7 +138,7 @@ void PaintSysMenu(HPS hps, HWND hwnd, const MENU *pm) {
 }
 
 void PaintPopup(HPS hps, HWND hwnd, const MENU *pm) {
-    RECTL r = WindowRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_MENU);
     GpiFrameRect(hps, r, SYSCLR_BUTTONLIGHT, CLR_BLACK);
     GpiFrameRect(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
@@ -197,7 +197,7 @@ void PopupMeasure(const MENUTEMPLATE *pmt, LONG *pcx, LONG *pcy) {
 
 void MenuLayout(HWND hwnd, MENU *pm) {
     if (pm->flStyle & MS_SYSMENU) {
-        for (MENUITEM &mi : pm->aItems) mi.rcl = WindowRect(hwnd);
+        for (MENUITEM &mi : pm->aItems) mi.rcl = LookWindowRect(hwnd);
     } else if (pm->flStyle & MS_ACTIONBAR) {
         LayoutBar(hwnd, pm);
     } else {

@@ -39,7 +39,7 @@ void OpenPopup(HWND hwnd, MENU *pm, bool fSelectFirst) {
     PopupMeasure(mi.pSubmenu, &cx, &cy);
     POINTL ptl = {mi.rcl.xLeft, 0};
     WinMapWindowPoints(hwnd, HWND_DESKTOP, &ptl, 1);
-    RECTL rclDesk = WindowRect(HWND_DESKTOP);
+    RECTL rclDesk = LookWindowRect(HWND_DESKTOP);
     LONG x = std::max<LONG>(0, std::min(ptl.x, rclDesk.xRight - cx));
     LONG y = std::max<LONG>(0, ptl.y - cy);
     pm->hwndPopup = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", WS_VISIBLE, x, y, cx, cy, hwnd, HWND_TOP, 0,
@@ -123,13 +123,13 @@ WHERE HitTest(HWND hwnd, const MENU *pm, MPARAM mp1, LONG *pi) {
     if (const MENU *pp = Popup(pm)) {
         POINTL p = ptl;
         WinMapWindowPoints(hwnd, pm->hwndPopup, &p, 1);
-        RECTL r = WindowRect(pm->hwndPopup);
+        RECTL r = LookWindowRect(pm->hwndPopup);
         if (p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop) {
             *pi = MenuItemAt(pp, p);
             return W_POPUP;
         }
     }
-    RECTL r = WindowRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     if (ptl.x >= r.xLeft && ptl.x < r.xRight && ptl.y >= r.yBottom && ptl.y < r.yTop) {
         *pi = MenuItemAt(pm, ptl);
         return W_BAR;

@@ -42,22 +42,13 @@ void PaintEtchedVert(HPS hps, LONG x, LONG yBottom, LONG yTop) {
     GpiFillBox(hps, x + 1, yBottom, x + 2, yTop, SYSCLR_BUTTONLIGHT);
 }
 
-void PaintText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic, LONG lColor) {
-    GpiSetColor(hps, lColor);
-    GpiDrawText(hps, x, yBaseline, str.data(), (LONG)str.size(), fMnemonic);
-}
-
 void PaintEmbossedText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic) {
-    PaintText(hps, x + 1, yBaseline - 1, str, fMnemonic, SYSCLR_BUTTONLIGHT);
-    PaintText(hps, x, yBaseline, str, fMnemonic, SYSCLR_DISABLEDTEXT);
+    LookText(hps, x + 1, yBaseline - 1, str, fMnemonic, SYSCLR_BUTTONLIGHT);
+    LookText(hps, x, yBaseline, str, fMnemonic, SYSCLR_DISABLEDTEXT);
 }
 
 LONG PaintTextWidth(const std::string &str, bool fMnemonic) {
     return FontTextWidth(str.data(), (LONG)str.size(), fMnemonic);
-}
-
-LONG PaintCentredBaseline(LONG yBottom, LONG yTop) {
-    return yBottom + (yTop - yBottom - FontHeight() + 1) / 2 + FontDescent();
 }
 
 const ICONIMAGE *PaintPickImage(const ICONTEMPLATE *pIcon, LONG cx, LONG cy) {
@@ -87,19 +78,6 @@ void PaintIcon(HPS hps, const ICONTEMPLATE *pIcon, const RECTL &rcl) {
             GpiFillBox(hps, x0 + (LONG)x, y0 + (LONG)y, x0 + (LONG)x + 1, y0 + (LONG)y + 1, lColor);
         }
     }
-}
-
-std::string WindowText(HWND hwnd) {
-    LONG cch = WinQueryWindowTextLength(hwnd);
-    std::string str((size_t)cch + 1, '\0');
-    str.resize((size_t)WinQueryWindowText(hwnd, cch + 1, str.data()));
-    return str;
-}
-
-RECTL WindowRect(HWND hwnd) {
-    RECTL rcl = {0, 0, 0, 0};
-    WinQueryWindowRect(hwnd, &rcl);
-    return rcl;
 }
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include "platform/gpi.h"
 #include "platform/gpi/draw.h"
+#include "platform/look/look.h"
 #include "platform/win.h"
 
 namespace plat {
@@ -17,20 +18,13 @@ void PaintButtonFace(HPS hps, const RECTL &rcl, bool fPressed);
 void PaintEtchedHorz(HPS hps, LONG xLeft, LONG xRight, LONG y);
 void PaintEtchedVert(HPS hps, LONG x, LONG yBottom, LONG yTop);
 
-// Text with its baseline at yBaseline; with fMnemonic "~" underlines.
 // A disabled text is embossed: white, and grey over it one pixel up-left.
-void PaintText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic, LONG lColor);
 void PaintEmbossedText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic);
 LONG PaintTextWidth(const std::string &str, bool fMnemonic);
-LONG PaintCentredBaseline(LONG yBottom, LONG yTop);
 
 // The icon image that fits best in cx x cy (the largest that fits, else the
 // smallest), drawn centred in rcl; null when the icon has no image.
 const ICONIMAGE *PaintPickImage(const ICONTEMPLATE *pIcon, LONG cx, LONG cy);
 void PaintIcon(HPS hps, const ICONTEMPLATE *pIcon, const RECTL &rcl);
-
-// The window's text and rectangle.
-std::string WindowText(HWND hwnd);
-RECTL WindowRect(HWND hwnd);
 
 }  // namespace plat

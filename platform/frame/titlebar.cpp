@@ -16,14 +16,14 @@ bool FrameIsActive(HWND hwnd) {
 void PaintTitle(HWND hwnd) {
     RECTL rcl;
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
-    RECTL r = WindowRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     bool fActive = FrameIsActive(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, fActive ? SYSCLR_ACTIVETITLE : SYSCLR_INACTIVETITLE);
-    std::string str = WindowText(hwnd);
+    std::string str = LookWindowText(hwnd);
     LONG cx = PaintTextWidth(str, false);
     LONG x = cx + 8 <= r.xRight ? (r.xRight - cx) / 2 : 4;
-    PaintText(hps, x, PaintCentredBaseline(r.yBottom, r.yTop), str, false,
-              fActive ? SYSCLR_ACTIVETITLETEXT : CLR_PALEGRAY);
+    LookText(hps, x, LookCentredBaseline(r.yBottom, r.yTop), str, false,
+             fActive ? SYSCLR_ACTIVETITLETEXT : CLR_PALEGRAY);
     WinEndPaint(hps);
 }
 
@@ -42,7 +42,7 @@ std::vector<USHORT> Commands(const MINMAX *pmm) {
 }
 
 RECTL ButtonRect(HWND hwnd, LONG i) {
-    RECTL r = WindowRect(hwnd);
+    RECTL r = LookWindowRect(hwnd);
     LONG cx = r.yTop;
     return RECTL{i * cx, 0, (i + 1) * cx, r.yTop};
 }
