@@ -22,6 +22,10 @@ void TestFailSemaphore(ULONG n);
 // semaphore wait or ended. False if that takes longer than ulTimeoutMs.
 bool TestRunUntilIdle(ULONG ulTimeoutMs = 5000);
 
+// From any thread, while another one runs the message loop: waits until the
+// platform is idle, that thread's queue included. False after ulTimeoutMs.
+bool TestWaitIdle(ULONG ulTimeoutMs);
+
 // How many WM_QUIT messages TestRunUntilIdle has taken from the calling
 // thread's queue; it counts them instead of dispatching them.
 ULONG TestQuitCount();
@@ -35,6 +39,7 @@ void TestClick(LONG x, LONG y);
 bool TestKey(PCSZ pszName);  // the script's key names; false for an unknown one
 void TestType(PCSZ pszText);  // UTF-8, encoded to code page 865
 void TestCloseRequest();      // as a window manager's close button
+void TestCloseMain();         // the program's main (oldest) frame, as SIGTERM does
 
 uint32_t TestPixel(LONG x, LONG y);  // 0x00RRGGBB of a desktop pixel
 // The desktop pixels of rcl (right and top edges outside), bottom row first,

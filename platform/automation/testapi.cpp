@@ -80,6 +80,14 @@ void TestCloseRequest() {
     InputPost(ri);
 }
 
+void TestCloseMain() {
+    RAWINPUT ri = {};
+    ri.kind = RAW_CLOSEMAIN;
+    InputPost(ri);
+}
+
+bool TestWaitIdle(ULONG ulTimeoutMs) { return WaitPlatformIdle(ulTimeoutMs); }
+
 uint32_t TestPixel(LONG x, LONG y) {
     if (x < 0 || y < 0 || x >= DESKTOP_CX || y >= DESKTOP_CY) return 0;
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());

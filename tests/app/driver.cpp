@@ -3,13 +3,12 @@
 #include <thread>
 
 #include "common/state.h"
-#include "platform/pm/display.h"
-#include "platform/pm/queue.h"
+#include "platform/testapi.h"
 #include "tests/app/mainwindow.h"
 
 namespace apptest {
 
-bool Idle() { return plat::WaitPlatformIdle(30000); }
+bool Idle() { return plat::TestWaitIdle(30000); }
 
 void RunWithDriver(const std::function<void()> &fnDriver) {
     StartMainWindow();
@@ -17,9 +16,7 @@ void RunWithDriver(const std::function<void()> &fnDriver) {
         Idle();
         fnDriver();
         Idle();
-        plat::RAWINPUT ri = {};
-        ri.kind = plat::RAW_CLOSEMAIN;
-        plat::InputPost(ri);
+        plat::TestCloseMain();
     });
     QMSG qmsg;
     while (WinGetMsg(appstate.hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(appstate.hab, &qmsg);

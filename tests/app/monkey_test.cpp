@@ -16,8 +16,6 @@
 #include "common/state.h"
 #include "display/display.h"
 #include "platform/io/bus.h"
-#include "platform/pm/display.h"
-#include "platform/pm/queue.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"
 #include "tests/app/mainwindow.h"
@@ -67,10 +65,10 @@ std::string Broken() {
 void ShrinkBuffer() {
     for (const char *psz : {"Esc", "Esc", "Esc", "Alt+C", "Tab", "Tab"}) {
         plat::TestKey(psz);
-        plat::WaitPlatformIdle(STEP_TIMEOUT_MS);
+        plat::TestWaitIdle(STEP_TIMEOUT_MS);
     }
     plat::TestType("64");
-    plat::WaitPlatformIdle(STEP_TIMEOUT_MS);
+    plat::TestWaitIdle(STEP_TIMEOUT_MS);
     plat::TestKey("Enter");
 }
 
@@ -93,7 +91,7 @@ void Act(std::mt19937 &rng) {
             break;
         case 4: {
             plat::TestPress(x, y);
-            for (int i = 0, n = 1 + pick(4); i < n; i++) plat::InputPostMouse(plat::RAW_MOUSEMOVE, pick(640), pick(415));
+            for (int i = 0, n = 1 + pick(4); i < n; i++) plat::TestMouseMove(pick(640), pick(415));
             plat::TestRelease(pick(640), pick(415));
             break;
         }
@@ -128,7 +126,7 @@ TEST(Monkey, RandomInputKeepsTheProgramSound) {
     apptest::RunWithDriver([&] {
         std::mt19937 rng((std::mt19937::result_type)ulSeed);
         for (ulStep = 0; ulStep < ulSteps; ulStep++) {
-            if (!plat::WaitPlatformIdle(STEP_TIMEOUT_MS)) {
+            if (!plat::TestWaitIdle(STEP_TIMEOUT_MS)) {
                 strFailure = "no answer";
                 break;
             }
@@ -140,7 +138,7 @@ TEST(Monkey, RandomInputKeepsTheProgramSound) {
             else
                 Act(rng);
         }
-        plat::WaitPlatformIdle(STEP_TIMEOUT_MS);
+        plat::TestWaitIdle(STEP_TIMEOUT_MS);
         if (const char *pszShot = getenv("MONKEY_SHOT")) plat::TestShot(pszShot);
         printf("monkey: stopped after %lu steps: zoom %d, view %d, cursor %u, buffer %d bytes\n", ulStep,
                (int)appstate.lZoom, (int)appstate.lViewStart, (unsigned)appstate.lCursor, (int)appstate.cbBuffer);

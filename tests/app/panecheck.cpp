@@ -4,7 +4,6 @@
 
 #include "common/state.h"
 #include "display/display.h"
-#include "platform/pm/queue.h"
 #include "platform/testapi.h"
 
 namespace apptest {
@@ -63,7 +62,7 @@ bool Covered(const std::vector<RECTL> &aCovers, LONG x, LONG y) {
     return false;
 }
 
-bool Post(ULONG msg) { return WinPostMsg(g_hwndCheck, msg, MPVOID, MPVOID) && plat::WaitPlatformIdle(IDLE_TIMEOUT_MS); }
+bool Post(ULONG msg) { return WinPostMsg(g_hwndCheck, msg, MPVOID, MPVOID) && plat::TestWaitIdle(IDLE_TIMEOUT_MS); }
 
 }  // namespace
 
