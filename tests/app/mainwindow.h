@@ -1,5 +1,5 @@
-// The program's main window, set up in the test process the way main does
-// it (steps 1 to 8), once for the whole test binary.
+// The program's main window, set up in the test process by main's start-up
+// (steps 1 to 8), once for the whole test binary.
 #pragma once
 
 #include "platform/os.h"
