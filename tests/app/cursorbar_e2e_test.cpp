@@ -53,7 +53,8 @@ protected:
 
 // The dialog takes the focus from the slider and gives it back when it
 // closes; meanwhile the main window is disabled, enabled again and partly
-// uncovered, and on OK the panes are repainted.
+// uncovered, and on OK the panes are repainted (and a refused size changes
+// the title).
 TEST_F(CursorBar, ConfigureClosedEitherWayLeavesOneBar) {
     const struct {
         const char *pszWhat;
@@ -65,6 +66,7 @@ TEST_F(CursorBar, ConfigureClosedEitherWayLeavesOneBar) {
         {"OK", nullptr, "Enter"},
         {"OK with a new size", "32", "Enter"},
         {"OK with the same size", "64", "Enter"},
+        {"OK with a size that is refused", "3000000", "Enter"},
     };
     apptest::RunWithDriver([&] {
         Configure("64");
