@@ -41,6 +41,10 @@ void TestType(PCSZ pszText);  // UTF-8, encoded to code page 865
 void TestCloseRequest();      // as a window manager's close button
 void TestCloseMain();         // the program's main (oldest) frame, as SIGTERM does
 
+// Moves the clock of the window timers on by ulMs. From the first call on,
+// that clock moves only so, and a timer is due only when the test says.
+void TestAdvanceClock(ULONG ulMs);
+
 uint32_t TestPixel(LONG x, LONG y);  // 0x00RRGGBB of a desktop pixel
 // The desktop pixels of rcl (right and top edges outside), bottom row first,
 // each row left to right, read at one moment; points off the desktop give 0.

@@ -406,6 +406,12 @@ HWND WinQueryActiveWindow(HWND hwndDesktop);
 BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
 BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 
+// A timer of a window of the calling thread: WM_TIMER (mp1 the id) every
+// dtTimeout ms, delivered when the queue has nothing else to give. Starting
+// it again with the same id restarts it with the new period.
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
+
 // Dialog results: WinDefDlgProc dismisses with the command's id; Esc and the
 // close request give DID_CANCEL; WinProcessDlg on a window that is no dialog
 // gives DID_ERROR.

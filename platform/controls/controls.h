@@ -16,6 +16,12 @@
 
 namespace plat {
 
+// A held arrow, shaft or slider button repeats its step: first after a
+// delay, then at a steady rate, by a timer of the control's own window.
+constexpr ULONG TID_REPEAT = 1;
+constexpr ULONG REPEAT_DELAY_MS = 400;
+constexpr ULONG REPEAT_RATE_MS = 50;
+
 MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

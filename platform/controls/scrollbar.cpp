@@ -18,6 +18,7 @@ struct SCROLL {
     LONG dxGrab = 0;           // the pointer's distance from the thumb's left edge
     SHORT sTrack = 0;          // the position the dragged thumb stands for
     bool fTracked = false;     // the dragged thumb has reported a position
+    POINTL ptlPointer = {0, 0};  // where the pointer is while button 1 is held
     bool fFocus = false;
 };
 
@@ -145,12 +146,54 @@ void OnButtonDown(HWND hwnd, SCROLL *ps, POINTL ptl) {
         ps->fTracked = false;
         usCmd = 0;
     }
+    ps->ptlPointer = ptl;
     WinSetCapture(HWND_DESKTOP, hwnd);
     CtlInvalidate(hwnd);
+    if (!usCmd) return;
+    Report(hwnd, ps->sPos, usCmd);
+    WinStartTimer(0, hwnd, TID_REPEAT, REPEAT_DELAY_MS);
+}
+
+// The command that a held arrow or shaft repeats now: none while the
+// pointer is off the part pressed (or the thumb has come to it), and the
+// repeat ends once the bar stands at the end it moves to.
+USHORT RepeatCommand(HWND hwnd, const SCROLL *ps, bool *pfEnd) {
+    LAYOUT l = Layout(hwnd, ps);
+    LONG xThumb = ThumbLeft(l, ps, ps->sPos);
+    const POINTL &p = ps->ptlPointer;
+    bool fIn = p.y >= 0 && p.y < l.rclLeft.yTop;
+    switch (ps->track) {
+        case TRACK_LINELEFT:
+            *pfEnd = ps->sPos <= ps->sFirst;
+            return CtlInRect(l.rclLeft, p) ? SB_LINELEFT : 0;
+        case TRACK_LINERIGHT:
+            *pfEnd = ps->sPos >= ps->sLast;
+            return CtlInRect(l.rclRight, p) ? SB_LINERIGHT : 0;
+        case TRACK_PAGELEFT:
+            *pfEnd = ps->sPos <= ps->sFirst;
+            return fIn && p.x >= l.xShaft && p.x < xThumb ? SB_PAGELEFT : 0;
+        case TRACK_PAGERIGHT:
+            *pfEnd = ps->sPos >= ps->sLast;
+            return fIn && p.x >= xThumb + l.cxThumb && p.x < l.xShaft + l.cxShaft ? SB_PAGERIGHT : 0;
+        default:
+            *pfEnd = true;
+            return 0;
+    }
+}
+
+void OnRepeat(HWND hwnd, SCROLL *ps) {
+    bool fEnd;
+    USHORT usCmd = RepeatCommand(hwnd, ps, &fEnd);
+    if (fEnd || !CtlEnabled(hwnd)) {
+        WinStopTimer(0, hwnd, TID_REPEAT);
+        return;
+    }
+    WinStartTimer(0, hwnd, TID_REPEAT, REPEAT_RATE_MS);
     if (usCmd) Report(hwnd, ps->sPos, usCmd);
 }
 
 void OnMouseMove(HWND hwnd, SCROLL *ps, POINTL ptl) {
+    ps->ptlPointer = ptl;
     if (ps->track != TRACK_THUMB) return;
     SHORT sPos = PosAt(Layout(hwnd, ps), ps, ptl.x - ps->dxGrab);
     if (sPos == ps->sTrack) return;
@@ -168,6 +211,7 @@ void OnButtonUp(HWND hwnd, SCROLL *ps) {
     TRACK track = ps->track;
     if (track == TRACK_NONE) return;
     ps->track = TRACK_NONE;
+    WinStopTimer(0, hwnd, TID_REPEAT);
     if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     CtlInvalidate(hwnd);
     SHORT sPos = ps->sPos;
@@ -248,6 +292,9 @@ MRESULT ScrollBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_BUTTON1UP:
             OnButtonUp(hwnd, ps);
             return MRFROMLONG(TRUE);
+        case WM_TIMER:
+            if (SHORT1FROMMP(mp1) == TID_REPEAT) OnRepeat(hwnd, ps);
+            return 0;
         case WM_CHAR:
             return OnChar(hwnd, ps, mp1, mp2);
         case WM_SETFOCUS:

@@ -21,6 +21,7 @@ struct SLIDER {
     TRACK track = TRACK_NONE;
     LONG dxGrab = 0;  // the pointer's distance from the arm's centre
     LONG iStart = 0;  // the arm's increment when the drag began
+    POINTL ptlPointer = {0, 0};  // where the pointer is while button 1 is held
     bool fFocus = false;
 };
 
@@ -123,17 +124,43 @@ void Paint(HPS hps, HWND hwnd, const SLIDER *psl) {
     if (psl->fFocus) CtlFocusRect(hps, l.rclFocus);
 }
 
-// A press on an arrow button moves one increment, on the arm starts a drag,
+// The arm stands at the end that the button held moves it to.
+bool ArmAtEnd(const SLIDER *psl) {
+    return psl->track == TRACK_BACK ? psl->iArm == 0 : psl->iArm == psl->cIncrements - 1;
+}
+
+// One increment in the direction of the button held.
+void StepButton(HWND hwnd, SLIDER *psl) {
+    if (MoveArm(hwnd, psl, psl->iArm + (psl->track == TRACK_BACK ? -1 : 1))) NotifyArm(hwnd, SLN_CHANGE, psl->iArm);
+}
+
+// A held button repeats while the pointer stays on it, up to the end.
+void OnRepeat(HWND hwnd, SLIDER *psl) {
+    if ((psl->track != TRACK_BACK && psl->track != TRACK_FORWARD) || ArmAtEnd(psl) || !CtlEnabled(hwnd)) {
+        WinStopTimer(0, hwnd, TID_REPEAT);
+        return;
+    }
+    WinStartTimer(0, hwnd, TID_REPEAT, REPEAT_RATE_MS);
+    LAYOUT l = Layout(hwnd, psl);
+    if (CtlInRect(psl->track == TRACK_BACK ? l.rclBack : l.rclForward, psl->ptlPointer)) StepButton(hwnd, psl);
+    psl = CtlData<SLIDER>(hwnd);
+    if (psl && ArmAtEnd(psl)) WinStopTimer(0, hwnd, TID_REPEAT);
+}
+
+// A press on an arrow button moves one increment (and goes on while held), on the arm starts a drag,
 // and on the shaft moves the arm to the increment under the pointer, from
 // where it can be dragged on. SLN_CHANGE tells the owner once the move is done.
 void OnButtonDown(HWND hwnd, SLIDER *psl, POINTL ptl) {
     LAYOUT l = Layout(hwnd, psl);
     WinSetCapture(HWND_DESKTOP, hwnd);
+    psl->ptlPointer = ptl;
     if (l.fButtons && ptl.x < 2 * BUTTON_CX) {
-        bool fBack = ptl.x < BUTTON_CX;
-        psl->track = fBack ? TRACK_BACK : TRACK_FORWARD;
+        psl->track = ptl.x < BUTTON_CX ? TRACK_BACK : TRACK_FORWARD;
         CtlInvalidate(hwnd);
-        if (MoveArm(hwnd, psl, psl->iArm + (fBack ? -1 : 1))) NotifyArm(hwnd, SLN_CHANGE, psl->iArm);
+        StepButton(hwnd, psl);
+        // The owner's answer to the notification may have destroyed the slider.
+        psl = CtlData<SLIDER>(hwnd);
+        if (psl && !ArmAtEnd(psl)) WinStartTimer(0, hwnd, TID_REPEAT, REPEAT_DELAY_MS);
         return;
     }
     psl->track = TRACK_ARM;
@@ -148,6 +175,7 @@ void OnButtonDown(HWND hwnd, SLIDER *psl, POINTL ptl) {
 }
 
 void OnMouseMove(HWND hwnd, SLIDER *psl, POINTL ptl) {
+    psl->ptlPointer = ptl;
     if (psl->track != TRACK_ARM) return;
     if (MoveArm(hwnd, psl, IndexAt(Layout(hwnd, psl), psl, ptl.x - psl->dxGrab)))
         NotifyArm(hwnd, SLN_SLIDERTRACK, psl->iArm);
@@ -157,6 +185,7 @@ void OnButtonUp(HWND hwnd, SLIDER *psl) {
     TRACK track = psl->track;
     if (track == TRACK_NONE) return;
     psl->track = TRACK_NONE;
+    WinStopTimer(0, hwnd, TID_REPEAT);
     if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     CtlInvalidate(hwnd);
     if (track == TRACK_ARM && psl->iArm != psl->iStart) NotifyArm(hwnd, SLN_CHANGE, psl->iArm);
@@ -250,6 +279,9 @@ MRESULT SliderWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_BUTTON1UP:
             OnButtonUp(hwnd, psl);
             return MRFROMLONG(TRUE);
+        case WM_TIMER:
+            if (SHORT1FROMMP(mp1) == TID_REPEAT) OnRepeat(hwnd, psl);
+            return 0;
         case WM_CHAR:
             return OnChar(hwnd, psl, mp1, mp2);
         case WM_SETFOCUS:

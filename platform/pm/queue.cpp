@@ -8,6 +8,7 @@
 #include "platform/core/sync.h"
 #include "platform/dos/idle.h"
 #include "platform/gpi.h"
+#include "platform/pm/timer.h"
 #include "platform/pm/window.h"
 
 namespace plat {
@@ -48,7 +49,8 @@ WND *FindInvalid(WND *pwnd, MQ *pmq) {
 }
 
 bool HasWork(MQ *pmq) {
-    return !pmq->aPosted.empty() || pmq->fPaintPending || (pmq->fInputQueue && !Queues().aInput.empty());
+    return !pmq->aPosted.empty() || pmq->fPaintPending || (pmq->fInputQueue && !Queues().aInput.empty()) ||
+           TimerDueLocked(pmq);
 }
 
 }  // namespace
@@ -104,11 +106,16 @@ bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock) {
             }
         }
         std::unique_lock<std::mutex> lock(SyncMutex());
-        if (HasWork(pmq)) continue;
+        if (pmq->fPaintPending || !pmq->aPosted.empty() || (pmq->fInputQueue && !Queues().aInput.empty())) continue;
+        if (TimerTakeLocked(pmq, pqmsg)) return true;
         if (!fBlock) return false;
         pmq->fWaiting = true;
         SyncCondition().notify_all();
-        SyncCondition().wait(lock, [pmq] { return HasWork(pmq); });
+        auto tpWake = TimerWakeLocked(pmq);
+        if (tpWake == std::chrono::steady_clock::time_point::max())
+            SyncCondition().wait(lock, [pmq] { return HasWork(pmq); });
+        else
+            SyncCondition().wait_until(lock, tpWake, [pmq] { return HasWork(pmq); });
         pmq->fWaiting = false;
     }
 }
@@ -173,6 +180,7 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     // Messages may still name this queue through windows that outlived it;
     // the record stays allocated so that they never point at freed memory.
     t_pmq->aPosted.clear();
+    t_pmq->aTimers.clear();
     t_pmq->fInputQueue = false;
     t_pmq = nullptr;
     SyncCondition().notify_all();

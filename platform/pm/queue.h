@@ -4,15 +4,24 @@
 
 #include <deque>
 #include <thread>
+#include <vector>
 
 #include "platform/pm/display.h"
 #include "platform/win.h"
 
 namespace plat {
 
+struct TIMER {
+    HWND hwnd;
+    USHORT id;
+    ULONG msPeriod;
+    int64_t msDue;  // on the timers' clock
+};
+
 struct MQ {
     std::thread::id tid;
     std::deque<QMSG> aPosted;
+    std::vector<TIMER> aTimers;
     bool fWaiting = false;       // blocked in WinGetMsg with nothing to do
     bool fPaintPending = false;  // a window of this queue became invalid
     bool fInputQueue = false;    // the queue that receives the display's input
@@ -23,11 +32,13 @@ MQ *MqCurrent();      // the calling thread's queue, or null
 MQ *MqInput();        // the queue that receives input, or null
 void MqNotePaint(MQ *pmq);  // takes SyncMutex
 
-// Takes the next message: posted, then input, then paint; with fBlock false
+// Takes the next message: posted, then input, then paint, then a due timer; with fBlock false
 // returns false at once when there is nothing.
 bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock);
 
-// With SyncMutex held: the queue has messages, input or paint to give.
+// With SyncMutex held: the queue has messages, input, paint or a due timer
+// to give. A timer that is not yet due is no work: the platform is idle
+// while a held button waits for its next repeat.
 bool MqHasWorkLocked(MQ *pmq);
 
 // With SyncMutex held: the input queue waits with nothing to do and every

@@ -10,6 +10,7 @@
 #include "platform/pm/focus.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/queue.h"
+#include "platform/pm/timer.h"
 
 namespace plat {
 
@@ -282,7 +283,10 @@ BOOL WinDestroyWindow(HWND hwnd) {
     FocusForgetSubtree(hwnd);
     Unlink(pwnd);
     for (HWND h : subtree)
-        if (WND *p = WndFromHandle(h)) *p = WND();
+        if (WND *p = WndFromHandle(h)) {
+            if (p->pmq) TimerForgetWindow(p->pmq, h);
+            *p = WND();
+        }
     g_ulTreeGeneration++;
     WndInvalidateDesktopArea(rclGone);
     return TRUE;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/state.h"
+#include "platform/controls/controls.h"
 #include "platform/io/bus.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"
@@ -212,6 +213,52 @@ TEST_F(UserNavigation, AThumbClickedInPlaceLeavesTheView) {
         Key("Alt+Z");
         Key("Enter");
         ConfigureAndSample();
+    });
+}
+
+// Held, the scroll bar's arrow and the slider's button go on stepping, after
+// a first delay and then at a steady rate, and stop at the end; the program
+// settles between the steps, so a driver waiting for it never waits for the
+// whole repeat. The timers' clock moves only when the test says.
+TEST_F(UserNavigation, HeldButtonsRepeatToTheEnd) {
+    apptest::RunWithDriver([] {
+        plat::TestAdvanceClock(0);
+        ConfigureAndSample("4");  // scroll positions 0 to 16
+        struct {
+            const char *pszWhat;
+            LONG x, y;     // the button held, in frame coordinates
+            bool fView;    // it moves the view, else the cursor; and where that ends
+            LONG lFirst, lStep, lEnd;
+        } kHeld[] = {
+            {"right arrow", 620, 10, true, 240, 240, 16 * 240},
+            {"slider forward button", 134, 187, false, 471, 1, 479},
+        };
+        Click(143 + 470, 187);
+        for (const auto &h : kHeld) {
+            SCOPED_TRACE(h.pszWhat);
+            auto Now = [&] { return h.fView ? (LONG)appstate.lViewStart : (LONG)appstate.lCursor; };
+            plat::TestPress(DeskX(h.x), DeskY(h.y));
+            apptest::Idle();
+            EXPECT_EQ(Now(), h.lFirst);
+            plat::TestAdvanceClock(plat::REPEAT_DELAY_MS - 1);
+            apptest::Idle();
+            EXPECT_EQ(Now(), h.lFirst);
+            LONG lExpected = h.lFirst;
+            for (ULONG ms = 1; lExpected != h.lEnd; ms = plat::REPEAT_RATE_MS) {
+                plat::TestAdvanceClock(ms);
+                apptest::Idle();
+                lExpected += h.lStep;
+                ASSERT_EQ(Now(), lExpected);
+            }
+            plat::TestAdvanceClock(100 * plat::REPEAT_RATE_MS);
+            apptest::Idle();
+            EXPECT_EQ(Now(), h.lEnd);
+            plat::TestRelease(DeskX(h.x), DeskY(h.y));
+            apptest::Idle();
+            EXPECT_EQ(Now(), h.lEnd);
+        }
+        EXPECT_EQ(appstate.sScrollPos, 16);
+        EXPECT_EQ(appstate.lCursor, 479u);
     });
 }
 

@@ -1,5 +1,6 @@
 // The horizontal scroll bar: what it reports for clicks, drags and keys,
 // that it leaves line and page moves to its owner, and its position messages.
+#include "platform/controls/controls.h"
 #include "tests/controls/fixture.h"
 
 namespace ctltest {
@@ -10,6 +11,8 @@ using plat::TestKey;
 using plat::TestMouseMove;
 using plat::TestPixel;
 using plat::TestPress;
+using plat::REPEAT_DELAY_MS;
+using plat::REPEAT_RATE_MS;
 using plat::TestRelease;
 
 constexpr USHORT ID_BAR = 162;
@@ -242,6 +245,96 @@ TEST_F(ScrollBarTest, WithoutAutoTrackTheThumbWaitsForTheRelease) {
     EXPECT_FALSE(IsThumbAt(SHAFT_X + 10));
     EXPECT_TRUE(IsThumbAt(SHAFT_X + 10 + 43 * 5));
     EXPECT_EQ(Pos(hwnd), 5);
+}
+
+// A held arrow or shaft repeats its command after a first delay, then at a
+// steady rate, while the pointer stays on the part pressed; the repeat ends
+// at the end of the range (the test moves the bar as its owner would) and
+// with the release. The timers' clock moves only when the test says.
+TEST_F(ScrollBarTest, HeldArrowsAndShaftRepeatUntilTheEndOrTheRelease) {
+    enum KIND { PRESS, MOVE, RELEASE, WAIT, SETPOS };
+    struct STEP {
+        KIND kind;
+        LONG l;  // x for PRESS, MOVE and RELEASE; ms for WAIT; the position for SETPOS
+        std::vector<USHORT> cmds;  // what the owner hears, each with the bar's position
+    };
+    const LONG xLeft = BX + 10, xRight = BX + BCX - 10;
+    const struct {
+        const char *pszScenario;
+        SHORT sPos;  // the range is 0 to 10
+        std::vector<STEP> steps;
+    } aCases[] = {
+        {"right arrow held to the end",
+         7,
+         {{PRESS, xRight, {SB_LINERIGHT}},
+          {WAIT, REPEAT_DELAY_MS - 1, {}},
+          {WAIT, 1, {SB_LINERIGHT}},
+          {SETPOS, 8, {}},
+          {WAIT, REPEAT_RATE_MS - 1, {}},
+          {WAIT, 1, {SB_LINERIGHT}},
+          {SETPOS, 9, {}},
+          {WAIT, REPEAT_RATE_MS, {SB_LINERIGHT}},
+          {SETPOS, 10, {}},
+          {WAIT, REPEAT_RATE_MS, {}},
+          {SETPOS, 5, {}},
+          {WAIT, 10 * REPEAT_RATE_MS, {}},
+          {RELEASE, xRight, {SB_ENDSCROLL}}}},
+        {"left arrow let go after two repeats",
+         5,
+         {{PRESS, xLeft, {SB_LINELEFT}},
+          {WAIT, REPEAT_DELAY_MS, {SB_LINELEFT}},
+          {WAIT, REPEAT_RATE_MS, {SB_LINELEFT}},
+          {RELEASE, xLeft, {SB_ENDSCROLL}},
+          {WAIT, 10 * REPEAT_DELAY_MS, {}}}},
+        {"a click repeats nothing, however long after",
+         5,
+         {{PRESS, xRight, {SB_LINERIGHT}}, {RELEASE, xRight, {SB_ENDSCROLL}}, {WAIT, 10 * REPEAT_DELAY_MS, {}}}},
+        {"off the arrow the repeat pauses, back on it goes on",
+         5,
+         {{PRESS, xLeft, {SB_LINELEFT}},
+          {MOVE, 300, {}},
+          {WAIT, REPEAT_DELAY_MS, {}},
+          {WAIT, REPEAT_RATE_MS, {}},
+          {MOVE, xLeft, {}},
+          {WAIT, REPEAT_RATE_MS, {SB_LINELEFT}},
+          {RELEASE, xLeft, {SB_ENDSCROLL}}}},
+        {"shaft held until the thumb comes under the pointer, and at the end",
+         2,
+         {{PRESS, 500, {SB_PAGERIGHT}},
+          {WAIT, REPEAT_DELAY_MS, {SB_PAGERIGHT}},
+          {SETPOS, 8, {}},  // the thumb at x 504 to 523
+          {WAIT, REPEAT_RATE_MS, {}},
+          {MOVE, 560, {}},
+          {WAIT, REPEAT_RATE_MS, {SB_PAGERIGHT}},
+          {SETPOS, 10, {}},
+          {WAIT, REPEAT_RATE_MS, {}},
+          {SETPOS, 2, {}},
+          {WAIT, REPEAT_RATE_MS, {}},
+          {RELEASE, 560, {SB_ENDSCROLL}}}},
+    };
+    plat::TestAdvanceClock(0);
+    for (const auto &c : aCases) {
+        HWND hwnd = MakeBar(0, 10, c.sPos);
+        SHORT sPos = c.sPos;
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            const STEP &s = c.steps[i];
+            switch (s.kind) {
+                case PRESS: TestPress(s.l, Y); break;
+                case MOVE: TestMouseMove(s.l, Y); break;
+                case RELEASE: TestRelease(s.l, Y); break;
+                case WAIT: plat::TestAdvanceClock((ULONG)s.l); break;
+                case SETPOS:
+                    sPos = (SHORT)s.l;
+                    WinSendMsg(hwnd, SBM_SETPOS, MPFROMSHORT(sPos), MPVOID);
+                    break;
+            }
+            Idle();
+            std::vector<NOTE> expected;
+            for (USHORT usCmd : s.cmds) expected.push_back(HScroll(ID_BAR, sPos, usCmd));
+            EXPECT_NOTES(std::string(c.pszScenario) + ", step " + std::to_string(i + 1), TakeNotes(), expected);
+        }
+        WinDestroyWindow(hwnd);
+    }
 }
 
 }  // namespace

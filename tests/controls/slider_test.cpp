@@ -1,5 +1,6 @@
 // The slider: the arm position it reports (pixels from the home end, so that
 // position / zoom is the increment), its notifications, keys and buttons.
+#include "platform/controls/controls.h"
 #include "tests/controls/fixture.h"
 
 namespace ctltest {
@@ -10,6 +11,8 @@ using plat::TestKey;
 using plat::TestMouseMove;
 using plat::TestPixel;
 using plat::TestPress;
+using plat::REPEAT_DELAY_MS;
+using plat::REPEAT_RATE_MS;
 using plat::TestRelease;
 
 constexpr USHORT ID_SLD = 163;
@@ -170,6 +173,70 @@ TEST_F(SliderTest, FocusNotifications) {
         s.pfn(hwnd, hwndOther);
         Idle();
         EXPECT_NOTES(s.pszScenario, TakeNotes(), s.notes);
+    }
+}
+
+// A held button moves on by itself after a first delay, then at a steady
+// rate, while the pointer stays on it, and stops at the end or the release.
+TEST_F(SliderTest, HeldButtonsRepeatUntilTheEndOrTheRelease) {
+    enum KIND { PRESS, MOVE, RELEASE, WAIT };
+    struct STEP {
+        KIND kind;
+        LONG l;  // x for PRESS, MOVE and RELEASE; ms for WAIT
+        std::vector<LONG> aInc;  // the increments of the SLN_CHANGEs the owner hears
+    };
+    const struct {
+        const char *pszScenario;
+        LONG iStart, iEnd;  // of 120 increments
+        std::vector<STEP> steps;
+    } aCases[] = {
+        {"forward held to the end",
+         116,
+         119,
+         {{PRESS, FORWARD_X, {117}},
+          {WAIT, REPEAT_DELAY_MS - 1, {}},
+          {WAIT, 1, {118}},
+          {WAIT, REPEAT_RATE_MS - 1, {}},
+          {WAIT, 1, {119}},
+          {WAIT, 10 * REPEAT_RATE_MS, {}},
+          {RELEASE, FORWARD_X, {}}}},
+        {"back let go after one repeat",
+         10,
+         8,
+         {{PRESS, BACK_X, {9}}, {WAIT, REPEAT_DELAY_MS, {8}}, {RELEASE, BACK_X, {}}, {WAIT, 10 * REPEAT_DELAY_MS, {}}}},
+        {"back pauses off the button",
+         10,
+         8,
+         {{PRESS, BACK_X, {9}},
+          {MOVE, 300, {}},
+          {WAIT, REPEAT_DELAY_MS, {}},
+          {MOVE, BACK_X, {}},
+          {WAIT, REPEAT_RATE_MS, {8}},
+          {RELEASE, BACK_X, {}}}},
+        {"pressed at the end: no repeat", 0, 0, {{PRESS, BACK_X, {}}, {WAIT, 10 * REPEAT_DELAY_MS, {}}, {RELEASE, BACK_X, {}}}},
+    };
+    plat::TestAdvanceClock(0);
+    for (const auto &c : aCases) {
+        HWND hwnd = MakeSlider(4);
+        SetIncrement(hwnd, c.iStart);
+        WinSetFocus(HWND_DESKTOP, hwnd);
+        Idle();
+        TakeNotes();
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            const STEP &s = c.steps[i];
+            switch (s.kind) {
+                case PRESS: TestPress(s.l, Y); break;
+                case MOVE: TestMouseMove(s.l, Y); break;
+                case RELEASE: TestRelease(s.l, Y); break;
+                case WAIT: plat::TestAdvanceClock((ULONG)s.l); break;
+            }
+            Idle();
+            std::vector<NOTE> expected;
+            for (LONG k : s.aInc) expected.push_back(Sln(SLN_CHANGE, (ULONG)(4 * k)));
+            EXPECT_NOTES(std::string(c.pszScenario) + ", step " + std::to_string(i + 1), TakeNotes(), expected);
+        }
+        EXPECT_EQ(Increment(hwnd), c.iEnd) << c.pszScenario;
+        WinDestroyWindow(hwnd);
     }
 }
 
