@@ -16,8 +16,8 @@ BOOL StartProgram(HMQ *phmq, HWND *phwndClient)
 
     *phmq = 0;
     *phwndClient = 0;
-    appstate.rclAnalog = RECTL{143, 23, 624, 154};
-    appstate.rclDigital = RECTL{143, 207, 624, 366};
+    appstate.rclAnalog = rclAnalogPane;
+    appstate.rclDigital = rclDigitalPane;
     GetDataSelector(&appstate.selData);
 
     appstate.hab = WinInitialize(0);

@@ -57,3 +57,12 @@ typedef struct _APPSTATE {
 } APPSTATE;
 
 extern APPSTATE appstate;
+
+// The pane rectangles that main stores in rclAnalog and rclDigital, in
+// frame-window coordinates.
+extern const RECTL rclAnalogPane;
+extern const RECTL rclDigitalPane;
+
+// Puts every field back to its value before main, for the tests and the
+// benchmarks that run parts of the program case after case.
+void ResetAppState(void);

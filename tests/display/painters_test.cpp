@@ -73,6 +73,7 @@ protected:
         WinRegisterClass(hab, "disptestclient", ClientWndProc, 0, 0);
         ULONG flCreate = 0;
         HWND hwndClient = NULLHANDLE;
+        ResetAppState();
         appstate.hab = hab;
         appstate.hwndFrame =
             WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, "disptestclient", "", 0, NULLHANDLE, 0, &hwndClient);
@@ -82,16 +83,8 @@ protected:
                                               20, 490, 150, appstate.hwndFrame, HWND_TOP, 160, nullptr, nullptr);
         appstate.hwndDigital = WinCreateWindow(appstate.hwndFrame, WC_STATIC, "Digital", WS_VISIBLE | SS_GROUPBOX,
                                                140, 205, 490, 175, appstate.hwndFrame, HWND_TOP, 161, nullptr, nullptr);
-        appstate.rclAnalog = {143, 23, 624, 154};
-        appstate.rclDigital = {143, 207, 624, 366};
-        appstate.lZoom = 1;
-        appstate.lViewStart = 0;
-        appstate.lGridDx = 10;
-        appstate.lGridDy = 10;
-        appstate.cbBuffer = 0;
-        appstate.pbBuffer = nullptr;
-        appstate.fCursorShown = 0;
-        appstate.hevAnalog = appstate.hevDigital = appstate.hmtxBuffer = NULLHANDLE;
+        appstate.rclAnalog = rclAnalogPane;
+        appstate.rclDigital = rclDigitalPane;
         g_cAnalogPasses = g_cDigitalPasses = 0;
         g_hwndHold = g_hwndHeld = NULLHANDLE;
         g_fHoldFirst = false;
@@ -206,7 +199,7 @@ TEST_F(PainterTest, UpdateRectangleWakesOnlyThePanesItTouches)
     } const cases[] = {
         {"the controls on the left", {10, 10, 130, 420}, 0, 0},
         {"between the panes", {143, 154, 624, 207}, 0, 0},
-        {"the Analog pane", {143, 23, 624, 154}, 1, 0},
+        {"the Analog pane", rclAnalogPane, 1, 0},
         {"one corner of the Analog pane", {600, 150, 610, 160}, 1, 0},
         {"the bottom of the Digital pane", {300, 200, 310, 208}, 0, 1},
         {"the whole window", {0, 0, 640, 430}, 1, 1},

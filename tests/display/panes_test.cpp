@@ -125,6 +125,7 @@ protected:
     void SetUp() override
     {
         HAB hab = disptest::TestHab();
+        ResetAppState();
         WinRegisterClass(hab, "disptestplain", PlainWndProc, 0, 0);
         m_hwndParent = WinCreateWindow(HWND_DESKTOP, "disptestplain", "", WS_VISIBLE, 0, 0, 640, 430, NULLHANDLE,
                                        HWND_TOP, 1, nullptr, nullptr);
@@ -134,20 +135,15 @@ protected:
                                                m_hwndParent, HWND_TOP, 161, nullptr, nullptr);
         ASSERT_NE(appstate.hwndDigital, NULLHANDLE);
         ASSERT_NE(appstate.hwndAnalog, NULLHANDLE);
-        appstate.rclAnalog = {143, 23, 624, 154};
-        appstate.rclDigital = {143, 207, 624, 366};
-        SetView({1, 0, 10, 10, nullptr, 0});
-        appstate.fCursorShown = 0;
-        appstate.lCursor = 0;
+        appstate.rclAnalog = rclAnalogPane;
+        appstate.rclDigital = rclDigitalPane;
         ASSERT_TRUE(plat::TestRunUntilIdle());
     }
 
     void TearDown() override
     {
         WinDestroyWindow(m_hwndParent);
-        appstate.hwndAnalog = appstate.hwndDigital = NULLHANDLE;
-        appstate.cbBuffer = 0;
-        appstate.pbBuffer = nullptr;
+        ResetAppState();
     }
 
     static void SetView(const View &v)

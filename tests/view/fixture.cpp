@@ -32,22 +32,9 @@ HWND MakeControl(PCSZ pszClass, ULONG flStyle, LONG x, LONG y, LONG cx, LONG cy,
 void ViewTest::SetUp()
 {
     pmtest::Init();
-    appstate.lZoom = 1;
-    appstate.lViewStart = 0;
-    appstate.lCursor = 0;
-    appstate.fCursorShown = 0;
-    appstate.sScrollPos = 0;
-    appstate.sLastThumb = 0;
-    appstate.cbBuffer = 0;
-    appstate.pbBuffer = NULL;
-    appstate.bSearchMode = 0;
-    appstate.bSearchA = 0;
-    appstate.bSearchB = 0;
-    appstate.flPattern = 0;
-    appstate.flCare = 0;
-    appstate.lFound = 0;
-    appstate.rclAnalog = RECTL{143, 23, 624, 154};
-    appstate.rclDigital = RECTL{143, 207, 624, 366};
+    ResetAppState();
+    appstate.rclAnalog = rclAnalogPane;
+    appstate.rclDigital = rclDigitalPane;
 
     appstate.hwndFrame = pmtest::MakeWindow(HWND_DESKTOP, 0, 10, 640, 430, CLR_PALEGRAY);
     appstate.hwndAnalog = pmtest::MakeWindow(appstate.hwndFrame, 140, 20, 490, 150, CLR_PALEGRAY);
@@ -58,7 +45,6 @@ void ViewTest::SetUp()
     appstate.hwndScroll = MakeControl(WC_SCROLLBAR, SBS_AUTOSIZE | SBS_AUTOTRACK | SBS_HORZ, 140, 0, 490, 20, 162,
                                       &appstate.sbcScroll);
     appstate.sldcSlider = SLDCDATA{12, 0, 0, 5, 5};
-    appstate.hwndSlider = 0;
     CreateSlider();
     ASSERT_NE(appstate.hwndScroll, 0u);
     ASSERT_NE(appstate.hwndSlider, 0u);
@@ -73,10 +59,7 @@ void ViewTest::TearDown()
     plat::TestSetMsgHook(NULL);
     WinDestroyWindow(appstate.hwndFrame);
     plat::TestRunUntilIdle();
-    appstate.hwndFrame = appstate.hwndAnalog = appstate.hwndDigital = 0;
-    appstate.hwndScroll = appstate.hwndSlider = appstate.hwndEntryA = appstate.hwndEntryB = 0;
-    appstate.cbBuffer = 0;
-    appstate.pbBuffer = NULL;
+    ResetAppState();
     g_aLog.clear();
 }
 
