@@ -2,6 +2,7 @@
 #include "display/display.h"
 
 #include "common/state.h"
+#include "common/zoom.h"
 
 // Both panes draw from x 3; a column that ends after x 482 gets no grid bar.
 #define PANE_LEFT 3
@@ -108,7 +109,7 @@ static void DrawDigitalTraces(HPS hps, const PASSVIEW *pview)
 
     if (!IsZoomValid(lZoom) || lViewStart < 0 || lViewStart >= appstate.cbBuffer)
         return;
-    cColumns = 480 / lZoom;
+    cColumns = ZoomPage(lZoom);
     if (appstate.cbBuffer - lViewStart < cColumns)
         cColumns = appstate.cbBuffer - lViewStart;
     pbView = appstate.pbBuffer + lViewStart;

@@ -13,6 +13,7 @@
 #include "view/view.h"
 
 #include "common/state.h"
+#include "common/zoom.h"
 #include "display/display.h"
 
 // The most scroll units that get a bar position each, and the last position
@@ -22,13 +23,13 @@
 
 static LONG ScrollUnits(void)
 {
-    return appstate.cbBuffer / (240 / appstate.lZoom);
+    return appstate.cbBuffer / ZoomLine(appstate.lZoom);
 }
 
 SHORT ScrollPosOfView(LONG lStart)
 {
     LONG lUnits = ScrollUnits();
-    LONG lUnit = lStart / (240 / appstate.lZoom);
+    LONG lUnit = lStart / ZoomLine(appstate.lZoom);
     int64_t llPos;
 
     if (lUnits <= SCROLL_UNITS_EXACT)
@@ -59,7 +60,7 @@ static LONG ClampScrollPos(SHORT sPos)
 static LONG ViewOfScrollPos(LONG lPos)
 {
     LONG lUnits = ScrollUnits();
-    LONG lLine = 240 / appstate.lZoom;
+    LONG lLine = ZoomLine(appstate.lZoom);
 
     if (lUnits <= SCROLL_UNITS_EXACT)
         return lPos * lLine;
@@ -95,12 +96,12 @@ void ChangeZoom(LONG z)
     if (z == appstate.lZoom)
         return;
     appstate.lZoom = z;
-    lLine = 240 / z;
+    lLine = ZoomLine(z);
     r = appstate.lViewStart % lLine;
     appstate.lViewStart -= r;
     appstate.lCursor += (ULONG)r;
     // A negative offset, seen unsigned, is too large as well.
-    if (appstate.lCursor > (ULONG)(480 / z - 1))
+    if (appstate.lCursor > (ULONG)(ZoomPage(z) - 1))
         appstate.lCursor = 0;
     SetScrollBar(ScrollPosOfView(appstate.lViewStart));
     CreateSlider();
@@ -121,8 +122,8 @@ static void MoveView(LONG lStart, LONG lSteps)
 
 void ScrollView(USHORT usCmd, SHORT sPos)
 {
-    LONG lLine = 240 / appstate.lZoom;
-    LONG lPage = 480 / appstate.lZoom;
+    LONG lLine = ZoomLine(appstate.lZoom);
+    LONG lPage = ZoomPage(appstate.lZoom);
     LONG lStart = appstate.lViewStart;
     // A move to the right needs sample lStart + lPage to exist.
     BOOL fRight = lStart <= appstate.cbBuffer - lPage - 1;

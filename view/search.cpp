@@ -8,6 +8,7 @@
 #include "common/ids.h"
 #include "common/number.h"
 #include "common/state.h"
+#include "common/zoom.h"
 #include "display/display.h"
 
 #define MODE_PATTERN 0
@@ -194,7 +195,7 @@ void RunSearch(void)
     if (appstate.fCursorShown == 1)
         ToggleCursor(appstate.lCursor);
     // The hit comes to stand in the first scroll unit of the screen.
-    lLine = 240 / appstate.lZoom;
+    lLine = ZoomLine(appstate.lZoom);
     appstate.lCursor = appstate.lFound % (ULONG)lLine;
     ulStart = appstate.lFound - appstate.lCursor;
     SetSliderArm((LONG)appstate.lCursor);

@@ -2,6 +2,7 @@
 // the zoom.
 #include "common/ids.h"
 #include "common/state.h"
+#include "common/zoom.h"
 #include "view/view.h"
 
 // A slider that had the keyboard hands it to its successor, so that the
@@ -13,7 +14,7 @@ void CreateSlider(void)
         fFocus = WinQueryFocus(HWND_DESKTOP) == appstate.hwndSlider;
         WinDestroyWindow(appstate.hwndSlider);
     }
-    appstate.sldcSlider.usScale1Increments = (USHORT)(480 / appstate.lZoom);
+    appstate.sldcSlider.usScale1Increments = (USHORT)ZoomPage(appstate.lZoom);
     appstate.hwndSlider = WinCreateWindow(appstate.hwndFrame, WC_SLIDER, "sld",
                                           WS_VISIBLE | SLS_BUTTONSLEFT | SLS_SNAPTOINCREMENT, 122, 180, 507, 15,
                                           appstate.hwndFrame, HWND_TOP, IDC_SLIDER, &appstate.sldcSlider, NULL);
