@@ -194,7 +194,7 @@ void FrameTest::SetUp() {
     ResetBehaviour();
     Idle();
     Log().clear();
-    ULONG fl = 0x41004817;
+    ULONG fl = FCF_MAINWINDOW;
     hwndFrame = WinCreateStdWindow(HWND_DESKTOP, FS_BORDER, &fl, "frametest.client", "Frame test", 0, NULLHANDLE,
                                    ID_RESOURCES, &hwndClient);
     ASSERT_NE(hwndFrame, 0u);

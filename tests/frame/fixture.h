@@ -18,6 +18,8 @@
 namespace frametest {
 
 constexpr USHORT ID_RESOURCES = 42;
+// The frame creation flags of the program's main window.
+constexpr ULONG FCF_MAINWINDOW = 0x41004817;
 constexpr USHORT IDM_FILE = 501, IDM_SAVE = 502, IDM_SAVEAS = 503, IDM_LOAD = 504, IDM_CONFIGURE = 505,
                  IDM_SAMPLE = 506, IDM_HELP = 507, IDM_ZOOM = 600;
 constexpr USHORT IDD_TEST = 300, IDD_FAR = 301;

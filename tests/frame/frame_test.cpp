@@ -24,7 +24,7 @@ TEST(StdWindow, ClientGetsCreateDuringTheCallAndTheFrameStaysHidden) {
         },
         0, 0);
     Log().clear();
-    ULONG fl = 0x41004817;
+    ULONG fl = FCF_MAINWINDOW;
     HWND hwndClient = 0;
     HWND hwndFrame = WinCreateStdWindow(HWND_DESKTOP, FS_BORDER, &fl, "frametest.created", "Created", 0, NULLHANDLE,
                                         ID_RESOURCES, &hwndClient);
@@ -50,7 +50,7 @@ TEST(StdWindow, ClientGetsCreateDuringTheCallAndTheFrameStaysHidden) {
 
 TEST(StdWindow, UnknownClientClassFailsTheWholeWindow) {
     pmtest::Init();
-    ULONG fl = 0x41004817;
+    ULONG fl = FCF_MAINWINDOW;
     HWND hwndClient = 1234;
     EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, FS_BORDER, &fl, "frametest.nosuchclass", "", 0, NULLHANDLE, ID_RESOURCES,
                                  &hwndClient),
@@ -67,7 +67,7 @@ TEST(StdWindow, FlagsChooseTheFrameControls) {
         ULONG fl, flStyle;
         bool fTitle, fSysMenu, fMinMax, fMenu;
     } acase[] = {
-        {"the main window's flags", 0x41004817, FS_BORDER, true, true, true, true},
+        {"the main window's flags", FCF_MAINWINDOW, FS_BORDER, true, true, true, true},
         {"no flags, no border, shown at once", 0, WS_VISIBLE, false, false, false, false},
         {"title and system menu, dialog border", FCF_TITLEBAR | FCF_SYSMENU, FS_DLGBORDER, true, true, false, false},
         {"menu without its resource", FCF_MENU, FS_BORDER, false, false, false, false},
@@ -246,7 +246,7 @@ MRESULT RectClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 TEST(StdWindow, EraseRectangleIsInClientCoordinates) {
     HAB hab = pmtest::Init();
     WinRegisterClass(hab, "frametest.rect", RectClientProc, 0, 0);
-    ULONG fl = 0x41004817;
+    ULONG fl = FCF_MAINWINDOW;
     HWND hwndClient;
     HWND hwnd = WinCreateStdWindow(HWND_DESKTOP, FS_BORDER, &fl, "frametest.rect", "", 0, NULLHANDLE, ID_RESOURCES,
                                    &hwndClient);
