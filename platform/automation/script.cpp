@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/automation/script.h"
-#include "platform/pm/internal.h"
 #include "platform/pm/queue.h"
+#include "platform/pm/services.h"
 #include "platform/testapi.h"
 
 namespace plat {

@@ -2,7 +2,7 @@
 // (PM_SCRIPT) shares with the test interface.
 #pragma once
 
-#include "platform/pm/display.h"
+#include "platform/pm/backend.h"
 
 namespace plat {
 

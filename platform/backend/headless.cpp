@@ -1,5 +1,5 @@
 // The headless display: the framebuffer alone, seen through screenshots.
-#include "platform/pm/display.h"
+#include "platform/pm/backend.h"
 
 #include <errno.h>
 #include <stdio.h>

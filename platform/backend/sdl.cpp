@@ -18,7 +18,7 @@
 #include "platform/backend/palette16.h"
 #include "platform/backend/sdl_map.h"
 #include "platform/fb/framebuffer.h"
-#include "platform/pm/display.h"
+#include "platform/pm/backend.h"
 #include "platform/text/font.h"
 
 namespace plat {

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "platform/pm/display.h"
+#include "platform/pm/backend.h"
 
 namespace plat {
 

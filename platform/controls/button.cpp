@@ -3,8 +3,8 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/controls/controls.h"
-#include "platform/controls/draw.h"
+#include "platform/controls/classes.h"
+#include "platform/controls/ctlutil.h"
 #include "platform/text/font.h"
 
 namespace plat {

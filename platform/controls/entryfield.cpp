@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/controls/controls.h"
-#include "platform/controls/draw.h"
-#include "platform/pm/internal.h"
+#include "platform/controls/classes.h"
+#include "platform/controls/ctlutil.h"
+#include "platform/pm/services.h"
 #include "platform/text/font.h"
 
 namespace plat {

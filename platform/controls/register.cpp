@@ -1,5 +1,5 @@
-#include "platform/controls/controls.h"
-#include "platform/pm/internal.h"
+#include "platform/controls/classes.h"
+#include "platform/pm/services.h"
 
 namespace plat {
 

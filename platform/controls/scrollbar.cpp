@@ -2,8 +2,8 @@
 // The bar reports what the user does; its owner moves it with SBM_SETPOS.
 #include <algorithm>
 
-#include "platform/controls/controls.h"
-#include "platform/controls/draw.h"
+#include "platform/controls/classes.h"
+#include "platform/controls/ctlutil.h"
 
 namespace plat {
 

@@ -5,8 +5,8 @@
 // on an increment, as SLS_SNAPTOINCREMENT asks; the second scale is not shown.
 #include <algorithm>
 
-#include "platform/controls/controls.h"
-#include "platform/controls/draw.h"
+#include "platform/controls/classes.h"
+#include "platform/controls/ctlutil.h"
 
 namespace plat {
 

@@ -1,7 +1,7 @@
 // WC_STATIC: text labels and group boxes.
-#include "platform/controls/controls.h"
-#include "platform/controls/draw.h"
-#include "platform/pm/internal.h"
+#include "platform/controls/classes.h"
+#include "platform/controls/ctlutil.h"
+#include "platform/pm/services.h"
 #include "platform/text/font.h"
 
 namespace plat {

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "platform/dos.h"
-#include "platform/dos/internal.h"
 #include "platform/dos/room.h"
+#include "platform/dos/waits.h"
 #include "platform/testapi.h"
 
 namespace plat {

@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "platform/core/sync.h"
-#include "platform/dos/internal.h"
+#include "platform/dos/waits.h"
 #include "platform/testapi.h"
 
 namespace plat {

@@ -8,7 +8,7 @@
 
 #include "platform/core/sync.h"
 #include "platform/dos/idle.h"
-#include "platform/dos/internal.h"
+#include "platform/dos/waits.h"
 #include "platform/testapi.h"
 
 namespace plat {

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/frame/frame.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/services.h"
 #include "platform/text/font.h"
 
 namespace plat {

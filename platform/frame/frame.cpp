@@ -7,8 +7,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/frame/paint.h"
-#include "platform/pm/internal.h"
+#include "platform/frame/framedraw.h"
+#include "platform/pm/services.h"
 
 namespace plat {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/frame/frame.h"
-#include "platform/frame/paint.h"
+#include "platform/frame/framedraw.h"
 #include "platform/text/font.h"
 
 namespace plat {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "platform/frame/frame.h"
+#include "platform/frame/framedraw.h"
 #include "platform/frame/menu.h"
-#include "platform/frame/paint.h"
 
 namespace plat {
 

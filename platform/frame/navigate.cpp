@@ -1,7 +1,7 @@
 // Keyboard navigation among the children of a frame or a dialog: Tab and
 // Shift+Tab through the tab stops, mnemonics, the default push button.
 // Arrow keys inside a radio group are the radio buttons' own business.
-#include "platform/controls/controls.h"
+#include "platform/controls/classes.h"
 #include "platform/frame/frame.h"
 
 namespace plat {

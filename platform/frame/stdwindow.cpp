@@ -1,7 +1,7 @@
 // The frame's geometry, the layout of its controls and client, the standard
 // window made in one call, and the registration of the frame classes.
 #include "platform/frame/frame.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/services.h"
 #include "platform/text/font.h"
 
 namespace plat {

@@ -1,7 +1,7 @@
 // WC_TITLEBAR, the title of a frame in the active or inactive colours, and
 // the frame's minimize and hide buttons (FID_MINMAX).
 #include "platform/frame/frame.h"
-#include "platform/frame/paint.h"
+#include "platform/frame/framedraw.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/gpi/draw.h"
+#include "platform/gpi/helpers.h"
 
 namespace plat {
 

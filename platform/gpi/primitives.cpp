@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "platform/gpi.h"
-#include "platform/gpi/draw.h"
+#include "platform/gpi/helpers.h"
 #include "platform/gpi/ps.h"
-#include "platform/pm/display.h"
+#include "platform/pm/backend.h"
 #include "platform/pm/window.h"
 #include "platform/text/font.h"
 

@@ -1,7 +1,7 @@
 #include "platform/look/look.h"
 
 #include "platform/gpi.h"
-#include "platform/gpi/draw.h"
+#include "platform/gpi/helpers.h"
 #include "platform/text/font.h"
 #include "platform/win.h"
 

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/pm/display.h"
+#include "platform/pm/backend.h"
 #include "platform/pm/focus.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/services.h"
 #include "platform/pm/window.h"
 #include "platform/text/font.h"
 

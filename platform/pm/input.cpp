@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/pm/focus.h"
-#include "platform/pm/internal.h"
 #include "platform/pm/queue.h"
+#include "platform/pm/services.h"
 #include "platform/pm/window.h"
 
 namespace plat {

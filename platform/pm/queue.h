@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pm/display.h"
+#include "platform/pm/backend.h"
 #include "platform/win.h"
 
 namespace plat {

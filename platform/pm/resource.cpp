@@ -1,4 +1,4 @@
-#include "platform/pm/internal.h"
+#include "platform/pm/services.h"
 
 // The table is the program's; a binary without one (a platform test) has
 // no resources.

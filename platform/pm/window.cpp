@@ -8,8 +8,8 @@
 #include <map>
 
 #include "platform/pm/focus.h"
-#include "platform/pm/internal.h"
 #include "platform/pm/queue.h"
+#include "platform/pm/services.h"
 #include "platform/pm/timer.h"
 
 namespace plat {

@@ -11,7 +11,7 @@
 #include "app/texts.h"
 #include "common/ids.h"
 #include "platform/os.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/services.h"
 #include "platform/text/font.h"
 
 namespace editioncheck {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/state.h"
-#include "platform/controls/controls.h"
+#include "platform/controls/classes.h"
 #include "platform/io/bus.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"

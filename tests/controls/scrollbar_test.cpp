@@ -1,6 +1,6 @@
 // The horizontal scroll bar: what it reports for clicks, drags and keys,
 // that it leaves line and page moves to its owner, and its position messages.
-#include "platform/controls/controls.h"
+#include "platform/controls/classes.h"
 #include "tests/controls/fixture.h"
 
 namespace ctltest {

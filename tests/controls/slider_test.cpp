@@ -1,6 +1,6 @@
 // The slider: the arm position it reports (pixels from the home end, so that
 // position / zoom is the increment), its notifications, keys and buttons.
-#include "platform/controls/controls.h"
+#include "platform/controls/classes.h"
 #include "tests/controls/fixture.h"
 
 namespace ctltest {

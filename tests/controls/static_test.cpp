@@ -1,6 +1,6 @@
 // Labels and group boxes: where their text goes, that a group box paints only
 // its outline and caption, and what each control answers WM_QUERYDLGCODE.
-#include "platform/controls/controls.h"
+#include "platform/controls/classes.h"
 #include "platform/text/font.h"
 #include "tests/controls/fixture.h"
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/sync.h"
-#include "platform/dos/idle.h"
 #include "platform/dos.h"
-#include "platform/dos/internal.h"
+#include "platform/dos/idle.h"
+#include "platform/dos/waits.h"
 #include "tests/dos/helpers.h"
 
 namespace {

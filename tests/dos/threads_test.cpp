@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
-#include "platform/dos/internal.h"
+#include "platform/dos/waits.h"
 #include "platform/testapi.h"
 #include "tests/dos/helpers.h"
 

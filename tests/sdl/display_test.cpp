@@ -13,7 +13,7 @@
 
 #include "hostcheck.h"
 #include "platform/fb/framebuffer.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/services.h"
 #include "tests/support/pmtest.h"
 #include "xhost.h"
 

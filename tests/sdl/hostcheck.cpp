@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/fb/framebuffer.h"
-#include "platform/pm/display.h"
+#include "platform/pm/backend.h"
 
 using namespace plat;
 

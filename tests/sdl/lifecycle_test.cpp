@@ -12,7 +12,7 @@
 
 #include "hostcheck.h"
 #include "platform/fb/framebuffer.h"
-#include "platform/pm/display.h"
+#include "platform/pm/backend.h"
 #include "xhost.h"
 
 using namespace plat;

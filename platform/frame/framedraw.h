@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/gpi.h"
-#include "platform/gpi/draw.h"
+#include "platform/gpi/helpers.h"
 #include "platform/look/look.h"
 #include "platform/win.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/gpi.h"
-#include "platform/gpi/draw.h"
+#include "platform/gpi/helpers.h"
 #include "platform/look/look.h"
 #include "platform/win.h"
 

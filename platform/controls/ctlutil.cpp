@@ -1,8 +1,8 @@
-#include "platform/controls/draw.h"
+#include "platform/controls/ctlutil.h"
 
 #include <algorithm>
 
-#include "platform/gpi/draw.h"
+#include "platform/gpi/helpers.h"
 
 namespace plat {
 

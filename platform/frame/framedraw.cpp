@@ -1,6 +1,6 @@
-#include "platform/frame/paint.h"
+#include "platform/frame/framedraw.h"
 
-#include "platform/gpi/draw.h"
+#include "platform/gpi/helpers.h"
 #include "platform/text/font.h"
 
 namespace plat {
