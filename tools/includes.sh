@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the include graph of a source tree (the repository's root by
 # default): program code (capture, view, display, app, common) reaches the
-# platform only through platform/os.h, and the folders of the platform and of
-# the program include one another one way only. Prints each fault; exits 1
+# platform only through platform/os.h, the platform includes nothing of the
+# program, and the folders of the platform and of the program include one
+# another one way only. Prints each fault; exits 1
 # on any.
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -31,6 +32,10 @@ while IFS= read -r line; do
       case $header in
         platform/os.h) ;;
         platform/*) echo "$file: program code includes $header (only platform/os.h is the platform's)"; status=1 ;;
+      esac ;;
+    platform*)
+      case $header in
+        capture/*|view/*|display/*|app/*|common/*) echo "$file: the platform includes the program's $header"; status=1 ;;
       esac ;;
   esac
   to=$(folder "$header")

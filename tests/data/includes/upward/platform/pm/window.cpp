@@ -1,0 +1,2 @@
+#include "common/state.h"
+#include "platform/pm/window.h"
