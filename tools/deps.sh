@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libfreetype-dev fonts-dejavu-core libpng-dev libsdl2-dev libcap-dev
+          libfreetype-dev fonts-dejavu-core libpng-dev libsdl2-dev libcap-dev libdeflate-dev
           xvfb xauth libxtst-dev libx11-dev libsigrok-dev sigrok-cli
           clang dpkg-dev fakeroot file lintian appstream desktop-file-utils libgl1-mesa-dri libglx-mesa0)
 missing=()

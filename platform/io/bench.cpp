@@ -8,6 +8,8 @@
 
 #include <map>
 
+#include "platform/io/session.h"
+
 namespace plat {
 namespace {
 
@@ -141,7 +143,7 @@ private:
         if (it != m_portLines.end())
             return Fail("port " + Hex(ullPort) + " is already given on line " + std::to_string(it->second));
         if (words.size() < 2)
-            return Fail("port " + Hex(ullPort) + " needs a device: demo, wave, file, const or sigrok");
+            return Fail("port " + Hex(ullPort) + " needs a device: demo, wave, file, sr, const or sigrok");
         std::unique_ptr<IoDevice> pdev;
         const std::string &strKind = words[1];
         if (strKind == "demo" || strKind == "wave") {
@@ -159,9 +161,9 @@ private:
             if (!End(words, 3))
                 return false;
             pdev = IoMakeConstDevice((BYTE)ullByte);
-        } else if (strKind == "file") {
+        } else if (strKind == "file" || strKind == "sr") {
             if (words.size() < 3)
-                return Fail("file needs the path of a data file");
+                return Fail(strKind + " needs the path of a " + (strKind == "sr" ? "session file" : "data file"));
             if (!End(words, 3))
                 return false;
             const std::string strPath = words[2][0] == '/' ? words[2] : m_strBaseDir + "/" + words[2];
@@ -176,6 +178,13 @@ private:
                 return Fail("cannot read data file '" + strPath + "': " + strerror(errno));
             if (ab.empty())
                 return Fail("data file '" + strPath + "' is empty");
+            if (strKind == "sr") {
+                std::vector<BYTE> abSamples;
+                std::string strWhy;
+                if (!IoParseSessionFile(ab, &abSamples, &strWhy))
+                    return Fail("session file '" + strPath + "': " + strWhy);
+                ab = std::move(abSamples);
+            }
             pdev = IoMakeFileDevice(std::move(ab));
         } else if (strKind == "sigrok") {
             std::string strWhy;
@@ -183,7 +192,7 @@ private:
             if (!pdev)
                 return Fail(strWhy);
         } else {
-            return Fail("unknown device '" + strKind + "' (demo, wave, file, const or sigrok)");
+            return Fail("unknown device '" + strKind + "' (demo, wave, file, sr, const or sigrok)");
         }
         m_portLines[(USHORT)ullPort] = m_ulLine;
         m_pbench->devices.emplace_back((USHORT)ullPort, std::move(pdev));

@@ -4,6 +4,7 @@
 //   0x378 demo               # the digital demo signals
 //   0x379 wave               # the waveform
 //   0x300 file capture.bin   # a recording, relative to the bench file
+//   0x303 sr capture.sr      # a sigrok session file's first eight channels
 //   0x301 const 0x5A         # the same byte at every read
 //   0x302 sigrok fx2lafw samplerate=24M   # a logic analyser that libsigrok drives
 #pragma once

@@ -11,6 +11,7 @@
 #include "platform/io.h"
 #include "platform/io/ppdev.h"
 #include "platform/io/privilege.h"
+#include "platform/io/record.h"
 
 namespace plat {
 namespace {
@@ -51,6 +52,7 @@ void InstallLocked(Bus &bus, IoBench bench)
     bus.ullClock = 0;
     bus.last = {};
     bus.fConfigured = true;
+    IoRecordTo(getenv("PM_RECORD"));
 }
 
 void InstallHardwareLocked(Bus &bus)
@@ -207,8 +209,10 @@ __attribute__((noinline)) void IoRepInsb(USHORT usPort, USHORT usSel, ULONG ulOf
     std::unique_ptr<IoDevice> &pdev = bus.devices[usPort];
     if (!pdev)
         pdev = bus.pfnUnlisted(usPort);
-    if (ulCount > 0)
+    if (ulCount > 0) {
         pdev->ReadBurst(IoClock{bus.ullClock, bus.ulNsPerRead}, pb, ulCount);
+        IoRecordBurst(pb, ulCount, *pdev, bus.ulNsPerRead);
+    }
     bus.ullClock += ulCount;
     bus.last = {bus.last.cBursts + 1, usPort, ulCount, IoInterruptsOff()};
 }

@@ -1,5 +1,7 @@
 // The program run headless on a sigrok line: the panes show what the
 // same bytes show from a file, and a faulty line stops start-up.
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/app/run_program.h"
@@ -19,7 +21,9 @@ apptest::SHOT ShotOf(const std::string &strBench)
     std::string strRunDir;
     const apptest::RUN run = apptest::RunProgram("sample", kSampleScript, {"PM_PORTS=" + strBenchPath}, &strRunDir);
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
-    return apptest::ReadShot(strRunDir + "/panes.png");
+    const apptest::SHOT shot = apptest::ReadShot(strRunDir + "/panes.png");
+    EXPECT_EQ(system(("rm -rf " + strDir + " " + strRunDir).c_str()), 0);
+    return shot;
 }
 
 TEST(SigrokProgram, ThePanesShowTheDevicesSamples)
@@ -42,7 +46,9 @@ TEST(SigrokProgram, AFaultyLineStopsStartUp)
     const std::string strBench = strDir + "/ports.bench";
     const std::string strText = "bus-ns 10\n0x378 sigrok nosuch\n";
     srtest::WriteAll(strBench, std::vector<BYTE>(strText.begin(), strText.end()));
-    const apptest::RUN run = apptest::RunProgram("sample", "close\n", {"PM_PORTS=" + strBench}, nullptr);
+    std::string strRunDir;
+    const apptest::RUN run = apptest::RunProgram("sample", "close\n", {"PM_PORTS=" + strBench}, &strRunDir);
+    EXPECT_EQ(system(("rm -rf " + strDir + " " + strRunDir).c_str()), 0);
     EXPECT_EQ(run.iStatus, 2);
     EXPECT_NE(run.strStderr.find("ports.bench:2: sigrok nosuch: libsigrok has no such driver"), std::string::npos)
         << run.strStderr;

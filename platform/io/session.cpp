@@ -1,0 +1,139 @@
+// The srzip layout: "version" holds 2, "metadata" an ini text naming the
+// rate, the channels and the sample unit, and "logic-1-1", "logic-1-2", ...
+// the samples, unit after unit.
+#include "platform/io/session.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "platform/io/zip.h"
+
+namespace plat {
+namespace {
+
+// As libsigrok writes rates: "1 MHz", "250 kHz", "333333 Hz".
+std::string RateText(uint64_t ullHz)
+{
+    static const struct {
+        uint64_t ullUnit;
+        const char *pszUnit;
+    } aunit[] = {{1000000000, " GHz"}, {1000000, " MHz"}, {1000, " kHz"}, {1, " Hz"}};
+    for (const auto &u : aunit)
+        if (ullHz >= u.ullUnit && ullHz % u.ullUnit == 0)
+            return std::to_string(ullHz / u.ullUnit) + u.pszUnit;
+    return "0 Hz";
+}
+
+std::string Trim(const std::string &str)
+{
+    const size_t i = str.find_first_not_of(" \t\r\n");
+    return i == std::string::npos ? "" : str.substr(i, str.find_last_not_of(" \t\r\n") - i + 1);
+}
+
+// The keys of one section of the metadata.
+std::map<std::string, std::string> Section(const std::string &strText, const std::string &strSection)
+{
+    std::map<std::string, std::string> keys;
+    bool fIn = false;
+    size_t i = 0;
+    while (i < strText.size()) {
+        size_t iEnd = strText.find('\n', i);
+        if (iEnd == std::string::npos)
+            iEnd = strText.size();
+        const std::string strLine = Trim(strText.substr(i, iEnd - i));
+        i = iEnd + 1;
+        if (!strLine.empty() && strLine[0] == '[')
+            fIn = strLine == "[" + strSection + "]";
+        else if (fIn && strLine.find('=') != std::string::npos)
+            keys[Trim(strLine.substr(0, strLine.find('=')))] = Trim(strLine.substr(strLine.find('=') + 1));
+    }
+    return keys;
+}
+
+bool Fail(std::string *pstrWhy, const std::string &strWhy)
+{
+    *pstrWhy = strWhy;
+    return false;
+}
+
+}  // namespace
+
+bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, uint64_t ullRateHz,
+                        const std::vector<std::string> &astrBits, std::string *pstrWhy)
+{
+    std::string strMeta = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\ntotal probes=" +
+                          std::to_string(astrBits.size()) + "\nsamplerate=" + RateText(ullRateHz) +
+                          "\ntotal analog=0\n";
+    for (size_t i = 0; i < astrBits.size(); ++i)
+        strMeta += "probe" + std::to_string(i + 1) + "=" + astrBits[i] + "\n";
+    strMeta += "unitsize=1\n";
+    const std::string strVersion = "2";
+    // The archive is written under a temporary name beside the final one
+    // and renamed once whole.
+    std::string strTemp = strPath + ".XXXXXX";
+    const int fd = mkstemp(strTemp.data());
+    if (fd < 0)
+        return Fail(pstrWhy, "cannot write '" + strPath + "': " + strerror(errno));
+    std::string strWhy;
+    bool fOk = fchmod(fd, 0644) == 0;
+    if (!fOk)
+        strWhy = strerror(errno);
+    fOk = fOk && ZipWrite(fd,
+                          {{"version", reinterpret_cast<const BYTE *>(strVersion.data()), strVersion.size()},
+                           {"metadata", reinterpret_cast<const BYTE *>(strMeta.data()), strMeta.size()},
+                           {"logic-1-1", pb, cb}},
+                          &strWhy);
+    if (close(fd) != 0 && fOk) {
+        fOk = false;
+        strWhy = strerror(errno);
+    }
+    if (fOk && rename(strTemp.c_str(), strPath.c_str()) != 0) {
+        fOk = false;
+        strWhy = strerror(errno);
+    }
+    if (!fOk) {
+        unlink(strTemp.c_str());
+        return Fail(pstrWhy, "cannot write '" + strPath + "': " + strWhy);
+    }
+    return true;
+}
+
+bool IoParseSessionFile(const std::vector<BYTE> &abFile, std::vector<BYTE> *pab, std::string *pstrWhy)
+{
+    std::map<std::string, std::vector<BYTE>> entries;
+    if (!ZipRead(abFile, &entries, pstrWhy))
+        return false;
+    auto Text = [&](const char *pszName) {
+        const auto it = entries.find(pszName);
+        return it == entries.end() ? std::string() : std::string(it->second.begin(), it->second.end());
+    };
+    const std::string strVersion = Trim(Text("version"));
+    if (strVersion != "1" && strVersion != "2")
+        return Fail(pstrWhy, "not a sigrok session file (no version 1 or 2)");
+    std::map<std::string, std::string> device = Section(Text("metadata"), "device 1");
+    const std::string strCapture = device["capturefile"];
+    if (strCapture.empty())
+        return Fail(pstrWhy, "the session holds no logic data");
+    const unsigned long cbUnit = device.count("unitsize") ? strtoul(device["unitsize"].c_str(), nullptr, 10) : 1;
+    if (cbUnit < 1 || cbUnit > 8)
+        return Fail(pstrWhy, "unit size '" + device["unitsize"] + "' is not 1 to 8");
+    // Version 2 splits the samples into numbered chunks; version 1 has one.
+    std::vector<BYTE> abUnits;
+    for (unsigned uChunk = 1; entries.count(strCapture + "-" + std::to_string(uChunk)); ++uChunk) {
+        const std::vector<BYTE> &ab = entries[strCapture + "-" + std::to_string(uChunk)];
+        abUnits.insert(abUnits.end(), ab.begin(), ab.end());
+    }
+    if (abUnits.empty() && entries.count(strCapture))
+        abUnits = entries[strCapture];
+    pab->clear();
+    for (size_t i = 0; i + cbUnit <= abUnits.size(); i += cbUnit)
+        pab->push_back(abUnits[i]);
+    return pab->empty() ? Fail(pstrWhy, "the session holds no samples") : true;
+}
+
+}  // namespace plat

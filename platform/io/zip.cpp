@@ -1,0 +1,231 @@
+// The ZIP format by hand, with libdeflate's checksum and inflater: a
+// session file is a few stored entries written with one writev, so that
+// recording a burst costs little more than writing its bytes.
+#include "platform/io/zip.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+
+namespace plat {
+namespace {
+
+constexpr uint32_t kLocalSig = 0x04034B50, kCentralSig = 0x02014B50, kEndSig = 0x06054B50;
+constexpr size_t kLocalSize = 30, kCentralSize = 46, kEndSize = 22;
+constexpr uint16_t kVersion = 20;             // 2.0: stored and deflated entries
+constexpr uint16_t kMadeBy = 3 << 8 | 20;     // on Unix
+constexpr uint32_t kFileMode = 0100644u << 16;
+constexpr uint64_t kMaxField = 0xFFFFFFFFu;
+
+void Put16(std::string *ps, uint16_t u)
+{
+    ps->push_back((char)(u & 0xFF));
+    ps->push_back((char)(u >> 8));
+}
+
+void Put32(std::string *ps, uint32_t u)
+{
+    Put16(ps, (uint16_t)(u & 0xFFFF));
+    Put16(ps, (uint16_t)(u >> 16));
+}
+
+uint16_t Get16(const BYTE *pb)
+{
+    return (uint16_t)(pb[0] | pb[1] << 8);
+}
+
+uint32_t Get32(const BYTE *pb)
+{
+    return (uint32_t)Get16(pb) | (uint32_t)Get16(pb + 2) << 16;
+}
+
+uint32_t Crc(const BYTE *pb, size_t cb)
+{
+    return libdeflate_crc32(0, pb, cb);
+}
+
+// Now as the DOS time and date that ZIP entries carry.
+void DosNow(uint16_t *puTime, uint16_t *puDate)
+{
+    const time_t t = time(nullptr);
+    struct tm tm;
+    localtime_r(&t, &tm);
+    *puTime = (uint16_t)(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+    *puDate = (uint16_t)((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}
+
+// The fields a local header and its central record share, from the version on.
+void PutCommon(std::string *ps, uint16_t uTime, uint16_t uDate, uint32_t uCrc, const ZipEntry &e)
+{
+    Put16(ps, kVersion);
+    Put16(ps, 0);  // flags
+    Put16(ps, 0);  // stored
+    Put16(ps, uTime);
+    Put16(ps, uDate);
+    Put32(ps, uCrc);
+    Put32(ps, (uint32_t)e.cb);
+    Put32(ps, (uint32_t)e.cb);
+    Put16(ps, (uint16_t)e.strName.size());
+    Put16(ps, 0);  // extra field
+}
+
+bool WriteAll(int fd, std::vector<iovec> aiov, std::string *pstrWhy)
+{
+    size_t i = 0;
+    while (i < aiov.size()) {
+        const ssize_t cbDone = writev(fd, &aiov[i], (int)std::min<size_t>(aiov.size() - i, IOV_MAX));
+        if (cbDone < 0 && errno == EINTR)
+            continue;
+        if (cbDone < 0) {
+            *pstrWhy = strerror(errno);
+            return false;
+        }
+        // A short write goes on from the first byte not written.
+        size_t cbLeft = (size_t)cbDone;
+        while (i < aiov.size() && cbLeft >= aiov[i].iov_len)
+            cbLeft -= aiov[i++].iov_len;
+        if (i < aiov.size()) {
+            if (cbDone == 0) {
+                *pstrWhy = "nothing more could be written";
+                return false;
+            }
+            aiov[i].iov_base = static_cast<char *>(aiov[i].iov_base) + cbLeft;
+            aiov[i].iov_len -= cbLeft;
+        }
+    }
+    return true;
+}
+
+bool Fail(std::string *pstrWhy, const std::string &strWhy)
+{
+    *pstrWhy = strWhy;
+    return false;
+}
+
+// An entry's data: stored, or deflated without a zlib header.
+bool Extract(const BYTE *pb, size_t cb, uint16_t uMethod, size_t cbOut, std::vector<BYTE> *pabOut,
+             std::string *pstrWhy)
+{
+    if (uMethod == 0) {
+        if (cb != cbOut)
+            return Fail(pstrWhy, "its stored size and length differ");
+        pabOut->assign(pb, pb + cb);
+        return true;
+    }
+    if (uMethod != 8)
+        return Fail(pstrWhy, "compression method " + std::to_string(uMethod) + " is not read");
+    pabOut->resize(cbOut);
+    libdeflate_decompressor *pdec = libdeflate_alloc_decompressor();
+    if (!pdec)
+        return Fail(pstrWhy, "no memory to inflate it");
+    size_t cbGot = 0;
+    const libdeflate_result res = libdeflate_deflate_decompress(pdec, pb, cb, pabOut->data(), cbOut, &cbGot);
+    libdeflate_free_decompressor(pdec);
+    if (res != LIBDEFLATE_SUCCESS || cbGot != cbOut)
+        return Fail(pstrWhy, "its deflated data is damaged");
+    return true;
+}
+
+}  // namespace
+
+bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy)
+{
+    uint16_t uTime, uDate;
+    DosNow(&uTime, &uDate);
+    // Local headers and data, then the directory and its end record.
+    std::vector<std::string> astrLocal(entries.size());
+    std::vector<iovec> aiov;
+    std::string strCentral;
+    uint64_t ullAt = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry &e = entries[i];
+        const uint32_t uCrc = Crc(e.pb, e.cb);
+        std::string &strLocal = astrLocal[i];
+        Put32(&strLocal, kLocalSig);
+        PutCommon(&strLocal, uTime, uDate, uCrc, e);
+        strLocal += e.strName;
+        Put32(&strCentral, kCentralSig);
+        Put16(&strCentral, kMadeBy);
+        PutCommon(&strCentral, uTime, uDate, uCrc, e);
+        Put16(&strCentral, 0);  // comment
+        Put16(&strCentral, 0);  // disk
+        Put16(&strCentral, 0);  // internal attributes
+        Put32(&strCentral, kFileMode);
+        Put32(&strCentral, (uint32_t)ullAt);
+        strCentral += e.strName;
+        ullAt += strLocal.size() + e.cb;
+        aiov.push_back({strLocal.data(), strLocal.size()});
+        aiov.push_back({const_cast<BYTE *>(e.pb), e.cb});
+    }
+    if (ullAt > kMaxField || entries.size() > 0xFFFF)
+        return Fail(pstrWhy, "too large for a ZIP archive without ZIP64");
+    const size_t cbCentral = strCentral.size();
+    Put32(&strCentral, kEndSig);
+    Put16(&strCentral, 0);
+    Put16(&strCentral, 0);
+    Put16(&strCentral, (uint16_t)entries.size());
+    Put16(&strCentral, (uint16_t)entries.size());
+    Put32(&strCentral, (uint32_t)cbCentral);
+    Put32(&strCentral, (uint32_t)ullAt);
+    Put16(&strCentral, 0);
+    aiov.push_back({strCentral.data(), strCentral.size()});
+    return WriteAll(fd, std::move(aiov), pstrWhy);
+}
+
+bool ZipRead(const std::vector<BYTE> &ab, std::map<std::string, std::vector<BYTE>> *pentries, std::string *pstrWhy)
+{
+    if (ab.size() < kEndSize)
+        return Fail(pstrWhy, "not a ZIP archive");
+    // The end record lies at the end, before a comment of up to 64 kB.
+    size_t iEnd = ab.size() - kEndSize;
+    const size_t iLowest = iEnd > 0xFFFF ? iEnd - 0xFFFF : 0;
+    while (Get32(&ab[iEnd]) != kEndSig) {
+        if (iEnd == iLowest)
+            return Fail(pstrWhy, "not a ZIP archive");
+        --iEnd;
+    }
+    const size_t cEntries = Get16(&ab[iEnd + 10]);
+    const uint64_t cbCentral = Get32(&ab[iEnd + 12]), iCentral = Get32(&ab[iEnd + 16]);
+    if (iCentral == kMaxField || cEntries == 0xFFFF)
+        return Fail(pstrWhy, "a ZIP64 archive, which is not read");
+    if (iCentral + cbCentral > iEnd)
+        return Fail(pstrWhy, "the ZIP directory lies outside the archive");
+    size_t i = (size_t)iCentral;
+    for (size_t n = 0; n < cEntries; ++n) {
+        if (i + kCentralSize > iEnd || Get32(&ab[i]) != kCentralSig)
+            return Fail(pstrWhy, "the ZIP directory is damaged");
+        const uint16_t uFlags = Get16(&ab[i + 8]), uMethod = Get16(&ab[i + 10]);
+        const uint32_t uCrc = Get32(&ab[i + 16]), cbStored = Get32(&ab[i + 20]), cbOut = Get32(&ab[i + 24]);
+        const size_t cbName = Get16(&ab[i + 28]), cbRest = (size_t)Get16(&ab[i + 30]) + Get16(&ab[i + 32]);
+        const uint64_t iLocal = Get32(&ab[i + 42]);
+        if (i + kCentralSize + cbName > iEnd)
+            return Fail(pstrWhy, "the ZIP directory is damaged");
+        const std::string strName(reinterpret_cast<const char *>(&ab[i + kCentralSize]), cbName);
+        const std::string strEntry = "entry '" + strName + "': ";
+        if (cbStored == kMaxField || cbOut == kMaxField || iLocal == kMaxField)
+            return Fail(pstrWhy, strEntry + "ZIP64, which is not read");
+        if (uFlags & 1)
+            return Fail(pstrWhy, strEntry + "encrypted");
+        if (iLocal + kLocalSize > ab.size() || Get32(&ab[iLocal]) != kLocalSig)
+            return Fail(pstrWhy, strEntry + "its header is damaged");
+        const uint64_t iData = iLocal + kLocalSize + Get16(&ab[iLocal + 26]) + Get16(&ab[iLocal + 28]);
+        if (iData + cbStored > ab.size())
+            return Fail(pstrWhy, strEntry + "it runs past the end of the archive");
+        std::vector<BYTE> abOut;
+        std::string strWhy;
+        if (!Extract(ab.data() + iData, cbStored, uMethod, cbOut, &abOut, &strWhy))
+            return Fail(pstrWhy, strEntry + strWhy);
+        if (Crc(abOut.data(), abOut.size()) != uCrc)
+            return Fail(pstrWhy, strEntry + "its checksum does not match");
+        (*pentries)[strName] = std::move(abOut);
+        i += kCentralSize + cbName + cbRest;
+    }
+    return true;
+}
+
+}  // namespace plat
