@@ -15,7 +15,7 @@ file(GLOB FUZZ_IO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/io/*.cp
 add_library(fuzz_io STATIC ${FUZZ_IO_SOURCES})
 target_include_directories(fuzz_io PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(fuzz_io PRIVATE ${FUZZ_COMPILE_OPTIONS})
-target_link_libraries(fuzz_io PUBLIC Threads::Threads PkgConfig::LIBCAP)
+target_link_libraries(fuzz_io PUBLIC Threads::Threads PkgConfig::LIBCAP PkgConfig::LIBDEFLATE)
 
 add_executable(number_fuzz fuzz/number_fuzz.cpp common/number.cpp)
 target_include_directories(number_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
@@ -24,7 +24,10 @@ add_executable(bench_fuzz fuzz/bench_fuzz.cpp)
 target_link_libraries(bench_fuzz PRIVATE fuzz_io)
 target_compile_definitions(bench_fuzz PRIVATE FUZZ_DATA_DIR="${CMAKE_SOURCE_DIR}/fuzz/data")
 
-foreach(target number_fuzz bench_fuzz)
+add_executable(session_fuzz fuzz/session_fuzz.cpp)
+target_link_libraries(session_fuzz PRIVATE fuzz_io)
+
+foreach(target number_fuzz bench_fuzz session_fuzz)
   target_compile_options(${target} PRIVATE ${FUZZ_COMPILE_OPTIONS})
   target_link_options(${target} PRIVATE ${FUZZ_LINK_OPTIONS})
 endforeach()

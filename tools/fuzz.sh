@@ -11,10 +11,10 @@ build=${2:-build-fuzz}
 tools/deps.sh clang-14 libclang-rt-14-dev
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DSAMPLE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target number_fuzz bench_fuzz
+cmake --build "$build" -j"$(nproc)" --target number_fuzz bench_fuzz session_fuzz
 
 status=0
-for name in number bench; do
+for name in number bench session; do
   corpus=$build/corpus-$name
   findings=$build/findings-$name
   log=$build/fuzz-$name.log

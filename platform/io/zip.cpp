@@ -21,6 +21,8 @@ constexpr uint16_t kVersion = 20;             // 2.0: stored and deflated entrie
 constexpr uint16_t kMadeBy = 3 << 8 | 20;     // on Unix
 constexpr uint32_t kFileMode = 0100644u << 16;
 constexpr uint64_t kMaxField = 0xFFFFFFFFu;
+// More than this unpacked is refused: no sample buffer could hold it.
+constexpr uint64_t kMaxUnpacked = 4ull << 30;
 
 void Put16(std::string *ps, uint16_t u)
 {
@@ -119,6 +121,9 @@ bool Extract(const BYTE *pb, size_t cb, uint16_t uMethod, size_t cbOut, std::vec
     }
     if (uMethod != 8)
         return Fail(pstrWhy, "compression method " + std::to_string(uMethod) + " is not read");
+    // Deflate shrinks data at most about 1032 times; a larger claim is false.
+    if (cbOut / 1032 > cb + 1)
+        return Fail(pstrWhy, "its length is more than its deflated data can hold");
     pabOut->resize(cbOut);
     libdeflate_decompressor *pdec = libdeflate_alloc_decompressor();
     if (!pdec)
@@ -196,6 +201,7 @@ bool ZipRead(const std::vector<BYTE> &ab, std::map<std::string, std::vector<BYTE
     if (iCentral + cbCentral > iEnd)
         return Fail(pstrWhy, "the ZIP directory lies outside the archive");
     size_t i = (size_t)iCentral;
+    uint64_t cbUnpacked = 0;
     for (size_t n = 0; n < cEntries; ++n) {
         if (i + kCentralSize > iEnd || Get32(&ab[i]) != kCentralSig)
             return Fail(pstrWhy, "the ZIP directory is damaged");
@@ -216,6 +222,9 @@ bool ZipRead(const std::vector<BYTE> &ab, std::map<std::string, std::vector<BYTE
         const uint64_t iData = iLocal + kLocalSize + Get16(&ab[iLocal + 26]) + Get16(&ab[iLocal + 28]);
         if (iData + cbStored > ab.size())
             return Fail(pstrWhy, strEntry + "it runs past the end of the archive");
+        cbUnpacked += cbOut;
+        if (cbUnpacked > kMaxUnpacked)
+            return Fail(pstrWhy, "the archive unpacks to more than 4 GiB");
         std::vector<BYTE> abOut;
         std::string strWhy;
         if (!Extract(ab.data() + iData, cbStored, uMethod, cbOut, &abOut, &strWhy))

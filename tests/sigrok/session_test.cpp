@@ -36,6 +36,46 @@ TEST_F(SessionLine, ACaptureOfSigrokCliPlaysBack)
         ASSERT_EQ(ab[i], (BYTE)(i % 3000)) << i;
 }
 
+// A length that the deflated data cannot hold is refused before memory is
+// taken for it.
+TEST_F(SessionLine, AFalseLengthIsRefused)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    const std::string strFile = m_strDir + "/cli.sr";
+    int iStatus;
+    srtest::Run("sigrok-cli --driver demo:analog_channels=0 --samples 1000 -o " + strFile, &iStatus);
+    ASSERT_EQ(iStatus, 0);
+    std::vector<BYTE> ab = srtest::ReadAll(strFile);
+    const std::string str(ab.begin(), ab.end());
+    // The directory's record of the samples: its name lies 46 bytes in, the length 24.
+    const size_t iRecord = str.rfind("logic-1-1") - 46;
+    ASSERT_EQ(str.compare(iRecord, 4, "PK\x01\x02"), 0);
+    ab[iRecord + 27] = 0x40;
+    srtest::WriteAll(strFile, ab);
+    std::string strError;
+    EXPECT_FALSE(plat::IoBusUseBenchText("0x300 sr cli.sr\n", "my.bench", m_strDir.c_str(), &strError));
+    EXPECT_NE(strError.find("entry 'logic-1-1': its length is more than its deflated data can hold"),
+              std::string::npos)
+        << strError;
+}
+
+// Sixteen channels make two-byte units: the port reads the first byte of each.
+TEST_F(SessionLine, TheFirstEightOfSixteenChannelsPlayBack)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    const std::string strFile = m_strDir + "/wide.sr";
+    int iStatus;
+    srtest::Run("sigrok-cli --driver demo:analog_channels=0:logic_channels=16 --samples 2000 -o " + strFile, &iStatus);
+    ASSERT_EQ(iStatus, 0);
+    const std::vector<BYTE> abUnits = srtest::Run("sigrok-cli -i " + strFile + " -O binary", &iStatus);
+    ASSERT_EQ(abUnits.size(), 4000u);
+    std::vector<BYTE> abLow;
+    for (size_t i = 0; i < abUnits.size(); i += 2)
+        abLow.push_back(abUnits[i]);
+    UseBench("0x300 sr " + strFile + "\n");
+    EXPECT_EQ(Capture(0x300, 2000), abLow);
+}
+
 TEST_F(SessionLine, ARecordingPlaysBack)
 {
     setenv("PM_RECORD", m_strDir.c_str(), 1);
