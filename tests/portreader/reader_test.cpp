@@ -59,7 +59,7 @@ void FakeInsb(USHORT usPort, BYTE *pb, size_t cb)
 
 const plat::IoHardwareCalls kFake = {FakeIoperm, FakeSetRawio, FakeInsb, "/nonexistent/lockdown"};
 
-IOPL_CODE __attribute__((optimize("no-optimize-sibling-calls"))) void Sample(USHORT usPort, BYTE *pb, ULONG cb)
+IOPL_CODE void Sample(USHORT usPort, BYTE *pb, ULONG cb)
 {
     IoDisableInterrupts();
     IoRepInsb(usPort, IoQueryDataSelector(), (ULONG)(uintptr_t)pb, cb);
