@@ -1,5 +1,7 @@
 #include "platform/frame/framedraw.h"
 
+#include <algorithm>
+
 #include "platform/gpi/helpers.h"
 #include "platform/text/font.h"
 
@@ -17,6 +19,26 @@ const LONG alIconColor[16] = {
 ULONG RowBytes(ULONG cx, ULONG cBits) { return (cx * cBits + 31) / 32 * 4; }
 
 bool Bit(const BYTE *pb, ULONG cbRow, ULONG x, ULONG y) { return (pb[y * cbRow + x / 8] >> (7 - x % 8)) & 1; }
+
+// Where AND is 1 and XOR 0 the ground shows through.
+bool Clear(const ICONIMAGE *pImg, ULONG cbMask, ULONG x, ULONG y) {
+    return Bit(pImg->pbAnd, cbMask, x, y) && !Bit(pImg->pbXor, cbMask, x, y);
+}
+
+// The smallest rectangle of the image that holds every pixel it draws.
+RECTL InkBox(const ICONIMAGE *pImg) {
+    ULONG cbMask = RowBytes(pImg->cx, 1);
+    RECTL rcl = {(LONG)pImg->cx, (LONG)pImg->cy, 0, 0};
+    for (ULONG y = 0; y < pImg->cy; y++)
+        for (ULONG x = 0; x < pImg->cx; x++) {
+            if (Clear(pImg, cbMask, x, y)) continue;
+            rcl.xLeft = std::min(rcl.xLeft, (LONG)x);
+            rcl.yBottom = std::min(rcl.yBottom, (LONG)y);
+            rcl.xRight = std::max(rcl.xRight, (LONG)x + 1);
+            rcl.yTop = std::max(rcl.yTop, (LONG)y + 1);
+        }
+    return rcl.xRight > rcl.xLeft ? rcl : RECTL{0, 0, (LONG)pImg->cx, (LONG)pImg->cy};
+}
 
 }  // namespace
 
@@ -63,16 +85,18 @@ const ICONIMAGE *PaintPickImage(const ICONTEMPLATE *pIcon, LONG cx, LONG cy) {
     return pFit ? pFit : pSmallest;
 }
 
-// Where AND is 1 and XOR 0 the ground shows through.
+// What the image draws is centred, not its whole cell: an image with clear
+// margins may be larger than rcl and still show all it draws inside rcl.
 void PaintIcon(HPS hps, const ICONTEMPLATE *pIcon, const RECTL &rcl) {
     const ICONIMAGE *pImg = PaintPickImage(pIcon, rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom);
     if (!pImg) return;
-    LONG x0 = rcl.xLeft + (rcl.xRight - rcl.xLeft - pImg->cx) / 2;
-    LONG y0 = rcl.yBottom + (rcl.yTop - rcl.yBottom - pImg->cy) / 2;
+    RECTL ri = InkBox(pImg);
+    LONG x0 = rcl.xLeft + (rcl.xRight - rcl.xLeft - (ri.xRight - ri.xLeft)) / 2 - ri.xLeft;
+    LONG y0 = rcl.yBottom + (rcl.yTop - rcl.yBottom - (ri.yTop - ri.yBottom)) / 2 - ri.yBottom;
     ULONG cbColor = RowBytes(pImg->cx, 4), cbMask = RowBytes(pImg->cx, 1);
     for (ULONG y = 0; y < pImg->cy; y++) {
         for (ULONG x = 0; x < pImg->cx; x++) {
-            if (Bit(pImg->pbAnd, cbMask, x, y) && !Bit(pImg->pbXor, cbMask, x, y)) continue;
+            if (Clear(pImg, cbMask, x, y)) continue;
             BYTE b = pImg->pbColor[y * cbColor + x / 2];
             LONG lColor = alIconColor[x % 2 == 0 ? b >> 4 : b & 0x0F];
             GpiFillBox(hps, x0 + (LONG)x, y0 + (LONG)y, x0 + (LONG)x + 1, y0 + (LONG)y + 1, lColor);

@@ -23,7 +23,8 @@ void PaintEmbossedText(HPS hps, LONG x, LONG yBaseline, const std::string &str, 
 LONG PaintTextWidth(const std::string &str, bool fMnemonic);
 
 // The icon image that fits best in cx x cy (the largest that fits, else the
-// smallest), drawn centred in rcl; null when the icon has no image.
+// smallest), drawn with the pixels it draws centred in rcl; null when the
+// icon has no image.
 const ICONIMAGE *PaintPickImage(const ICONTEMPLATE *pIcon, LONG cx, LONG cy);
 void PaintIcon(HPS hps, const ICONTEMPLATE *pIcon, const RECTL &rcl);
 

@@ -6,6 +6,7 @@
 #include "platform/frame/frame.h"
 #include "platform/frame/framedraw.h"
 #include "platform/text/font.h"
+#include "platform/text/language.h"
 
 namespace plat {
 
@@ -20,24 +21,49 @@ constexpr LONG POPUP_RIGHT = 18;
 constexpr LONG POPUP_MIN_CX = 60;
 constexpr LONG SEPARATOR_CY = 7;
 
-const MENUITEMDEF amiSysFull[] = {
+// The system menu, with and without the minimize item, in each language of
+// the platform's own texts.
+const MENUITEMDEF amiSysEn[] = {
     {MIS_TEXT | MIS_SYSCOMMAND, MIA_DISABLED, SC_RESTORE, "~Restore", nullptr},
     {MIS_TEXT | MIS_SYSCOMMAND, 0, SC_MINIMIZE, "Mi~nimize", nullptr},
     {MIS_SEPARATOR, 0, MIT_NONE, nullptr, nullptr},
     {MIS_TEXT | MIS_SYSCOMMAND, 0, SC_CLOSE, "~Close", nullptr},
 };
-const MENUITEMDEF amiSysNoMin[] = {
+const MENUITEMDEF amiSysEnNoMin[] = {
     {MIS_TEXT | MIS_SYSCOMMAND, MIA_DISABLED, SC_RESTORE, "~Restore", nullptr},
     {MIS_TEXT | MIS_SYSCOMMAND, MIA_DISABLED, SC_MINIMIZE, "Mi~nimize", nullptr},
     {MIS_SEPARATOR, 0, MIT_NONE, nullptr, nullptr},
     {MIS_TEXT | MIS_SYSCOMMAND, 0, SC_CLOSE, "~Close", nullptr},
 };
-const MENUTEMPLATE mtSysFull = {865, 4, amiSysFull};
-const MENUTEMPLATE mtSysNoMin = {865, 4, amiSysNoMin};
-const MENUITEMDEF amiSysBarFull[] = {{MIS_SUBMENU, 0, FID_SYSMENU, nullptr, &mtSysFull}};
-const MENUITEMDEF amiSysBarNoMin[] = {{MIS_SUBMENU, 0, FID_SYSMENU, nullptr, &mtSysNoMin}};
-const MENUTEMPLATE mtSysBarFull = {865, 1, amiSysBarFull};
-const MENUTEMPLATE mtSysBarNoMin = {865, 1, amiSysBarNoMin};
+const MENUITEMDEF amiSysNo[] = {
+    {MIS_TEXT | MIS_SYSCOMMAND, MIA_DISABLED, SC_RESTORE, "~Gjenopprett", nullptr},
+    {MIS_TEXT | MIS_SYSCOMMAND, 0, SC_MINIMIZE, "~Minimer", nullptr},
+    {MIS_SEPARATOR, 0, MIT_NONE, nullptr, nullptr},
+    {MIS_TEXT | MIS_SYSCOMMAND, 0, SC_CLOSE, "~Lukk", nullptr},
+};
+const MENUITEMDEF amiSysNoNoMin[] = {
+    {MIS_TEXT | MIS_SYSCOMMAND, MIA_DISABLED, SC_RESTORE, "~Gjenopprett", nullptr},
+    {MIS_TEXT | MIS_SYSCOMMAND, MIA_DISABLED, SC_MINIMIZE, "~Minimer", nullptr},
+    {MIS_SEPARATOR, 0, MIT_NONE, nullptr, nullptr},
+    {MIS_TEXT | MIS_SYSCOMMAND, 0, SC_CLOSE, "~Lukk", nullptr},
+};
+const MENUTEMPLATE amtSys[2][2] = {  // [language][with minimize]
+    {{865, 4, amiSysEnNoMin}, {865, 4, amiSysEn}},
+    {{865, 4, amiSysNoNoMin}, {865, 4, amiSysNo}},
+};
+const MENUITEMDEF aamiSysBar[2][2][1] = {
+    {{{MIS_SUBMENU, 0, FID_SYSMENU, nullptr, &amtSys[0][0]}}, {{MIS_SUBMENU, 0, FID_SYSMENU, nullptr, &amtSys[0][1]}}},
+    {{{MIS_SUBMENU, 0, FID_SYSMENU, nullptr, &amtSys[1][0]}}, {{MIS_SUBMENU, 0, FID_SYSMENU, nullptr, &amtSys[1][1]}}},
+};
+const MENUTEMPLATE amtSysBar[2][2] = {
+    {{865, 1, aamiSysBar[0][0]}, {865, 1, aamiSysBar[0][1]}},
+    {{865, 1, aamiSysBar[1][0]}, {865, 1, aamiSysBar[1][1]}},
+};
+
+// The language is looked up for every new system menu.
+const MENUTEMPLATE *SysMenuBar(bool fMinimize) {
+    return &amtSysBar[PlatformLanguage() == LANGUAGE_NORWEGIAN ? 1 : 0][fMinimize ? 1 : 0];
+}
 
 LONG ItemHeight(const MENUITEMDEF &mid) { return (mid.afStyle & MIS_SEPARATOR) ? SEPARATOR_CY : FontHeight() + 5; }
 
@@ -121,16 +147,19 @@ void PaintBar(HPS hps, HWND hwnd, const MENU *pm) {
 }
 
 // The system menu button: the frame's icon on a button face, or, without
-// an icon, the classic bar.
+// an icon, the classic bar. The icon stays off the dark edges of the bevel
+// (two pixels at the right and the bottom, one at the left and the top,
+// where the inner edge has the face's colour); pressed, it moves down-right.
 void PaintSysMenu(HPS hps, HWND hwnd, const MENU *pm) {
     RECTL r = LookWindowRect(hwnd);
     PaintButtonFace(hps, r, pm->fMenuMode);
     LONG d = pm->fMenuMode ? 1 : 0;
-    RECTL ri = {r.xLeft + 1 + d, r.yBottom + 1 - d, r.xRight - 1 + d, r.yTop - 1 - d};
-    if (pm->pIcon && PaintPickImage(pm->pIcon, ri.xRight - ri.xLeft, ri.yTop - ri.yBottom)) {
-        PaintIcon(hps, pm->pIcon, ri);
+    RECTL rf = {r.xLeft + 1 + d, r.yBottom + 2 - d, r.xRight - 2 + d, r.yTop - 1 - d};
+    if (pm->pIcon && PaintPickImage(pm->pIcon, rf.xRight - rf.xLeft, rf.yTop - rf.yBottom)) {
+        PaintIcon(hps, pm->pIcon, rf);
         return;
     }
+    RECTL ri = {r.xLeft + 1 + d, r.yBottom + 1 - d, r.xRight - 1 + d, r.yTop - 1 - d};
     LONG xMid = (ri.xLeft + ri.xRight) / 2, yMid = (ri.yBottom + ri.yTop) / 2;
     GpiFillBox(hps, xMid - 5, yMid - 2, xMid + 6, yMid + 2, CLR_BLACK);
     GpiFillBox(hps, xMid - 6, yMid - 1, xMid + 5, yMid + 3, SYSCLR_BUTTONLIGHT);
@@ -160,7 +189,7 @@ MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
     pm->flStyle = WinQueryWindowStyle(hwnd) & (MS_ACTIONBAR | MS_SYSMENU);
     if (pm->flStyle & MS_SYSMENU) {
         ULONG fl = mp1 ? *static_cast<const ULONG *>(mp1) : 0;
-        Load(pm, (fl & (FCF_MINBUTTON | FCF_HIDEBUTTON)) ? &mtSysBarFull : &mtSysBarNoMin);
+        Load(pm, SysMenuBar(fl & (FCF_MINBUTTON | FCF_HIDEBUTTON)));
     } else {
         Load(pm, static_cast<const MENUTEMPLATE *>(mp1));
     }

@@ -204,6 +204,12 @@ bool LoadFont(PCSZ pszPath, FONTDATA *pfd)
             }
     for (int b = 0; b < 256; b++)
         StoreGlyph(pfd, (BYTE)b, Cp865ToUnicode((BYTE)b), arg[b]);
+    // This face's blank is half a digit wide, too narrow for texts that are
+    // spaced out with blanks to stand over columns, such as headings over
+    // rows of buttons: the blanks (0xFF is the no-break space) are made as
+    // wide as a digit.
+    for (BYTE b : {(BYTE)' ', (BYTE)0xFF})
+        pfd->ag[b].cxAdvance = std::max(pfd->ag[b].cxAdvance, pfd->ag['0'].cxAdvance);
 
     LONG cxLetters = 0;
     for (int i = 0; i < 26; i++)

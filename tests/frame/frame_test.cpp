@@ -1,6 +1,10 @@
 // The standard window: its making, its layout and look, the notifications
 // and the close request it passes to the client, and the clearing of the
 // client's background.
+#include <stdlib.h>
+
+#include "platform/frame/frame.h"
+#include "platform/frame/menu.h"
 #include "platform/text/font.h"
 #include "tests/frame/fixture.h"
 
@@ -46,6 +50,58 @@ TEST(StdWindow, ClientGetsCreateDuringTheCallAndTheFrameStaysHidden) {
     EXPECT_STREQ(sz, "Renamed");
     WinDestroyWindow(hwndFrame);
     EXPECT_FALSE(WinIsWindow(hab, hwndClient));
+}
+
+// The system menu's texts follow the language of the locale variables, the
+// first of LC_ALL, LC_MESSAGES and LANG that is set and not empty.
+TEST(StdWindow, SystemMenuTextsFollowTheLocale) {
+    HAB hab = pmtest::Init();
+    WinRegisterClass(hab, "frametest.locale", WinDefWindowProc, 0, 0);
+    const std::vector<std::string> english = {"~Restore", "Mi~nimize", "", "~Close"},
+                                   norwegian = {"~Gjenopprett", "~Minimer", "", "~Lukk"};
+    const struct {
+        const char *pszAll, *pszMessages, *pszLang;  // null: not set
+        bool fNorwegian;
+    } kCases[] = {
+        {nullptr, nullptr, nullptr, false},
+        {nullptr, nullptr, "nb_NO.UTF-8", true},
+        {nullptr, nullptr, "nn_NO", true},
+        {nullptr, nullptr, "no", true},
+        {nullptr, nullptr, "nbx_NO", false},
+        {nullptr, nullptr, "en_GB.UTF-8", false},
+        {nullptr, "nb_NO.UTF-8", "en_US.UTF-8", true},
+        {nullptr, "C", "nb_NO.UTF-8", false},
+        {"C", "nb_NO", "nb_NO", false},
+        {"nn_NO@nynorsk", "C", "C", true},
+        {"", "", "nb_NO", true},
+    };
+    for (const auto &c : kCases) {
+        std::string strCase = std::string("LC_ALL=") + (c.pszAll ? c.pszAll : "(unset)") + " LC_MESSAGES=" +
+                              (c.pszMessages ? c.pszMessages : "(unset)") + " LANG=" + (c.pszLang ? c.pszLang : "(unset)");
+        const char *apszNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+        const char *apszValues[] = {c.pszAll, c.pszMessages, c.pszLang};
+        for (int i = 0; i < 3; i++)
+            apszValues[i] ? setenv(apszNames[i], apszValues[i], 1) : unsetenv(apszNames[i]);
+        ULONG fl = 0x41004817;
+        HWND hwndClient = 0;
+        HWND hwndFrame = WinCreateStdWindow(HWND_DESKTOP, FS_BORDER, &fl, "frametest.locale", "Locale", 0, NULLHANDLE,
+                                            ID_RESOURCES, &hwndClient);
+        ASSERT_NE(hwndFrame, 0u) << strCase;
+        WinSetWindowPos(hwndFrame, HWND_TOP, 0, 10, 640, 430, SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+        ASSERT_TRUE(plat::TestRunUntilIdle());
+        HWND hwndSys = WinWindowFromID(hwndFrame, FID_SYSMENU);
+        WinSendMsg(hwndSys, plat::MM_OPEN, MPVOID, MPVOID);
+        ASSERT_TRUE(plat::TestRunUntilIdle());
+        HWND hwndPopup = OpenSubmenu(hwndSys);
+        ASSERT_NE(hwndPopup, 0u) << strCase;
+        std::vector<std::string> astr;
+        for (const plat::MENUITEM &mi : plat::MenuData(hwndPopup)->aItems) astr.push_back(mi.strText);
+        EXPECT_EQ(astr, c.fNorwegian ? norwegian : english) << strCase;
+        WinSendMsg(hwndSys, plat::MM_CANCEL, MPVOID, MPVOID);
+        WinDestroyWindow(hwndFrame);
+        ASSERT_TRUE(plat::TestRunUntilIdle());
+    }
+    setenv("LC_ALL", "C", 1);
 }
 
 TEST(StdWindow, UnknownClientClassFailsTheWholeWindow) {
@@ -155,9 +211,11 @@ TEST_F(Frame, TitleBarColoursFollowActivation) {
 
 TEST_F(Frame, SystemMenuShowsTheSmallIcon) {
     RECTL r = ChildPos(FID_SYSMENU);
-    // The 16 x 16 image is centred in the button's inside.
-    LONG x0 = r.xLeft + 1 + (r.xRight - r.xLeft - 2 - 16) / 2,
-         y0 = 10 + r.yBottom + 1 + (r.yTop - r.yBottom - 2 - 16) / 2;
+    // What the 16 x 16 image draws (12 x 12, inside a clear margin of 2) is
+    // centred in the face that the bevel's dark edges leave: 1 pixel in from
+    // the left and the top, 2 from the right and the bottom.
+    LONG cxFace = r.xRight - r.xLeft - 3, cyFace = r.yTop - r.yBottom - 3;
+    LONG x0 = r.xLeft + 1 + (cxFace - 12) / 2 - 2, y0 = 10 + r.yBottom + 2 + (cyFace - 12) / 2 - 2;
     EXPECT_EQ(plat::TestPixel(x0 + 8, y0 + 8), 0xFF0000u);
     EXPECT_EQ(plat::TestPixel(x0 + 2, y0 + 2), 0xFFFF00u);
     EXPECT_EQ(plat::TestPixel(x0 + 3, y0 + 3), 0xFF0000u);
