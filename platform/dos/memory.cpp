@@ -29,11 +29,11 @@ Blocks &Blk() {
     return *pblk;
 }
 
-constexpr ULONG kKnownFlags = PAG_READ | PAG_WRITE | PAG_COMMIT;
-constexpr size_t kCbHuge = 2u << 20;
+constexpr ULONG KNOWN_FLAGS = PAG_READ | PAG_WRITE | PAG_COMMIT;
+constexpr size_t CB_HUGE = 2u << 20;
 // Between two steps of a commit the room is looked at again, so that memory
 // taken meanwhile by others stops the commit before the kernel's killer would.
-constexpr size_t kCbCommitStep = 64u << 20;
+constexpr size_t CB_COMMIT_STEP = 64u << 20;
 
 // What the memory limits leave, and with fMapping also the rlimits, which
 // count a block whole from the moment it is mapped.
@@ -53,12 +53,12 @@ uint64_t Room(bool fMapping) {
 // memset instead of page by page.
 void *MapBlock(size_t cbMap, int prot) {
     const int fl = MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT;
-    if (cbMap >= kCbHuge) {
-        size_t cbSpan = cbMap + kCbHuge - (size_t)sysconf(_SC_PAGESIZE);
+    if (cbMap >= CB_HUGE) {
+        size_t cbSpan = cbMap + CB_HUGE - (size_t)sysconf(_SC_PAGESIZE);
         void *pv = mmap(nullptr, cbSpan, prot, fl, -1, 0);
         if (pv != MAP_FAILED) {
             uintptr_t ulSpan = (uintptr_t)pv;
-            uintptr_t ulBase = (ulSpan + kCbHuge - 1) & ~(uintptr_t)(kCbHuge - 1);
+            uintptr_t ulBase = (ulSpan + CB_HUGE - 1) & ~(uintptr_t)(CB_HUGE - 1);
             if (ulBase != ulSpan)
                 munmap(pv, ulBase - ulSpan);
             if (ulSpan + cbSpan != ulBase + cbMap)
@@ -97,10 +97,10 @@ bool Populate(BYTE *pb, size_t cb, bool fWrite) {
 // The whole block in steps; before each step after the first, what is still
 // to come must fit the room left.
 bool Commit(BYTE *pb, size_t cbMap, bool fWrite) {
-    for (size_t ib = 0; ib < cbMap; ib += kCbCommitStep) {
+    for (size_t ib = 0; ib < cbMap; ib += CB_COMMIT_STEP) {
         if (ib != 0 && cbMap - ib > Room(false))
             return false;
-        if (!Populate(pb + ib, std::min(kCbCommitStep, cbMap - ib), fWrite))
+        if (!Populate(pb + ib, std::min(CB_COMMIT_STEP, cbMap - ib), fWrite))
             return false;
     }
     return true;
@@ -126,7 +126,7 @@ using namespace plat;
 // one the kernel cannot commit: both before the commit could call the
 // out-of-memory killer, which no form of commit of anonymous memory avoids.
 APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag) {
-    if (ppb == nullptr || cb == 0 || (flag & ~kKnownFlags) != 0 ||
+    if (ppb == nullptr || cb == 0 || (flag & ~KNOWN_FLAGS) != 0 ||
         (flag & (PAG_READ | PAG_WRITE)) == 0)
         return ERROR_INVALID_PARAMETER;
     {

@@ -16,7 +16,7 @@
 namespace plat {
 namespace {
 
-constexpr uint64_t kMB = 1 << 20;
+constexpr uint64_t BYTES_PER_MB = 1 << 20;
 
 bool ReadSmallFile(const std::string &strPath, std::string *pstr) {
     int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -66,7 +66,7 @@ bool LimitFile(const std::string &strPath, uint64_t *pull) {
 // What a limit leaves free: what it allows, less what is in use, less a
 // margin for everything else the process and its neighbours still need.
 void Tighten(uint64_t *pcbRoom, uint64_t cbLimit, uint64_t cbUsed) {
-    uint64_t cbMargin = std::clamp<uint64_t>(cbLimit / 8, 16 * kMB, 256 * kMB);
+    uint64_t cbMargin = std::clamp<uint64_t>(cbLimit / 8, 16 * BYTES_PER_MB, 256 * BYTES_PER_MB);
     uint64_t cbFree = cbUsed + cbMargin >= cbLimit ? 0 : cbLimit - cbUsed - cbMargin;
     *pcbRoom = std::min(*pcbRoom, cbFree);
 }

@@ -22,9 +22,9 @@ struct Slot {
 
 // A handle is the slot's index + 1 in its low bits and the slot's generation
 // above them; closing bumps the generation, so an old handle stops matching.
-constexpr ULONG kIndexBits = 12;
-constexpr ULONG kIndexMask = (1u << kIndexBits) - 1;
-constexpr ULONG kGenMask = (1u << (32 - kIndexBits)) - 1;
+constexpr ULONG INDEX_BITS = 12;
+constexpr ULONG INDEX_MASK = (1u << INDEX_BITS) - 1;
+constexpr ULONG GEN_MASK = (1u << (32 - INDEX_BITS)) - 1;
 
 struct Table {
     std::vector<Slot> aslot;
@@ -39,12 +39,12 @@ Table &Tab() {
 }
 
 Slot *FindLocked(LHANDLE h, SemKind kind) {
-    ULONG i = h & kIndexMask;
+    ULONG i = h & INDEX_MASK;
     Table &tab = Tab();
     if (i == 0 || i > tab.aslot.size())
         return nullptr;
     Slot &slot = tab.aslot[i - 1];
-    if (slot.kind != kind || slot.gen != h >> kIndexBits)
+    if (slot.kind != kind || slot.gen != h >> INDEX_BITS)
         return nullptr;
     return &slot;
 }
@@ -65,7 +65,7 @@ APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidO
     if (!tab.aiFree.empty()) {
         i = tab.aiFree.front();
         tab.aiFree.pop_front();
-    } else if (tab.aslot.size() < kIndexMask) {
+    } else if (tab.aslot.size() < INDEX_MASK) {
         i = tab.aslot.size();
         tab.aslot.emplace_back();
     } else {
@@ -77,7 +77,7 @@ APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidO
     slot.tidOwner = tidOwner;
     slot.cRequests = tidOwner != 0 ? 1 : 0;
     slot.cWaiters = 0;
-    *ph = slot.gen << kIndexBits | (i + 1);
+    *ph = slot.gen << INDEX_BITS | (i + 1);
     SyncCondition().notify_all();
     return NO_ERROR;
 }
@@ -92,8 +92,8 @@ APIRET CloseSem(LHANDLE h, SemKind kind) {
     if (pslot->cWaiters != 0 || pslot->tidOwner != 0)
         return ERROR_SEM_BUSY;
     pslot->kind = SEM_FREE;
-    pslot->gen = (pslot->gen + 1) & kGenMask;
-    Tab().aiFree.push_back((h & kIndexMask) - 1);
+    pslot->gen = (pslot->gen + 1) & GEN_MASK;
+    Tab().aiFree.push_back((h & INDEX_MASK) - 1);
     SyncCondition().notify_all();
     return NO_ERROR;
 }

@@ -19,9 +19,9 @@ namespace {
 // far larger than those the 8 KiB stacks were sized for. Sanitizers add
 // redzones and their own per-thread state to every frame, hence 1 MiB there.
 #ifdef SAMPLE_SANITIZED
-constexpr size_t kStackMinimum = 1024 * 1024;
+constexpr size_t STACK_MINIMUM = 1024 * 1024;
 #else
-constexpr size_t kStackMinimum = 128 * 1024;
+constexpr size_t STACK_MINIMUM = 128 * 1024;
 #endif
 
 struct Registry {
@@ -81,7 +81,7 @@ const std::vector<ThreadState *> &LiveThreadsLocked() {
 }
 
 ULONG ThreadStackMinimum() {
-    return kStackMinimum;
+    return STACK_MINIMUM;
 }
 
 // A thread whose wait could return now is busy even if it has not yet run:
@@ -109,7 +109,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG 
     if (ptid == nullptr || pfn == nullptr || flag != CREATE_READY)
         return ERROR_INVALID_PARAMETER;
     size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
-    size_t cb = std::max((size_t)cbStack, kStackMinimum);
+    size_t cb = std::max((size_t)cbStack, STACK_MINIMUM);
     cb = (cb + cbPage - 1) / cbPage * cbPage;
 
     // Registered before it runs, so that a thread that has not started yet

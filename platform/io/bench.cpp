@@ -13,9 +13,9 @@
 namespace plat {
 namespace {
 
-constexpr ULONG kMaxNsPerRead = 1000000000;
+constexpr ULONG MAX_NS_PER_READ = 1000000000;
 // No buffer can be larger, so a longer recording could never be played whole.
-constexpr uint64_t kMaxDataFile = 1ull << 30;
+constexpr uint64_t MAX_DATA_FILE = 1ull << 30;
 
 // The whole of a file, or false with errno set.
 bool ReadFile(const std::string &strPath, std::vector<BYTE> *pab)
@@ -123,8 +123,8 @@ private:
             return Fail("bus-ns needs the nanoseconds that one port read takes");
         if (!ParseNumber(words[1], &ull))
             return Fail("bad number '" + words[1] + "'");
-        if (ull < 1 || ull > kMaxNsPerRead)
-            return Fail("bus-ns must lie between 1 and " + std::to_string(kMaxNsPerRead));
+        if (ull < 1 || ull > MAX_NS_PER_READ)
+            return Fail("bus-ns must lie between 1 and " + std::to_string(MAX_NS_PER_READ));
         if (!End(words, 2))
             return false;
         m_ulBusNsLine = m_ulLine;
@@ -171,7 +171,7 @@ private:
             struct stat st;
             if (stat(strPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
                 return Fail("data file '" + strPath + "' is not a regular file");
-            if (stat(strPath.c_str(), &st) == 0 && (uint64_t)st.st_size > kMaxDataFile)
+            if (stat(strPath.c_str(), &st) == 0 && (uint64_t)st.st_size > MAX_DATA_FILE)
                 return Fail("data file '" + strPath + "' is larger than 1 GiB");
             std::vector<BYTE> ab;
             if (!ReadFile(strPath, &ab))

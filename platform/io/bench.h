@@ -18,10 +18,10 @@
 
 namespace plat {
 
-constexpr ULONG kIoDefaultNsPerRead = 1000;
+constexpr ULONG IO_DEFAULT_NS_PER_READ = 1000;
 
 struct IoBench {
-    ULONG ulNsPerRead = kIoDefaultNsPerRead;
+    ULONG ulNsPerRead = IO_DEFAULT_NS_PER_READ;
     std::vector<std::pair<USHORT, std::unique_ptr<IoDevice>>> devices;
 };
 

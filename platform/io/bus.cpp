@@ -17,12 +17,12 @@ namespace plat {
 namespace {
 
 // A flat segment spans 4 GB: a burst must end within it.
-constexpr uint64_t kSegmentBytes = 0x100000000ull;
+constexpr uint64_t SEGMENT_BYTES = 0x100000000ull;
 
 struct Bus {
     std::mutex mtx;
     bool fConfigured = false;
-    ULONG ulNsPerRead = kIoDefaultNsPerRead;
+    ULONG ulNsPerRead = IO_DEFAULT_NS_PER_READ;
     uint64_t ullClock = 0;
     std::unordered_map<USHORT, std::unique_ptr<IoDevice>> devices;
     // Makes the device of a port that nothing was put on.
@@ -181,7 +181,7 @@ IoBurstRecord IoBusLastBurst()
 USHORT IoQueryDataSelector(void)
 {
     plat::EnsureConfigured();
-    return plat::kIoFlatDataSelector;
+    return plat::IO_FLAT_DATA_SELECTOR;
 }
 
 __attribute__((noinline)) void IoRepInsb(USHORT usPort, USHORT usSel, ULONG ulOffset, ULONG ulCount)
@@ -190,12 +190,12 @@ __attribute__((noinline)) void IoRepInsb(USHORT usPort, USHORT usSel, ULONG ulOf
     if (!IoCallerPrivileged(__builtin_return_address(0), "IoRepInsb"))
         return;
     EnsureConfigured();
-    if (usSel != kIoFlatDataSelector) {
+    if (usSel != IO_FLAT_DATA_SELECTOR) {
         fprintf(stderr, "port bus: IoRepInsb: unknown selector 0x%04X; nothing read from port 0x%04X.\n", usSel,
                 usPort);
         return;
     }
-    if ((uint64_t)ulOffset + ulCount > kSegmentBytes) {
+    if ((uint64_t)ulOffset + ulCount > SEGMENT_BYTES) {
         fprintf(stderr,
                 "port bus: IoRepInsb: %lu bytes from offset 0x%08lX run past the end of the segment; "
                 "nothing read from port 0x%04X.\n",

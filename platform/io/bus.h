@@ -12,7 +12,7 @@
 namespace plat {
 
 // The selector that IoQueryDataSelector returns.
-constexpr USHORT kIoFlatDataSelector = 0x001F;
+constexpr USHORT IO_FLAT_DATA_SELECTOR = 0x001F;
 
 // Replaces the whole port space with a bench; ports it does not name read
 // 0xFF. The bus clock starts again at 0.

@@ -18,76 +18,76 @@
 namespace plat {
 namespace {
 
-constexpr BYTE kSerial = 0x01, kSpiClock = 0x02, kSpiData = 0x04, kSpiSelect = 0x08;
-constexpr BYTE kPwm = 0x10, kSquare = 0x20, kQuadA = 0x40, kQuadB = 0x80;
+constexpr BYTE SERIAL = 0x01, SPI_CLOCK = 0x02, SPI_DATA = 0x04, SPI_SELECT = 0x08;
+constexpr BYTE PWM = 0x10, SQUARE = 0x20, QUAD_A = 0x40, QUAD_B = 0x80;
 
 // Serial: each byte takes a start bit, eight data bits LSB first, a stop bit
 // and two idle bits; a longer idle separates the repetitions of the text.
-constexpr uint64_t kSerialBitNs = 4000;
-constexpr char kSerialText[] = "Hello from the port bus!\r\n";
-constexpr uint64_t kSerialChars = sizeof kSerialText - 1;
-constexpr uint64_t kSerialFrameBits = 12;
-constexpr uint64_t kSerialPeriodBits = kSerialChars * kSerialFrameBits + 24;
+constexpr uint64_t SERIAL_BIT_NS = 4000;
+constexpr char SERIAL_TEXT[] = "Hello from the port bus!\r\n";
+constexpr uint64_t SERIAL_CHARS = sizeof SERIAL_TEXT - 1;
+constexpr uint64_t SERIAL_FRAME_BITS = 12;
+constexpr uint64_t SERIAL_PERIOD_BITS = SERIAL_CHARS * SERIAL_FRAME_BITS + 24;
 
 BYTE SerialLevel(uint64_t u)
 {
-    const uint64_t b = u % kSerialPeriodBits;
-    const uint64_t uChar = b / kSerialFrameBits, uPos = b % kSerialFrameBits;
-    if (uChar >= kSerialChars || uPos >= 9)
-        return kSerial;
+    const uint64_t b = u % SERIAL_PERIOD_BITS;
+    const uint64_t uChar = b / SERIAL_FRAME_BITS, uPos = b % SERIAL_FRAME_BITS;
+    if (uChar >= SERIAL_CHARS || uPos >= 9)
+        return SERIAL;
     if (uPos == 0)
         return 0;
-    return ((BYTE)kSerialText[uChar] >> (uPos - 1)) & 1 ? kSerial : 0;
+    return ((BYTE)SERIAL_TEXT[uChar] >> (uPos - 1)) & 1 ? SERIAL : 0;
 }
 
 // SPI mode 0 in half-clock slots: 32 slots carry a word (data set in the low
 // half, taken on the rising edge), one holds select low after the last edge,
 // then select stays high. The word is a register number and a counter.
-constexpr uint64_t kSpiSlotNs = 2000;
-constexpr uint64_t kSpiPeriodSlots = 33 + 24;
-constexpr unsigned kSpiRegister = 0x3C;
+constexpr uint64_t SPI_SLOT_NS = 2000;
+constexpr uint64_t SPI_PERIOD_SLOTS = 33 + 24;
+constexpr unsigned SPI_REGISTER = 0x3C;
 
 BYTE SpiLevel(uint64_t u)
 {
-    const uint64_t uSlot = u % kSpiPeriodSlots;
+    const uint64_t uSlot = u % SPI_PERIOD_SLOTS;
     if (uSlot >= 33)
-        return kSpiSelect;
+        return SPI_SELECT;
     if (uSlot == 32)
         return 0;
-    const unsigned uWord = kSpiRegister << 8 | (unsigned)(u / kSpiPeriodSlots & 0xFF);
+    const unsigned uWord = SPI_REGISTER << 8 | (unsigned)(u / SPI_PERIOD_SLOTS & 0xFF);
     const bool fData = uWord >> (15 - uSlot / 2) & 1;
-    return (fData ? kSpiData : 0) | (uSlot & 1 ? kSpiClock : 0);
+    return (fData ? SPI_DATA : 0) | (uSlot & 1 ? SPI_CLOCK : 0);
 }
 
 // PWM in 2 us steps: a 32-step period, high for 1 to 30 steps; the duty
 // moves one step every 8 periods, up and then down again.
-constexpr uint64_t kPwmStepNs = 2000;
-constexpr uint64_t kPwmPeriodSteps = 32;
+constexpr uint64_t PWM_STEP_NS = 2000;
+constexpr uint64_t PWM_PERIOD_STEPS = 32;
 
 BYTE PwmLevel(uint64_t u)
 {
-    const uint64_t uSweep = u / kPwmPeriodSteps / 8 % 60;
+    const uint64_t uSweep = u / PWM_PERIOD_STEPS / 8 % 60;
     const uint64_t uDuty = uSweep < 30 ? uSweep + 1 : 60 - uSweep;
-    return u % kPwmPeriodSteps < uDuty ? kPwm : 0;
+    return u % PWM_PERIOD_STEPS < uDuty ? PWM : 0;
 }
 
-constexpr uint64_t kSquareHalfNs = 500000;
+constexpr uint64_t SQUARE_HALF_NS = 500000;
 
 BYTE SquareLevel(uint64_t u)
 {
-    return u & 1 ? kSquare : 0;
+    return u & 1 ? SQUARE : 0;
 }
 
 // Quadrature: the position climbs 400 steps and falls 400 steps; A and B are
 // its Gray code, so exactly one of them changes at every step.
-constexpr uint64_t kQuadStepNs = 5000;
-constexpr uint64_t kQuadSweepSteps = 400;
+constexpr uint64_t QUAD_STEP_NS = 5000;
+constexpr uint64_t QUAD_SWEEP_STEPS = 400;
 
 BYTE QuadLevel(uint64_t u)
 {
-    const uint64_t uPhase = u % (2 * kQuadSweepSteps);
-    const uint64_t uPos = uPhase < kQuadSweepSteps ? uPhase : 2 * kQuadSweepSteps - uPhase;
-    static const BYTE abGray[4] = {0, kQuadA, kQuadA | kQuadB, kQuadB};
+    const uint64_t uPhase = u % (2 * QUAD_SWEEP_STEPS);
+    const uint64_t uPos = uPhase < QUAD_SWEEP_STEPS ? uPhase : 2 * QUAD_SWEEP_STEPS - uPhase;
+    static const BYTE abGray[4] = {0, QUAD_A, QUAD_A | QUAD_B, QUAD_B};
     return abGray[uPos & 3];
 }
 
@@ -96,11 +96,11 @@ public:
     void ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
     {
         memset(pb, 0, cb);
-        IoOrRuns<kSerialBitNs>(clock, pb, cb, SerialLevel);
-        IoOrRuns<kSpiSlotNs>(clock, pb, cb, SpiLevel);
-        IoOrRuns<kPwmStepNs>(clock, pb, cb, PwmLevel);
-        IoOrRuns<kSquareHalfNs>(clock, pb, cb, SquareLevel);
-        IoOrRuns<kQuadStepNs>(clock, pb, cb, QuadLevel);
+        IoOrRuns<SERIAL_BIT_NS>(clock, pb, cb, SerialLevel);
+        IoOrRuns<SPI_SLOT_NS>(clock, pb, cb, SpiLevel);
+        IoOrRuns<PWM_STEP_NS>(clock, pb, cb, PwmLevel);
+        IoOrRuns<SQUARE_HALF_NS>(clock, pb, cb, SquareLevel);
+        IoOrRuns<QUAD_STEP_NS>(clock, pb, cb, QuadLevel);
     }
 };
 

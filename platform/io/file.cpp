@@ -11,13 +11,13 @@ namespace {
 
 // The recording is repeated in memory up to at least this size, so that even
 // a one-byte file plays back in large copies rather than one per read.
-constexpr size_t kMinSpan = 64 * 1024;
+constexpr size_t MIN_SPAN = 64 * 1024;
 
 class FileDevice final : public IoDevice {
 public:
     explicit FileDevice(std::vector<BYTE> abData) : m_cbData(abData.size()), m_abSpan(std::move(abData))
     {
-        const size_t cRepeats = (kMinSpan + m_cbData - 1) / m_cbData;
+        const size_t cRepeats = (MIN_SPAN + m_cbData - 1) / m_cbData;
         m_abSpan.resize(cRepeats * m_cbData);
         for (size_t i = 1; i < cRepeats; ++i)
             memcpy(m_abSpan.data() + i * m_cbData, m_abSpan.data(), m_cbData);

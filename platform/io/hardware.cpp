@@ -24,7 +24,7 @@
 namespace plat {
 namespace {
 
-constexpr const char *kPpdevInstead =
+constexpr const char *PPDEV_INSTEAD =
     "PM_PORTS=ppdev reads the registers of a parallel port through the kernel's driver instead,\n"
     "  with no privilege beyond the lp group.";
 
@@ -49,9 +49,9 @@ int RealIoperm(unsigned long, unsigned long, int)
 void RealInsb(USHORT, BYTE *, size_t) {}
 #endif
 
-constexpr IoHardwareCalls kRealCalls = {RealIoperm, IoSetRawioEffective, RealInsb,
+constexpr IoHardwareCalls REAL_CALLS = {RealIoperm, IoSetRawioEffective, RealInsb,
                                         "/sys/kernel/security/lockdown"};
-IoHardwareCalls g_calls = kRealCalls;
+IoHardwareCalls g_calls = REAL_CALLS;
 
 // The bracketed word of the lockdown file ("none [integrity] confidentiality"),
 // or empty when the file is absent.
@@ -82,14 +82,14 @@ std::string IopermRefusal(int iErrno, bool fHeldRawio, const char *pszLockdownPa
     std::string str = std::string("ioperm: ") + strerror(iErrno);
     if (iErrno == ENOSYS || iErrno == EINVAL)
         return str + ".\n  This kernel was built without I/O port permissions (ioperm), so no privilege "
-                     "grants them.\n  " + kPpdevInstead;
+                     "grants them.\n  " + PPDEV_INSTEAD;
     if (iErrno != EPERM)
         return str + ".";
     const std::string strMode = LockdownMode(pszLockdownPath);
     if (!strMode.empty() && strMode != "none")
         return str + ".\n  The kernel is in lockdown (" + strMode +
                "), which refuses port access to every program,\n  even one run by root or holding "
-               "CAP_SYS_RAWIO.\n  " + kPpdevInstead;
+               "CAP_SYS_RAWIO.\n  " + PPDEV_INSTEAD;
     if (fHeldRawio)
         return str + ", although the program holds CAP_SYS_RAWIO.\n  Something beyond the capability "
                      "forbids port access here, such as a security module or a container's policy.";
@@ -100,17 +100,17 @@ std::string IopermRefusal(int iErrno, bool fHeldRawio, const char *pszLockdownPa
 std::string Explain(const IoGrantResult &result, const char *pszLockdownPath)
 {
     switch (result.iOutcome) {
-    case kIoGrantAboveBitmap:
+    case IO_GRANT_ABOVE_BITMAP:
         return "ioperm grants only ports 0x000 to 0x3FF, where the kernel's I/O permission bitmap ends.\n  Ports "
                "above 0x3FF would need the privilege over all ports (iopl), which this program never takes.";
-    case kIoGrantStuck:
+    case IO_GRANT_STUCK:
         return std::string("CAP_SYS_RAWIO could not be dropped after the grant (") + strerror(result.iErrno) +
                "), and no port is read while it is in effect.";
-    case kIoGrantMalformed:
+    case IO_GRANT_MALFORMED:
         return "the port reader refused the request as malformed.";
-    case kIoGrantNoMemory:
+    case IO_GRANT_NO_MEMORY:
         return std::string("no shared memory for the burst: ") + strerror(result.iErrno) + ".";
-    case kIoGrantReaderGone:
+    case IO_GRANT_READER_GONE:
         return "the port reader, the process that holds CAP_SYS_RAWIO for the program, has ended;\n  no port "
                "can be read until the program is started again.";
     default:
@@ -127,7 +127,7 @@ public:
         const IoReaderEnds *preader = IoProcessPortReader();
         const IoGrantResult result =
             preader ? IoReaderBurst(*preader, m_usPort, pb, cb) : IoGrantAndRead(g_calls, m_usPort, pb, cb);
-        if (result.iOutcome != kIoGrantRead)
+        if (result.iOutcome != IO_GRANT_READ)
             Refuse(Explain(result, g_calls.pszLockdownPath).c_str());
     }
 
@@ -150,8 +150,8 @@ private:
 
 IoGrantResult IoGrantAndRead(const IoHardwareCalls &calls, USHORT usPort, BYTE *pb, size_t cb)
 {
-    if (usPort > kIoPermLastPort)
-        return {kIoGrantAboveBitmap, 0, false};
+    if (usPort > IO_PERM_LAST_PORT)
+        return {IO_GRANT_ABOVE_BITMAP, 0, false};
     // Without the capability ioperm still runs: its answer tells a kernel
     // that has no port permissions from one that withholds them.
     const bool fRaised = calls.pfnSetRawio(true) == 0;
@@ -161,18 +161,18 @@ IoGrantResult IoGrantAndRead(const IoHardwareCalls &calls, USHORT usPort, BYTE *
         const int iDropErrno = errno;
         if (fGranted)
             calls.pfnIoperm(usPort, 1, 0);
-        return {kIoGrantStuck, iDropErrno, fRaised};
+        return {IO_GRANT_STUCK, iDropErrno, fRaised};
     }
     if (!fGranted)
-        return {kIoGrantRefused, iErrno, fRaised};
+        return {IO_GRANT_REFUSED, iErrno, fRaised};
     calls.pfnInsb(usPort, pb, cb);
     calls.pfnIoperm(usPort, 1, 0);
-    return {kIoGrantRead, 0, fRaised};
+    return {IO_GRANT_READ, 0, fRaised};
 }
 
 IoHardwareCalls IoRealHardwareCalls()
 {
-    return kRealCalls;
+    return REAL_CALLS;
 }
 
 IoHardwareCalls IoSetHardwareCalls(const IoHardwareCalls &calls)

@@ -12,7 +12,7 @@
 namespace plat {
 
 // The kernel's I/O permission bitmap covers ports 0x000 to 0x3FF only.
-constexpr USHORT kIoPermLastPort = 0x3FF;
+constexpr USHORT IO_PERM_LAST_PORT = 0x3FF;
 
 struct IoHardwareCalls {
     // As ioperm(2): 0, or -1 with errno set.
@@ -31,13 +31,13 @@ IoHardwareCalls IoSetHardwareCalls(const IoHardwareCalls &calls);
 
 // How a burst of the real port went.
 enum IoGrantOutcome : int32_t {
-    kIoGrantRead = 0,      // every byte read
-    kIoGrantRefused,       // ioperm refused, with iErrno
-    kIoGrantAboveBitmap,   // the port lies above 0x3FF
-    kIoGrantStuck,         // the capability could not be dropped after the grant
-    kIoGrantMalformed,     // the port reader refused the request
-    kIoGrantNoMemory,      // the port reader had no shared memory for it, with iErrno
-    kIoGrantReaderGone,    // the port reader has ended
+    IO_GRANT_READ = 0,      // every byte read
+    IO_GRANT_REFUSED,       // ioperm refused, with iErrno
+    IO_GRANT_ABOVE_BITMAP,  // the port lies above 0x3FF
+    IO_GRANT_STUCK,         // the capability could not be dropped after the grant
+    IO_GRANT_MALFORMED,     // the port reader refused the request
+    IO_GRANT_NO_MEMORY,     // the port reader had no shared memory for it, with iErrno
+    IO_GRANT_READER_GONE,   // the port reader has ended
 };
 
 struct IoGrantResult {
@@ -48,7 +48,7 @@ struct IoGrantResult {
 
 // Permission for exactly the one port, then the burst, then the permission
 // dropped; CAP_SYS_RAWIO is in effect only while ioperm grants. On anything
-// but kIoGrantRead pb is left alone.
+// but IO_GRANT_READ pb is left alone.
 IoGrantResult IoGrantAndRead(const IoHardwareCalls &calls, USHORT usPort, BYTE *pb, size_t cb);
 
 // Raises CAP_SYS_RAWIO into the calling thread's effective set, or drops it

@@ -33,11 +33,11 @@ IOPL_CODE IoGrantResult ReaderBurst(const IoHardwareCalls &calls, USHORT usPort,
 
 IoReaderAnswer Serve(const IoReaderRequest &req, int fdMemory, const IoHardwareCalls &calls)
 {
-    IoReaderAnswer ans = {kIoReaderAnswer, kIoGrantMalformed, 0, 0, 0};
-    if (req.ulMagic != kIoReaderAsk || req.usZero != 0 || req.ullCount == 0 || req.ullCount > kIoReaderMaxCount)
+    IoReaderAnswer ans = {IO_READER_ANSWER, IO_GRANT_MALFORMED, 0, 0, 0};
+    if (req.ulMagic != IO_READER_ASK || req.usZero != 0 || req.ullCount == 0 || req.ullCount > IO_READER_MAX_COUNT)
         return ans;
-    if (req.usPort > kIoPermLastPort) {
-        ans.iOutcome = kIoGrantAboveBitmap;
+    if (req.usPort > IO_PERM_LAST_PORT) {
+        ans.iOutcome = IO_GRANT_ABOVE_BITMAP;
         return ans;
     }
     // The shared memory takes the size of each burst; the program empties it
@@ -46,7 +46,7 @@ IoReaderAnswer Serve(const IoReaderRequest &req, int fdMemory, const IoHardwareC
     if (ftruncate(fdMemory, (off_t)req.ullCount) == 0)
         pv = mmap(nullptr, req.ullCount, PROT_READ | PROT_WRITE, MAP_SHARED, fdMemory, 0);
     if (pv == MAP_FAILED) {
-        ans.iOutcome = kIoGrantNoMemory;
+        ans.iOutcome = IO_GRANT_NO_MEMORY;
         ans.iErrno = errno;
         return ans;
     }
@@ -55,7 +55,7 @@ IoReaderAnswer Serve(const IoReaderRequest &req, int fdMemory, const IoHardwareC
     ans.iOutcome = result.iOutcome;
     ans.iErrno = result.iErrno;
     ans.fHeldRawio = result.fHeldRawio;
-    ans.ullRead = result.iOutcome == kIoGrantRead ? req.ullCount : 0;
+    ans.ullRead = result.iOutcome == IO_GRANT_READ ? req.ullCount : 0;
     return ans;
 }
 
@@ -92,7 +92,7 @@ bool CloseAllBut(int fdA, int fdB)
                 continue;
             _exit(1);
         }
-        IoReaderAnswer ans = {kIoReaderAnswer, kIoGrantMalformed, 0, 0, 0};
+        IoReaderAnswer ans = {IO_READER_ANSWER, IO_GRANT_MALFORMED, 0, 0, 0};
         if ((size_t)cb == sizeof(IoReaderRequest)) {
             IoReaderRequest req;
             memcpy(&req, ab, sizeof req);
@@ -105,7 +105,7 @@ bool CloseAllBut(int fdA, int fdB)
 
 IoGrantResult Gone(int iErrno)
 {
-    return {kIoGrantReaderGone, iErrno, false};
+    return {IO_GRANT_READER_GONE, iErrno, false};
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ bool IoForkPortReader(const IoHardwareCalls &calls, IoReaderEnds *pends)
 
 IoGrantResult IoReaderBurst(const IoReaderEnds &ends, USHORT usPort, BYTE *pb, size_t cb)
 {
-    const IoReaderRequest req = {kIoReaderAsk, usPort, 0, cb};
+    const IoReaderRequest req = {IO_READER_ASK, usPort, 0, cb};
     if (send(ends.fdSocket, &req, sizeof req, MSG_NOSIGNAL) != (ssize_t)sizeof req)
         return Gone(errno);
     IoReaderAnswer ans;
@@ -145,24 +145,24 @@ IoGrantResult IoReaderBurst(const IoReaderEnds &ends, USHORT usPort, BYTE *pb, s
     do
         cbAnswer = recv(ends.fdSocket, &ans, sizeof ans, 0);
     while (cbAnswer < 0 && errno == EINTR);
-    if (cbAnswer != (ssize_t)sizeof ans || ans.ulMagic != kIoReaderAnswer)
+    if (cbAnswer != (ssize_t)sizeof ans || ans.ulMagic != IO_READER_ANSWER)
         return Gone(cbAnswer < 0 ? errno : 0);
     IoGrantResult result = {ans.iOutcome, ans.iErrno, ans.fHeldRawio != 0};
     struct stat st;
-    if (result.iOutcome == kIoGrantRead) {
+    if (result.iOutcome == IO_GRANT_READ) {
         void *pv = MAP_FAILED;
         if (ans.ullRead == cb && fstat(ends.fdMemory, &st) == 0 && (uint64_t)st.st_size >= cb)
             pv = mmap(nullptr, cb, PROT_READ, MAP_SHARED, ends.fdMemory, 0);
         if (pv == MAP_FAILED) {
-            result = {kIoGrantNoMemory, errno, result.fHeldRawio};
+            result = {IO_GRANT_NO_MEMORY, errno, result.fHeldRawio};
         } else {
             memcpy(pb, pv, cb);
             munmap(pv, cb);
         }
     }
     // The pages go back to the system until the next burst.
-    if (ftruncate(ends.fdMemory, 0) != 0 && result.iOutcome == kIoGrantRead)
-        result = {kIoGrantNoMemory, errno, result.fHeldRawio};
+    if (ftruncate(ends.fdMemory, 0) != 0 && result.iOutcome == IO_GRANT_READ)
+        result = {IO_GRANT_NO_MEMORY, errno, result.fHeldRawio};
     return result;
 }
 

@@ -12,21 +12,21 @@
 
 namespace plat {
 
-constexpr uint32_t kIoReaderAsk = 0x4B534150;     // "PASK"
-constexpr uint32_t kIoReaderAnswer = 0x534E4150;  // "PANS"
+constexpr uint32_t IO_READER_ASK = 0x4B534150;     // "PASK"
+constexpr uint32_t IO_READER_ANSWER = 0x534E4150;  // "PANS"
 // One string input's count is 32 bits.
-constexpr uint64_t kIoReaderMaxCount = 0xFFFFFFFFull;
+constexpr uint64_t IO_READER_MAX_COUNT = 0xFFFFFFFFull;
 
 // One packet each way; anything else is malformed.
 struct IoReaderRequest {
-    uint32_t ulMagic;   // kIoReaderAsk
+    uint32_t ulMagic;   // IO_READER_ASK
     uint16_t usPort;    // 0x000 to 0x3FF
     uint16_t usZero;
-    uint64_t ullCount;  // 1 to kIoReaderMaxCount
+    uint64_t ullCount;  // 1 to IO_READER_MAX_COUNT
 };
 
 struct IoReaderAnswer {
-    uint32_t ulMagic;   // kIoReaderAnswer
+    uint32_t ulMagic;   // IO_READER_ANSWER
     int32_t iOutcome;   // IoGrantOutcome
     int32_t iErrno;
     uint32_t fHeldRawio;

@@ -36,8 +36,8 @@ int RealIoctl(int fd, unsigned long ulRequest, void *pv)
     return ioctl(fd, ulRequest, pv);
 }
 
-constexpr IoPpdevCalls kRealCalls = {"/proc/sys/dev/parport", "/dev", RealOpen, RealIoctl, close};
-IoPpdevCalls g_calls = kRealCalls;
+constexpr IoPpdevCalls REAL_CALLS = {"/proc/sys/dev/parport", "/dev", RealOpen, RealIoctl, close};
+IoPpdevCalls g_calls = REAL_CALLS;
 
 std::atomic<bool> g_fNoteTold{false};
 
@@ -46,12 +46,12 @@ struct Register {
     unsigned long ulRequest;
     const char *pszRequest;
 };
-const Register kRegisters[] = {
+const Register REGISTERS[] = {
     {PPRDATA, "PPRDATA"},
     {PPRSTATUS, "PPRSTATUS"},
     {PPRCONTROL, "PPRCONTROL"},
 };
-constexpr unsigned long kRegisterCount = sizeof kRegisters / sizeof kRegisters[0];
+constexpr unsigned long REGISTER_COUNT = sizeof REGISTERS / sizeof REGISTERS[0];
 
 struct Parport {
     unsigned long ulNumber;
@@ -127,7 +127,7 @@ public:
                    "status at base + 1, control at base + 2):";
         for (const Parport &parport : parports) {
             char ach[64];
-            snprintf(ach, sizeof ach, "\n    0x%04lX-0x%04lX ", parport.ulBase, parport.ulBase + kRegisterCount - 1);
+            snprintf(ach, sizeof ach, "\n    0x%04lX-0x%04lX ", parport.ulBase, parport.ulBase + REGISTER_COUNT - 1);
             m_strWhy += ach + DevicePath(parport);
         }
     }
@@ -194,7 +194,7 @@ private:
 
 IoPpdevCalls IoRealPpdevCalls()
 {
-    return kRealCalls;
+    return REAL_CALLS;
 }
 
 IoPpdevCalls IoSetPpdevCalls(const IoPpdevCalls &calls)
@@ -213,8 +213,8 @@ std::unique_ptr<IoDevice> IoMakePpdevDevice(USHORT usPort)
 {
     const std::vector<Parport> parports = FindParports(g_calls.pszProcDir);
     for (const Parport &parport : parports)
-        if (usPort >= parport.ulBase && usPort - parport.ulBase < kRegisterCount)
-            return std::make_unique<PpdevDevice>(usPort, DevicePath(parport), kRegisters[usPort - parport.ulBase]);
+        if (usPort >= parport.ulBase && usPort - parport.ulBase < REGISTER_COUNT)
+            return std::make_unique<PpdevDevice>(usPort, DevicePath(parport), REGISTERS[usPort - parport.ulBase]);
     return std::make_unique<UnmappedDevice>(usPort, parports);
 }
 

@@ -29,8 +29,8 @@ bool SetCaps(Caps *pcaps)
     return syscall(SYS_capset, &pcaps->hdr, pcaps->aData) == 0;
 }
 
-constexpr unsigned kWord = CAP_SYS_RAWIO / 32;
-constexpr __u32 kBit = 1u << (CAP_SYS_RAWIO % 32);
+constexpr unsigned RAWIO_CAP_WORD = CAP_SYS_RAWIO / 32;
+constexpr __u32 RAWIO_CAP_BIT = 1u << (CAP_SYS_RAWIO % 32);
 
 }  // namespace
 
@@ -40,16 +40,16 @@ int IoSetRawioEffective(bool fEffective)
     if (!GetCaps(&caps))
         return -1;
     if (fEffective)
-        caps.aData[kWord].effective |= kBit;
+        caps.aData[RAWIO_CAP_WORD].effective |= RAWIO_CAP_BIT;
     else
-        caps.aData[kWord].effective &= ~kBit;
+        caps.aData[RAWIO_CAP_WORD].effective &= ~RAWIO_CAP_BIT;
     return SetCaps(&caps) ? 0 : -1;
 }
 
 bool IoRawioPermitted()
 {
     Caps caps;
-    return GetCaps(&caps) && (caps.aData[kWord].permitted & kBit) != 0;
+    return GetCaps(&caps) && (caps.aData[RAWIO_CAP_WORD].permitted & RAWIO_CAP_BIT) != 0;
 }
 
 int IoGiveUpRawio()
@@ -61,9 +61,9 @@ int IoGiveUpRawio()
     Caps caps;
     if (!GetCaps(&caps))
         return -1;
-    caps.aData[kWord].permitted &= ~kBit;
-    caps.aData[kWord].effective &= ~kBit;
-    caps.aData[kWord].inheritable &= ~kBit;
+    caps.aData[RAWIO_CAP_WORD].permitted &= ~RAWIO_CAP_BIT;
+    caps.aData[RAWIO_CAP_WORD].effective &= ~RAWIO_CAP_BIT;
+    caps.aData[RAWIO_CAP_WORD].inheritable &= ~RAWIO_CAP_BIT;
     if (!SetCaps(&caps))
         return -1;
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
@@ -78,9 +78,9 @@ int IoKeepOnlyRawio()
     Caps caps;
     if (!GetCaps(&caps))
         return -1;
-    const __u32 ulRawio = caps.aData[kWord].permitted & kBit;
+    const __u32 ulRawio = caps.aData[RAWIO_CAP_WORD].permitted & RAWIO_CAP_BIT;
     caps = {};
-    caps.aData[kWord].permitted = ulRawio;
+    caps.aData[RAWIO_CAP_WORD].permitted = ulRawio;
     if (!SetCaps(&caps))
         return -1;
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);

@@ -13,25 +13,25 @@
 namespace plat {
 namespace {
 
-constexpr uint64_t kStepNs = 250;
-constexpr size_t kPeriodSteps = 1000;
+constexpr uint64_t STEP_NS = 250;
+constexpr size_t PERIOD_STEPS = 1000;
 
 class WaveDevice final : public IoDevice {
 public:
     WaveDevice()
     {
-        for (size_t i = 0; i < kPeriodSteps; ++i)
-            m_abLevel[i] = (BYTE)lround(128.0 + 120.0 * sin(2.0 * std::numbers::pi * (double)i / kPeriodSteps));
+        for (size_t i = 0; i < PERIOD_STEPS; ++i)
+            m_abLevel[i] = (BYTE)lround(128.0 + 120.0 * sin(2.0 * std::numbers::pi * (double)i / PERIOD_STEPS));
     }
 
     void ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
     {
         memset(pb, 0, cb);
-        IoOrRuns<kStepNs>(clock, pb, cb, [this](uint64_t u) { return m_abLevel[u % kPeriodSteps]; });
+        IoOrRuns<STEP_NS>(clock, pb, cb, [this](uint64_t u) { return m_abLevel[u % PERIOD_STEPS]; });
     }
 
 private:
-    BYTE m_abLevel[kPeriodSteps];
+    BYTE m_abLevel[PERIOD_STEPS];
 };
 
 }  // namespace

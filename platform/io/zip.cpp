@@ -15,14 +15,14 @@
 namespace plat {
 namespace {
 
-constexpr uint32_t kLocalSig = 0x04034B50, kCentralSig = 0x02014B50, kEndSig = 0x06054B50;
-constexpr size_t kLocalSize = 30, kCentralSize = 46, kEndSize = 22;
-constexpr uint16_t kVersion = 20;             // 2.0: stored and deflated entries
-constexpr uint16_t kMadeBy = 3 << 8 | 20;     // on Unix
-constexpr uint32_t kFileMode = 0100644u << 16;
-constexpr uint64_t kMaxField = 0xFFFFFFFFu;
+constexpr uint32_t LOCAL_SIG = 0x04034B50, CENTRAL_SIG = 0x02014B50, END_SIG = 0x06054B50;
+constexpr size_t LOCAL_SIZE = 30, CENTRAL_SIZE = 46, END_SIZE = 22;
+constexpr uint16_t ZIP_VERSION = 20;       // 2.0: stored and deflated entries
+constexpr uint16_t MADE_BY = 3 << 8 | 20;  // on Unix
+constexpr uint32_t FILE_MODE = 0100644u << 16;
+constexpr uint64_t MAX_FIELD = 0xFFFFFFFFu;
 // More than this unpacked is refused: no sample buffer could hold it.
-constexpr uint64_t kMaxUnpacked = 4ull << 30;
+constexpr uint64_t MAX_UNPACKED = 4ull << 30;
 
 void Put16(std::string *ps, uint16_t u)
 {
@@ -64,7 +64,7 @@ void DosNow(uint16_t *puTime, uint16_t *puDate)
 // The fields a local header and its central record share, from the version on.
 void PutCommon(std::string *ps, uint16_t uTime, uint16_t uDate, uint32_t uCrc, const ZipEntry &e)
 {
-    Put16(ps, kVersion);
+    Put16(ps, ZIP_VERSION);
     Put16(ps, 0);  // flags
     Put16(ps, 0);  // stored
     Put16(ps, uTime);
@@ -151,26 +151,26 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy
         const ZipEntry &e = entries[i];
         const uint32_t uCrc = Crc(e.pb, e.cb);
         std::string &strLocal = astrLocal[i];
-        Put32(&strLocal, kLocalSig);
+        Put32(&strLocal, LOCAL_SIG);
         PutCommon(&strLocal, uTime, uDate, uCrc, e);
         strLocal += e.strName;
-        Put32(&strCentral, kCentralSig);
-        Put16(&strCentral, kMadeBy);
+        Put32(&strCentral, CENTRAL_SIG);
+        Put16(&strCentral, MADE_BY);
         PutCommon(&strCentral, uTime, uDate, uCrc, e);
         Put16(&strCentral, 0);  // comment
         Put16(&strCentral, 0);  // disk
         Put16(&strCentral, 0);  // internal attributes
-        Put32(&strCentral, kFileMode);
+        Put32(&strCentral, FILE_MODE);
         Put32(&strCentral, (uint32_t)ullAt);
         strCentral += e.strName;
         ullAt += strLocal.size() + e.cb;
         aiov.push_back({strLocal.data(), strLocal.size()});
         aiov.push_back({const_cast<BYTE *>(e.pb), e.cb});
     }
-    if (ullAt > kMaxField || entries.size() > 0xFFFF)
+    if (ullAt > MAX_FIELD || entries.size() > 0xFFFF)
         return Fail(pstrWhy, "too large for a ZIP archive without ZIP64");
     const size_t cbCentral = strCentral.size();
-    Put32(&strCentral, kEndSig);
+    Put32(&strCentral, END_SIG);
     Put16(&strCentral, 0);
     Put16(&strCentral, 0);
     Put16(&strCentral, (uint16_t)entries.size());
@@ -184,46 +184,46 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy
 
 bool ZipRead(const std::vector<BYTE> &ab, std::map<std::string, std::vector<BYTE>> *pentries, std::string *pstrWhy)
 {
-    if (ab.size() < kEndSize)
+    if (ab.size() < END_SIZE)
         return Fail(pstrWhy, "not a ZIP archive");
     // The end record lies at the end, before a comment of up to 64 kB.
-    size_t iEnd = ab.size() - kEndSize;
+    size_t iEnd = ab.size() - END_SIZE;
     const size_t iLowest = iEnd > 0xFFFF ? iEnd - 0xFFFF : 0;
-    while (Get32(&ab[iEnd]) != kEndSig) {
+    while (Get32(&ab[iEnd]) != END_SIG) {
         if (iEnd == iLowest)
             return Fail(pstrWhy, "not a ZIP archive");
         --iEnd;
     }
     const size_t cEntries = Get16(&ab[iEnd + 10]);
     const uint64_t cbCentral = Get32(&ab[iEnd + 12]), iCentral = Get32(&ab[iEnd + 16]);
-    if (iCentral == kMaxField || cEntries == 0xFFFF)
+    if (iCentral == MAX_FIELD || cEntries == 0xFFFF)
         return Fail(pstrWhy, "a ZIP64 archive, which is not read");
     if (iCentral + cbCentral > iEnd)
         return Fail(pstrWhy, "the ZIP directory lies outside the archive");
     size_t i = (size_t)iCentral;
     uint64_t cbUnpacked = 0;
     for (size_t n = 0; n < cEntries; ++n) {
-        if (i + kCentralSize > iEnd || Get32(&ab[i]) != kCentralSig)
+        if (i + CENTRAL_SIZE > iEnd || Get32(&ab[i]) != CENTRAL_SIG)
             return Fail(pstrWhy, "the ZIP directory is damaged");
         const uint16_t uFlags = Get16(&ab[i + 8]), uMethod = Get16(&ab[i + 10]);
         const uint32_t uCrc = Get32(&ab[i + 16]), cbStored = Get32(&ab[i + 20]), cbOut = Get32(&ab[i + 24]);
         const size_t cbName = Get16(&ab[i + 28]), cbRest = (size_t)Get16(&ab[i + 30]) + Get16(&ab[i + 32]);
         const uint64_t iLocal = Get32(&ab[i + 42]);
-        if (i + kCentralSize + cbName > iEnd)
+        if (i + CENTRAL_SIZE + cbName > iEnd)
             return Fail(pstrWhy, "the ZIP directory is damaged");
-        const std::string strName(reinterpret_cast<const char *>(&ab[i + kCentralSize]), cbName);
+        const std::string strName(reinterpret_cast<const char *>(&ab[i + CENTRAL_SIZE]), cbName);
         const std::string strEntry = "entry '" + strName + "': ";
-        if (cbStored == kMaxField || cbOut == kMaxField || iLocal == kMaxField)
+        if (cbStored == MAX_FIELD || cbOut == MAX_FIELD || iLocal == MAX_FIELD)
             return Fail(pstrWhy, strEntry + "ZIP64, which is not read");
         if (uFlags & 1)
             return Fail(pstrWhy, strEntry + "encrypted");
-        if (iLocal + kLocalSize > ab.size() || Get32(&ab[iLocal]) != kLocalSig)
+        if (iLocal + LOCAL_SIZE > ab.size() || Get32(&ab[iLocal]) != LOCAL_SIG)
             return Fail(pstrWhy, strEntry + "its header is damaged");
-        const uint64_t iData = iLocal + kLocalSize + Get16(&ab[iLocal + 26]) + Get16(&ab[iLocal + 28]);
+        const uint64_t iData = iLocal + LOCAL_SIZE + Get16(&ab[iLocal + 26]) + Get16(&ab[iLocal + 28]);
         if (iData + cbStored > ab.size())
             return Fail(pstrWhy, strEntry + "it runs past the end of the archive");
         cbUnpacked += cbOut;
-        if (cbUnpacked > kMaxUnpacked)
+        if (cbUnpacked > MAX_UNPACKED)
             return Fail(pstrWhy, "the archive unpacks to more than 4 GiB");
         std::vector<BYTE> abOut;
         std::string strWhy;
@@ -232,7 +232,7 @@ bool ZipRead(const std::vector<BYTE> &ab, std::map<std::string, std::vector<BYTE
         if (Crc(abOut.data(), abOut.size()) != uCrc)
             return Fail(pstrWhy, strEntry + "its checksum does not match");
         (*pentries)[strName] = std::move(abOut);
-        i += kCentralSize + cbName + cbRest;
+        i += CENTRAL_SIZE + cbName + cbRest;
     }
     return true;
 }

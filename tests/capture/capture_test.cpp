@@ -150,7 +150,7 @@ TEST_F(CaptureTest, NextCaptureOverwritesWithTheFollowingReads)
 // nothing is stored.
 TEST_F(CaptureTest, BurstGoesThroughTheDataSelector)
 {
-    EXPECT_EQ(appstate.selData, plat::kIoFlatDataSelector);
+    EXPECT_EQ(appstate.selData, plat::IO_FLAT_DATA_SELECTOR);
     Allocate(1024);
     appstate.selData = 0;
     CaptureSamples();

@@ -166,7 +166,7 @@ TEST_F(Reader, RefusalsKeepTheSamplesAndSayWhy)
 TEST_F(Reader, MalformedRequestsAndHighPortsAreRefusedAndTheReaderGoesOn)
 {
     using plat::IoReaderRequest;
-    const IoReaderRequest good = {plat::kIoReaderAsk, 0x378, 0, 1000};
+    const IoReaderRequest good = {plat::IO_READER_ASK, 0x378, 0, 1000};
     struct Case {
         const char *pszCase;
         std::vector<unsigned char> ab;
@@ -178,36 +178,36 @@ TEST_F(Reader, MalformedRequestsAndHighPortsAreRefusedAndTheReaderGoesOn)
         return ab;
     };
     IoReaderRequest badMagic = good, notZero = good, none = good, tooMany = good, high = good, last = good;
-    badMagic.ulMagic = plat::kIoReaderAnswer;
+    badMagic.ulMagic = plat::IO_READER_ANSWER;
     notZero.usZero = 1;
     none.ullCount = 0;
-    tooMany.ullCount = plat::kIoReaderMaxCount + 1;
+    tooMany.ullCount = plat::IO_READER_MAX_COUNT + 1;
     high.usPort = 0x400;
     last.usPort = 0xFFFF;
     const Case cases[] = {
-        {"one byte", Bytes(good, 1), plat::kIoGrantMalformed},
-        {"short", Bytes(good, sizeof good - 1), plat::kIoGrantMalformed},
-        {"long", Bytes(good, sizeof good + 1), plat::kIoGrantMalformed},
-        {"twice as long", Bytes(good, 2 * sizeof good), plat::kIoGrantMalformed},
-        {"far too long", Bytes(good, 4096), plat::kIoGrantMalformed},
-        {"wrong magic", Bytes(badMagic, sizeof good), plat::kIoGrantMalformed},
-        {"padding not zero", Bytes(notZero, sizeof good), plat::kIoGrantMalformed},
-        {"no bytes", Bytes(none, sizeof good), plat::kIoGrantMalformed},
-        {"more than one string input", Bytes(tooMany, sizeof good), plat::kIoGrantMalformed},
-        {"port 0x400", Bytes(high, sizeof good), plat::kIoGrantAboveBitmap},
-        {"port 0xFFFF", Bytes(last, sizeof good), plat::kIoGrantAboveBitmap},
-        {"refused by the kernel", Bytes({plat::kIoReaderAsk, kRefusedPort, 0, 10}, sizeof good),
-         plat::kIoGrantRefused},
+        {"one byte", Bytes(good, 1), plat::IO_GRANT_MALFORMED},
+        {"short", Bytes(good, sizeof good - 1), plat::IO_GRANT_MALFORMED},
+        {"long", Bytes(good, sizeof good + 1), plat::IO_GRANT_MALFORMED},
+        {"twice as long", Bytes(good, 2 * sizeof good), plat::IO_GRANT_MALFORMED},
+        {"far too long", Bytes(good, 4096), plat::IO_GRANT_MALFORMED},
+        {"wrong magic", Bytes(badMagic, sizeof good), plat::IO_GRANT_MALFORMED},
+        {"padding not zero", Bytes(notZero, sizeof good), plat::IO_GRANT_MALFORMED},
+        {"no bytes", Bytes(none, sizeof good), plat::IO_GRANT_MALFORMED},
+        {"more than one string input", Bytes(tooMany, sizeof good), plat::IO_GRANT_MALFORMED},
+        {"port 0x400", Bytes(high, sizeof good), plat::IO_GRANT_ABOVE_BITMAP},
+        {"port 0xFFFF", Bytes(last, sizeof good), plat::IO_GRANT_ABOVE_BITMAP},
+        {"refused by the kernel", Bytes({plat::IO_READER_ASK, kRefusedPort, 0, 10}, sizeof good),
+         plat::IO_GRANT_REFUSED},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszCase);
         const plat::IoReaderAnswer ans = Ask(c.ab.data(), c.ab.size());
-        EXPECT_EQ(ans.ulMagic, plat::kIoReaderAnswer);
+        EXPECT_EQ(ans.ulMagic, plat::IO_READER_ANSWER);
         EXPECT_EQ(ans.iOutcome, c.iOutcome);
         EXPECT_EQ(ans.ullRead, 0u);
     }
     const plat::IoReaderAnswer ans = Ask(&good, sizeof good);
-    ASSERT_EQ(ans.iOutcome, plat::kIoGrantRead);
+    ASSERT_EQ(ans.iOutcome, plat::IO_GRANT_READ);
     ASSERT_EQ(ans.ullRead, 1000u);
     ASSERT_GE(SharedSize(), 1000);
     BYTE *pb = static_cast<BYTE *>(mmap(nullptr, 1000, PROT_READ, MAP_SHARED, m_ends.fdMemory, 0));
@@ -221,8 +221,8 @@ TEST_F(Reader, KeepsOnlyItsTwoDescriptorsNoEnvironmentAndNoOtherCapability)
 {
     const std::string strProc = "/proc/" + std::to_string(m_ends.pid);
     // The reader has locked itself down once it answers.
-    const plat::IoReaderRequest good = {plat::kIoReaderAsk, 0x378, 0, 1};
-    ASSERT_EQ(Ask(&good, sizeof good).iOutcome, plat::kIoGrantRead);
+    const plat::IoReaderRequest good = {plat::IO_READER_ASK, 0x378, 0, 1};
+    ASSERT_EQ(Ask(&good, sizeof good).iOutcome, plat::IO_GRANT_READ);
     std::vector<std::string> fds;
     DIR *pdir = opendir((strProc + "/fd").c_str());
     ASSERT_NE(pdir, nullptr) << strerror(errno);
