@@ -159,40 +159,40 @@ void DestroyHost(SDLHOST *pHost)
         SDL_DestroyWindow(pHost->pWindow);
 }
 
-// Copies the changed rows (every row with fAll) into the texture and shows
-// the texture, when something changed or the host asks for it (fExposed).
+// Copies one desktop rectangle into the texture, with the alpha the texture wants.
+void Upload(SDLHOST *pHost, const RECTL &rcl)
+{
+    SDL_Rect rc{rcl.xLeft, DESKTOP_CY - rcl.yTop, rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom};
+    void *pv;
+    int cbPitch;
+    if (SDL_LockTexture(pHost->pTexture, &rc, &pv, &cbPitch) != 0)
+        return;
+    for (int i = 0; i < rc.h; i++) {
+        const uint32_t *pulSrc = FbRow(rcl.yTop - 1 - i) + rcl.xLeft;
+        uint32_t *pulDst = (uint32_t *)((BYTE *)pv + (size_t)i * cbPitch);
+        for (int x = 0; x < rc.w; x++)
+            pulDst[x] = pulSrc[x] | 0xFF000000u;
+    }
+    SDL_UnlockTexture(pHost->pTexture);
+}
+
+// Copies the changed rectangles (the whole desktop with fAll) into the
+// texture and shows it, when something changed or the host asks (fExposed).
 void Present(SDLHOST *pHost, bool fAll, bool fExposed)
 {
     s_sdl.fChangePending = false;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-        RECTL rcl{0, 0, DESKTOP_CX, DESKTOP_CY};
-        RECTL rclDirty;
-        if (FbTakeDirty(&rclDirty) && !fAll) {
-            rcl.xLeft = SDL_max(rclDirty.xLeft, 0);
-            rcl.yBottom = SDL_max(rclDirty.yBottom, 0);
-            rcl.xRight = SDL_min(rclDirty.xRight, DESKTOP_CX);
-            rcl.yTop = SDL_min(rclDirty.yTop, DESKTOP_CY);
-        } else if (!fAll) {
-            rcl = RECTL{0, 0, 0, 0};
+        RECTL arcl[FB_DIRTY_MAX];
+        ULONG crcl = FbTakeDirty(arcl);
+        if (fAll) {
+            arcl[0] = RECTL{0, 0, DESKTOP_CX, DESKTOP_CY};
+            crcl = 1;
         }
-        if (rcl.xLeft >= rcl.xRight || rcl.yBottom >= rcl.yTop) {
-            if (!fExposed)
-                return;
-        } else {
-            SDL_Rect rc{rcl.xLeft, DESKTOP_CY - rcl.yTop, rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom};
-            void *pv;
-            int cbPitch;
-            if (SDL_LockTexture(pHost->pTexture, &rc, &pv, &cbPitch) == 0) {
-                for (int i = 0; i < rc.h; i++) {
-                    const uint32_t *pulSrc = FbRow(rcl.yTop - 1 - i) + rcl.xLeft;
-                    uint32_t *pulDst = (uint32_t *)((BYTE *)pv + (size_t)i * cbPitch);
-                    for (int x = 0; x < rc.w; x++)
-                        pulDst[x] = pulSrc[x] | 0xFF000000u;
-                }
-                SDL_UnlockTexture(pHost->pTexture);
-            }
-        }
+        if (crcl == 0 && !fExposed)
+            return;
+        for (ULONG i = 0; i < crcl; i++)
+            Upload(pHost, arcl[i]);
     }
     SDL_RenderCopy(pHost->pRenderer, pHost->pTexture, nullptr, nullptr);
     SDL_RenderPresent(pHost->pRenderer);
@@ -346,7 +346,8 @@ void SdlClose()
 
 void SdlChanged()
 {
-    if (s_sdl.fChangePending.exchange(true))
+    // Every primitive calls this: a plain load answers all but the first.
+    if (s_sdl.fChangePending.load(std::memory_order_relaxed) || s_sdl.fChangePending.exchange(true))
         return;
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
     WakeLocked();

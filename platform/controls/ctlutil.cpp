@@ -14,18 +14,13 @@ void CtlRaisedFace(HPS hps, const RECTL &r) {
 void CtlFocusRect(HPS hps, const RECTL &r) {
     if (r.xRight - r.xLeft < 2 || r.yTop - r.yBottom < 2) return;
     GpiSetColor(hps, CLR_BLACK);
-    // Walk the outline once so that the dots keep their rhythm round the corners.
-    LONG i = 0;
-    auto dot = [&](LONG x, LONG y) {
-        if (i++ % 2 == 0) {
-            POINTL ptl = {x, y};
-            GpiSetPel(hps, &ptl);
-        }
-    };
-    for (LONG x = r.xLeft; x < r.xRight - 1; x++) dot(x, r.yTop - 1);
-    for (LONG y = r.yTop - 1; y > r.yBottom; y--) dot(r.xRight - 1, y);
-    for (LONG x = r.xRight - 1; x > r.xLeft; x--) dot(x, r.yBottom);
-    for (LONG y = r.yBottom; y < r.yTop - 1; y++) dot(r.xLeft, y);
+    // Every second pixel round the outline, the dots keeping their rhythm
+    // round the corners: those whose x + y has the top-left corner's parity.
+    const RECTL arcl[4] = {{r.xLeft, r.yTop - 1, r.xRight, r.yTop},
+                           {r.xLeft, r.yBottom, r.xRight, r.yBottom + 1},
+                           {r.xLeft, r.yBottom + 1, r.xLeft + 1, r.yTop - 1},
+                           {r.xRight - 1, r.yBottom + 1, r.xRight, r.yTop - 1}};
+    GpiFillChecker(hps, arcl, 4, r.xLeft + r.yTop - 1);
 }
 
 void CtlArrow(HPS hps, const RECTL &r, bool fLeft, LONG lColor) {

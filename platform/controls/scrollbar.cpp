@@ -88,11 +88,8 @@ void PaintShaft(HPS hps, LONG xLeft, LONG xRight, LONG cy, bool fPressed) {
     GpiFillBox(hps, xLeft, 0, xRight, cy, fPressed ? SYSCLR_BUTTONDARK : SYSCLR_BUTTONMIDDLE);
     if (fPressed) return;
     GpiSetColor(hps, SYSCLR_BUTTONLIGHT);
-    for (LONG y = 0; y < cy; y++)
-        for (LONG x = xLeft + (xLeft + y) % 2; x < xRight; x += 2) {
-            POINTL ptl = {x, y};
-            GpiSetPel(hps, &ptl);
-        }
+    RECTL rcl = {xLeft, 0, xRight, cy};
+    GpiFillChecker(hps, &rcl, 1, 0);
 }
 
 void Paint(HPS hps, HWND hwnd, const SCROLL *ps) {

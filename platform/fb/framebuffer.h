@@ -17,9 +17,16 @@ std::recursive_mutex &DesktopMutex();
 uint32_t *FbRow(LONG y);
 inline uint32_t &FbPixel(LONG x, LONG y) { return FbRow(y)[x]; }
 
-// The area changed since the backend last took it, in desktop coordinates.
+// The changed area is a few rectangles: one that overlaps or touches another
+// is merged with it, and when there would be more than FB_DIRTY_MAX the two
+// whose union adds the least area become one. With DesktopMutex held.
+constexpr ULONG FB_DIRTY_MAX = 8;
 void FbMarkDirty(const RECTL &rcl);
-bool FbTakeDirty(RECTL *prcl);
+
+// Moves the rectangles changed since the last call into arcl (desktop
+// coordinates, inside the desktop, none overlapping another) and clears
+// them; the count, 0 when nothing changed. With DesktopMutex held.
+ULONG FbTakeDirty(RECTL arcl[FB_DIRTY_MAX]);
 
 // 0x00RRGGBB of a colour index (CLR_ and SYSCLR_ values).
 uint32_t FbColorRgb(LONG lColor);

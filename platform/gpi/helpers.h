@@ -14,6 +14,11 @@ void GpiDrawText(HPS hps, LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnem
 void GpiFillRect(HPS hps, const RECTL &rcl, LONG lColor);
 void GpiFillBox(HPS hps, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop, LONG lColor);
 
+// The pixels of crcl rectangles (right and top excluded) whose x + y has
+// the parity of lParity, in the PS's colour and mix: a fine checker, or
+// dots along a one-pixel edge. One call for the lot.
+void GpiFillChecker(HPS hps, const RECTL *arcl, ULONG crcl, LONG lParity);
+
 // A one-pixel frame just inside rcl: lTopLeft on the top and left edges,
 // lBottomRight on the bottom and right ones; the bevel of the period look.
 void GpiFrameRect(HPS hps, const RECTL &rcl, LONG lTopLeft, LONG lBottomRight);

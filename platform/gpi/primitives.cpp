@@ -1,8 +1,12 @@
-// The drawing primitives. Each call holds the desktop lock for the whole
-// primitive, so that two threads drawing at once give the pixels of one
-// order or the other, and each primitive lands whole.
+// The drawing primitives. Each call holds the desktop lock once for the
+// whole primitive, so that two threads drawing at once give the pixels of one
+// order or the other, and each primitive lands whole. The clipping and the
+// colour are worked out when they change, not per call; a primitive is cut
+// into rectangles against the clipping and each written row by row, so that
+// its cost is about what its pixels cost.
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 
 #include "platform/gpi.h"
 #include "platform/gpi/helpers.h"
@@ -15,40 +19,89 @@ namespace plat {
 
 namespace {
 
-// The one place where the mix is applied to a pixel.
-inline void WritePixel(uint32_t &pix, uint32_t rgb, LONG lMix) {
-    if (lMix == FM_XOR)
-        pix ^= rgb;
-    else if (lMix == FM_OR)
-        pix |= rgb;
-    else
-        pix = rgb;
+inline bool Empty(const RECTL &r) { return r.xLeft >= r.xRight || r.yBottom >= r.yTop; }
+
+inline RECTL Meet(const RECTL &a, const RECTL &b) {
+    return RECTL{std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom), std::min(a.xRight, b.xRight),
+                 std::min(a.yTop, b.yTop)};
 }
 
-// Draws the pixels x0..x1 (both included) of row y, desktop coordinates.
-void Span(PS *p, LONG x0, LONG x1, LONG y, uint32_t rgb, RECTL &rclDrawn) {
+inline void Grow(RECTL &rclDrawn, const RECTL &r) {
+    if (Empty(rclDrawn))
+        rclDrawn = r;
+    else
+        rclDrawn = RECTL{std::min(rclDrawn.xLeft, r.xLeft), std::min(rclDrawn.yBottom, r.yBottom),
+                         std::max(rclDrawn.xRight, r.xRight), std::max(rclDrawn.yTop, r.yTop)};
+}
+
+// The pixels [x0, x1) of a row with a mix: one loop per mix, overpaint a
+// plain fill. The C library's 32-bit fill is the vector one at every
+// optimisation level; below a few pixels the call costs more than the loop.
+inline void FillRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix) {
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    uint32_t *p = pul + x0, *pEnd = pul + x1;
+    if (lMix == FM_XOR)
+        for (; p < pEnd; p++) *p ^= rgb;
+    else if (lMix == FM_OR)
+        for (; p < pEnd; p++) *p |= rgb;
+    else if (x1 - x0 >= 16)
+        wmemset((wchar_t *)p, (wchar_t)rgb, (size_t)(x1 - x0));
+    else
+        for (; p < pEnd; p++) *p = rgb;
+}
+
+// Every second pixel of a row from x0 up to x1, with a mix.
+inline void DotRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix) {
+    if (lMix == FM_XOR)
+        for (LONG x = x0; x < x1; x += 2) pul[x] ^= rgb;
+    else if (lMix == FM_OR)
+        for (LONG x = x0; x < x1; x += 2) pul[x] |= rgb;
+    else
+        for (LONG x = x0; x < x1; x += 2) pul[x] = rgb;
+}
+
+// A desktop rectangle (right and top excluded), cut by each clip rectangle
+// once: they do not overlap, so an XOR inverts every pixel once. With
+// fDots only the pixels whose x + y has the parity lParity.
+void Fill(PS *p, const RECTL &r, uint32_t rgb, LONG lMix, RECTL &rclDrawn, bool fDots = false, LONG lParity = 0) {
+    if (Empty(Meet(r, p->rclClipBound))) return;
     for (const RECTL &c : p->aClip) {
-        if (y < c.yBottom || y >= c.yTop) continue;
-        LONG a = std::max(x0, c.xLeft), b = std::min(x1, c.xRight - 1);
-        if (a > b) continue;
-        uint32_t *row = FbRow(y);
-        for (LONG x = a; x <= b; x++) WritePixel(row[x], rgb, p->lMix);
-        rclDrawn = RectUnion(rclDrawn, RECTL{a, y, b + 1, y + 1});
+        RECTL i = Meet(r, c);
+        if (Empty(i)) continue;
+        uint32_t *pul = FbRow(i.yTop - 1);
+        for (LONG y = i.yTop - 1; y >= i.yBottom; y--, pul += DESKTOP_CX)
+            if (fDots)
+                DotRow(pul, i.xLeft + ((i.xLeft + y + lParity) & 1), i.xRight, rgb, lMix);
+            else
+                FillRow(pul, i.xLeft, i.xRight, rgb, lMix);
+        Grow(rclDrawn, i);
     }
 }
 
-// A filled rectangle of window coordinates, both corners included.
-void Box(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, RECTL &rclDrawn) {
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
-    LONG ox = p->ptlOrigin.x, oy = p->ptlOrigin.y;
-    LONG yLo = std::max<LONG>(y0 + oy, 0), yHi = std::min<LONG>(y1 + oy, DESKTOP_CY - 1);
-    for (LONG y = yLo; y <= yHi; y++) Span(p, x0 + ox, x1 + ox, y, rgb, rclDrawn);
+// Window coordinates to desktop ones, held to just outside the desktop so
+// that far-off corners neither wrap nor overflow.
+inline LONG ToDesktop(int64_t ll, LONG lOrigin, LONG lLimit) {
+    return (LONG)std::clamp<int64_t>(ll + lOrigin, -1, (int64_t)lLimit + 1);
 }
 
+// The desktop rectangle of a box of window coordinates, both corners included.
+RECTL BoxRect(const PS *p, LONG x0, LONG y0, LONG x1, LONG y1) {
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    return RECTL{ToDesktop(x0, p->ptlOrigin.x, DESKTOP_CX), ToDesktop(y0, p->ptlOrigin.y, DESKTOP_CY),
+                 ToDesktop((int64_t)x1 + 1, p->ptlOrigin.x, DESKTOP_CX),
+                 ToDesktop((int64_t)y1 + 1, p->ptlOrigin.y, DESKTOP_CY)};
+}
+
+void Box(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
+    Fill(p, BoxRect(p, x0, y0, x1, y1), rgb, lMix, rclDrawn);
+}
+
+// Bresenham's line, both ends included, written as one span per run of
+// pixels on the same row.
 void Line(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, RECTL &rclDrawn) {
     if (y0 == y1 || x0 == x1) {
-        Box(p, x0, y0, x1, y1, rgb, rclDrawn);
+        Box(p, x0, y0, x1, y1, rgb, p->lMix, rclDrawn);
         return;
     }
     int64_t dx = std::llabs((int64_t)x1 - x0), dy = -std::llabs((int64_t)y1 - y0);
@@ -57,22 +110,29 @@ void Line(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, RECTL &rclDra
     if (dx > 65536 || -dy > 65536) return;
     LONG sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int64_t err = dx + dy;
+    LONG xRun = x0;
     for (;;) {
-        Span(p, x0 + p->ptlOrigin.x, x0 + p->ptlOrigin.x, y0 + p->ptlOrigin.y, rgb, rclDrawn);
-        if (x0 == x1 && y0 == y1) break;
+        bool fEnd = x0 == x1 && y0 == y1;
         int64_t e2 = 2 * err;
+        bool fStepY = !fEnd && e2 <= dx;
+        if (fEnd || fStepY) {
+            Box(p, xRun, y0, x0, y0, rgb, p->lMix, rclDrawn);
+            xRun = x0 + (e2 >= dy ? sx : 0);
+        }
+        if (fEnd) break;
         if (e2 >= dy) {
             err += dy;
             x0 += sx;
         }
-        if (e2 <= dx) {
+        if (fStepY) {
             err += dx;
             y0 += sy;
         }
     }
 }
 
-// Runs a drawing step on a prepared PS under the lock, then tells the display.
+// Runs a drawing step on a prepared PS under the lock, marks what it drew
+// once, then tells the display.
 template <typename F>
 LONG Draw(HPS hps, F f) {
     RECTL rclDrawn = {0, 0, 0, 0};
@@ -81,15 +141,14 @@ LONG Draw(HPS hps, F f) {
         PS *p = PsPrepare(hps);
         if (!p) return GPI_ERROR;
         f(p, rclDrawn);
-        FbMarkDirty(rclDrawn);
+        if (!Empty(rclDrawn)) FbMarkDirty(rclDrawn);
     }
-    if (!RectEmpty(rclDrawn)) DisplayChanged();
+    if (!Empty(rclDrawn)) DisplayChanged();
     return GPI_OK;
 }
 
 struct TEXTPLOT {
     PS *p;
-    uint32_t rgb;
     RECTL *prclDrawn;
 };
 
@@ -101,16 +160,16 @@ void PlotText(void *pv, LONG x, LONG y, BYTE bCoverage) {
         if (dx < c.xLeft || dx >= c.xRight || dy < c.yBottom || dy >= c.yTop) continue;
         uint32_t &pix = FbPixel(dx, dy);
         if (p->lMix != FM_OVERPAINT || bCoverage == 255) {
-            if (bCoverage >= 128) WritePixel(pix, t->rgb, p->lMix);
+            if (bCoverage >= 128) FillRow(&pix, 0, 1, p->rgb, p->lMix);
         } else {
             uint32_t out = 0;
             for (int s = 0; s < 24; s += 8) {
-                uint32_t a = (pix >> s) & 0xFF, b = (t->rgb >> s) & 0xFF;
+                uint32_t a = (pix >> s) & 0xFF, b = (p->rgb >> s) & 0xFF;
                 out |= ((a * (255 - bCoverage) + b * bCoverage + 127) / 255) << s;
             }
             pix = out;
         }
-        *t->prclDrawn = RectUnion(*t->prclDrawn, RECTL{dx, dy, dx + 1, dy + 1});
+        Grow(*t->prclDrawn, RECTL{dx, dy, dx + 1, dy + 1});
         return;
     }
 }
@@ -120,18 +179,28 @@ void PlotText(void *pv, LONG x, LONG y, BYTE bCoverage) {
 void GpiDrawText(HPS hps, LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnemonic) {
     if (!pch) return;
     Draw(hps, [&](PS *p, RECTL &rclDrawn) {
-        TEXTPLOT t = {p, FbColorRgb(p->lColor), &rclDrawn};
+        TEXTPLOT t = {p, &rclDrawn};
         FontDrawText(x, yBaseline, pch, cch, fMnemonic, PlotText, &t);
     });
 }
 
 void GpiFillRect(HPS hps, const RECTL &rcl, LONG lColor) {
-    if (RectEmpty(rcl)) return;
+    if (Empty(rcl)) return;
     Draw(hps, [&](PS *p, RECTL &rclDrawn) {
-        LONG lMix = p->lMix;
-        p->lMix = FM_OVERPAINT;
-        Box(p, rcl.xLeft, rcl.yBottom, rcl.xRight - 1, rcl.yTop - 1, FbColorRgb(lColor), rclDrawn);
-        p->lMix = lMix;
+        Box(p, rcl.xLeft, rcl.yBottom, rcl.xRight - 1, rcl.yTop - 1, FbColorRgb(lColor), FM_OVERPAINT, rclDrawn);
+    });
+}
+
+void GpiFillChecker(HPS hps, const RECTL *arcl, ULONG crcl, LONG lParity) {
+    Draw(hps, [&](PS *p, RECTL &rclDrawn) {
+        // The parity in desktop coordinates; & 1 is the parity of negative values too.
+        LONG lDesktopParity = (lParity + p->ptlOrigin.x + p->ptlOrigin.y) & 1;
+        for (ULONG i = 0; i < crcl; i++) {
+            const RECTL &r = arcl[i];
+            if (Empty(r)) continue;
+            Fill(p, BoxRect(p, r.xLeft, r.yBottom, r.xRight - 1, r.yTop - 1), p->rgb, p->lMix, rclDrawn, true,
+                 lDesktopParity);
+        }
     });
 }
 
@@ -144,6 +213,7 @@ BOOL GpiSetColor(HPS hps, LONG lColor) {
     PS *p = PsPrepare(hps);
     if (!p) return FALSE;
     p->lColor = lColor;
+    p->rgb = FbColorRgb(lColor);
     return TRUE;
 }
 
@@ -180,7 +250,7 @@ LONG GpiLine(HPS hps, PPOINTL pptl) {
     if (!pptl) return GPI_ERROR;
     POINTL ptl = *pptl;
     return Draw(hps, [&](PS *p, RECTL &rclDrawn) {
-        Line(p, p->ptlPos.x, p->ptlPos.y, ptl.x, ptl.y, FbColorRgb(p->lColor), rclDrawn);
+        Line(p, p->ptlPos.x, p->ptlPos.y, ptl.x, ptl.y, p->rgb, rclDrawn);
         p->ptlPos = ptl;
     });
 }
@@ -189,18 +259,19 @@ LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlCorner, LONG, LONG) {
     if (!pptlCorner) return GPI_ERROR;
     POINTL c = *pptlCorner;
     return Draw(hps, [&](PS *p, RECTL &rclDrawn) {
-        uint32_t rgb = FbColorRgb(p->lColor);
+        uint32_t rgb = p->rgb;
+        LONG lMix = p->lMix;
         LONG x0 = p->ptlPos.x, y0 = p->ptlPos.y;
         if (lControl & DRO_FILL) {
-            Box(p, x0, y0, c.x, c.y, rgb, rclDrawn);
+            Box(p, x0, y0, c.x, c.y, rgb, lMix, rclDrawn);
         } else if (lControl & DRO_OUTLINE) {
             // Each side once, so that an XOR outline inverts every pixel once.
             LONG xl = std::min(x0, c.x), xr = std::max(x0, c.x), yb = std::min(y0, c.y), yt = std::max(y0, c.y);
-            Box(p, xl, yb, xr, yb, rgb, rclDrawn);
-            if (yt > yb) Box(p, xl, yt, xr, yt, rgb, rclDrawn);
+            Box(p, xl, yb, xr, yb, rgb, lMix, rclDrawn);
+            if (yt > yb) Box(p, xl, yt, xr, yt, rgb, lMix, rclDrawn);
             if (yt - yb > 1) {
-                Box(p, xl, yb + 1, xl, yt - 1, rgb, rclDrawn);
-                if (xr > xl) Box(p, xr, yb + 1, xr, yt - 1, rgb, rclDrawn);
+                Box(p, xl, yb + 1, xl, yt - 1, rgb, lMix, rclDrawn);
+                if (xr > xl) Box(p, xr, yb + 1, xr, yt - 1, rgb, lMix, rclDrawn);
             }
         }
     });
@@ -209,10 +280,7 @@ LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlCorner, LONG, LONG) {
 LONG GpiSetPel(HPS hps, PPOINTL pptl) {
     if (!pptl) return GPI_ERROR;
     POINTL ptl = *pptl;
-    return Draw(hps, [&](PS *p, RECTL &rclDrawn) {
-        Span(p, ptl.x + p->ptlOrigin.x, ptl.x + p->ptlOrigin.x, ptl.y + p->ptlOrigin.y, FbColorRgb(p->lColor),
-             rclDrawn);
-    });
+    return Draw(hps, [&](PS *p, RECTL &rclDrawn) { Box(p, ptl.x, ptl.y, ptl.x, ptl.y, p->rgb, p->lMix, rclDrawn); });
 }
 
 LONG GpiQueryPel(HPS hps, PPOINTL pptl) {

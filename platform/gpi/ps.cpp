@@ -1,5 +1,7 @@
 #include "platform/gpi/ps.h"
 
+#include "platform/fb/framebuffer.h"
+
 #include "platform/pm/window.h"
 
 namespace plat {
@@ -115,6 +117,15 @@ PS *PsPrepare(HPS hps) {
                 if (RECTL i = RectIntersect(c, r); !RectEmpty(i)) a.push_back(i);
             p->aClip.swap(a);
         }
+        // Inside the desktop, so that a primitive clipped to them needs no other bound.
+        std::vector<RECTL> a;
+        p->rclClipBound = RECTL{0, 0, 0, 0};
+        for (const RECTL &c : p->aClip)
+            if (RECTL i = RectIntersect(c, RECTL{0, 0, DESKTOP_CX, DESKTOP_CY}); !RectEmpty(i)) {
+                a.push_back(i);
+                p->rclClipBound = RectUnion(p->rclClipBound, i);
+            }
+        p->aClip.swap(a);
     }
     return p;
 }

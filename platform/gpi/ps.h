@@ -13,13 +13,15 @@ struct PS {
     HPS hps = 0;  // 0: the slot is free
     HWND hwnd = 0;
     LONG lColor = -3;  // CLR_DEFAULT
+    uint32_t rgb = 0;  // of lColor
     LONG lMix = 2;     // FM_OVERPAINT
     POINTL ptlPos = {0, 0};
     bool fPaint = false;
     RECTL rclPaint = {0, 0, 0, 0};  // window coordinates, for a paint PS
     ULONG ulGeneration = 0;         // of the tree the clipping was worked out for
     POINTL ptlOrigin = {0, 0};      // the window's origin on the desktop
-    std::vector<RECTL> aClip;       // desktop rectangles that may be drawn
+    std::vector<RECTL> aClip;       // desktop rectangles that may be drawn, none overlapping another
+    RECTL rclClipBound = {0, 0, 0, 0};  // around them all
 };
 
 HPS PsAlloc(HWND hwnd, const RECTL *prclPaint);
