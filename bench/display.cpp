@@ -1,12 +1,19 @@
-// One Digital pass, as a painter draws it (presentation space and all), with
-// the worst data (every bit changing at every sample) and with the demo
-// device's signals, at zoom 1 and 20, against clearing 640 x 480 pixels. Each
-// run reports its time over the clear's as the counter "x_clear".
+// The two pane passes, as a painter draws them (presentation space and all),
+// with the worst data (every bit changing at every sample) and with the demo
+// device's signals, at zoom 1 and 20, and the platform's own clear of the
+// whole desktop. Each is timed against memset of the framebuffer's size
+// (640 x 480 x 4 bytes) run between its rounds: into a cold destination
+// ("x_memset", the next of buffers that together exceed the caches) and into
+// one that stays in the cache ("x_memset_warm").
 #include <benchmark/benchmark.h>
 
+#include <emmintrin.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "common/state.h"
 #include "display/display.h"
@@ -15,6 +22,9 @@
 namespace {
 
 const LONG CB_SAMPLES = 64 * 1024;
+const size_t CB_FRAME = 640 * 480 * 4;
+
+using CLOCK = std::chrono::steady_clock;
 
 MRESULT PlainWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -43,31 +53,67 @@ HWND CreatePlain(HWND hwndParent, LONG x, LONG y, LONG cx, LONG cy)
                            nullptr);
 }
 
-void Clear(HWND hwnd)
+// The references: memset of one buffer just flushed from every cache, and
+// of another that the previous round left in the cache.
+class MEMSET {
+public:
+    MEMSET() : m_pbCold((BYTE *)malloc(CB_FRAME)), m_pbWarm((BYTE *)malloc(CB_FRAME))
+    {
+        memset(m_pbCold, 1, CB_FRAME);
+        memset(m_pbWarm, 1, CB_FRAME);
+    }
+    CLOCK::duration Cold()
+    {
+        for (size_t i = 0; i < CB_FRAME; i += 64)
+            _mm_clflush(m_pbCold + i);
+        _mm_mfence();
+        return Time(m_pbCold);
+    }
+    CLOCK::duration Warm() { return Time(m_pbWarm); }
+
+private:
+    CLOCK::duration Time(BYTE *pb)
+    {
+        auto t0 = CLOCK::now();
+        memset(pb, (int)++m_i, CB_FRAME);
+        benchmark::DoNotOptimize(pb);
+        benchmark::ClobberMemory();
+        return CLOCK::now() - t0;
+    }
+    BYTE *m_pbCold, *m_pbWarm;
+    BYTE m_i = 0;
+};
+
+MEMSET &Memset()
 {
-    RECTL rcl = {0, 0, 640, 480};
-    HPS hps = WinGetPS(hwnd);
-    WinFillRect(hps, &rcl, SYSCLR_WINDOW);
-    WinReleasePS(hps);
+    static MEMSET *pm = new MEMSET();
+    return *pm;
 }
 
-// Seconds per clear of a whole-desktop window, measured on its own so that
-// the window does not cover the pane.
-double ClearSeconds()
+double Median(std::vector<CLOCK::duration> &a)
 {
-    static double s = [] {
-        Connect();
-        HWND hwndScreen = CreatePlain(HWND_DESKTOP, 0, 0, 640, 480);
-        const int cRounds = 200;
-        Clear(hwndScreen);
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < cRounds; i++)
-            Clear(hwndScreen);
-        double sEach = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / cRounds;
-        WinDestroyWindow(hwndScreen);
-        return sEach;
-    }();
-    return s;
+    std::nth_element(a.begin(), a.begin() + (long)a.size() / 2, a.end());
+    return std::chrono::duration<double>(a[a.size() / 2]).count();
+}
+
+// Runs f once a round, with both references beside it, and compares the
+// medians; the time reported is f's.
+template <typename F>
+void Measure(benchmark::State &state, F f)
+{
+    MEMSET &m = Memset();
+    std::vector<CLOCK::duration> aWork, aCold, aWarm;
+    for (auto _ : state) {
+        aCold.push_back(m.Cold());
+        auto t0 = CLOCK::now();
+        f();
+        aWork.push_back(CLOCK::now() - t0);
+        state.SetIterationTime(std::chrono::duration<double>(aWork.back()).count());
+        aWarm.push_back(m.Warm());
+    }
+    double sWork = Median(aWork);
+    state.counters["x_memset"] = sWork / Median(aCold);
+    state.counters["x_memset_warm"] = sWork / Median(aWarm);
 }
 
 enum DATA { WORST, DEMO };
@@ -90,42 +136,62 @@ void BM_ClearDesktop(benchmark::State &state)
 {
     Connect();
     HWND hwndScreen = CreatePlain(HWND_DESKTOP, 0, 0, 640, 480);
-    for (auto _ : state)
-        Clear(hwndScreen);
+    Measure(state, [&] {
+        RECTL rcl = {0, 0, 640, 480};
+        HPS hps = WinGetPS(hwndScreen);
+        WinFillRect(hps, &rcl, SYSCLR_WINDOW);
+        WinReleasePS(hps);
+    });
     WinDestroyWindow(hwndScreen);
-    state.SetItemsProcessed((int64_t)state.iterations() * 640 * 480);
 }
 
-void BM_DigitalPass(benchmark::State &state)
+// One pass into a pane placed as the program places it, under its parent.
+void Pass(benchmark::State &state, HWND *phwnd, LONG y, LONG cy, void (*pfnDraw)(HPS))
 {
-    const double sClear = ClearSeconds();
+    Connect();
     HWND hwndParent = CreatePlain(HWND_DESKTOP, 0, 0, 640, 430);
-    appstate.hwndDigital = CreatePlain(hwndParent, 140, 205, 490, 175);
+    *phwnd = CreatePlain(hwndParent, 140, y, 490, cy);
     appstate.pbBuffer = Samples((DATA)state.range(0));
     appstate.cbBuffer = CB_SAMPLES;
     appstate.lZoom = (LONG)state.range(1);
     appstate.lViewStart = 1000;
     appstate.lGridDx = 10;
-    std::chrono::steady_clock::duration dPasses{};
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        HPS hps = WinGetPS(appstate.hwndDigital);
-        DrawDigitalPane(hps);
+    appstate.lGridDy = 16;
+    Measure(state, [&] {
+        HPS hps = WinGetPS(*phwnd);
+        pfnDraw(hps);
         WinReleasePS(hps);
-        dPasses += std::chrono::steady_clock::now() - t0;
-    }
+    });
     WinDestroyWindow(hwndParent);
-    appstate.hwndDigital = NULLHANDLE;
-    state.counters["x_clear"] = std::chrono::duration<double>(dPasses).count() / (double)state.iterations() / sClear;
+    *phwnd = NULLHANDLE;
 }
 
-BENCHMARK(BM_ClearDesktop)->Unit(benchmark::kMicrosecond);
+void BM_DigitalPass(benchmark::State &state)
+{
+    Pass(state, &appstate.hwndDigital, 205, 175, DrawDigitalPane);
+}
+
+void BM_AnalogPass(benchmark::State &state)
+{
+    Pass(state, &appstate.hwndAnalog, 20, 150, DrawAnalogPane);
+}
+
+BENCHMARK(BM_ClearDesktop)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DigitalPass)
     ->ArgNames({"data", "zoom"})  // data 0: every bit changes at every sample; 1: the demo device
     ->Args({WORST, 1})
     ->Args({WORST, 20})
     ->Args({DEMO, 1})
     ->Args({DEMO, 20})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnalogPass)
+    ->ArgNames({"data", "zoom"})
+    ->Args({WORST, 1})
+    ->Args({WORST, 20})
+    ->Args({DEMO, 1})
+    ->Args({DEMO, 20})
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
