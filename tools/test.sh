@@ -3,8 +3,9 @@
 # an address/undefined-behaviour sanitizer build and a thread-sanitizer build;
 # a Release build with Debian's hardening flags, which also builds the Debian
 # package, checks it and runs it unpacked, and a clang build, so that every
-# supported compiler and build type stays warning-free; then a short run of
-# each fuzz target. Warnings are errors in all of these builds.
+# supported compiler and build type stays warning-free; a build without
+# libsigrok, whose bus refuses sigrok lines; then a short run of each fuzz
+# target. Warnings are errors in all of these builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -25,5 +26,6 @@ run build-release -DCMAKE_BUILD_TYPE=Release -DSAMPLE_PACKAGE_TESTS=ON \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 run build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+run build-nosigrok -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLE_LIBSIGROK=OFF
 tools/fuzz.sh 20
 echo "tests: $passed passed, 0 failed"

@@ -88,4 +88,18 @@ TEST_F(SigrokDevice, FaultsRefuseTheLineWithTheReason)
     }
 }
 
+// A build without libsigrok refuses the line kind and says why.
+TEST(SigrokBuild, TheLineKindIsTakenOnlyWithLibsigrok)
+{
+    std::string strError;
+    const bool fTaken = plat::IoBusUseBenchText("0x378 sigrok demo\n", "my.bench", ".", &strError);
+    plat::IoBusForget();
+    if (srtest::HaveLibsigrok()) {
+        EXPECT_TRUE(fTaken) << strError;
+    } else {
+        EXPECT_FALSE(fTaken);
+        EXPECT_EQ(strError, "my.bench:1: sigrok demo: this build has no libsigrok (install libsigrok-dev and build again)");
+    }
+}
+
 }  // namespace

@@ -30,7 +30,7 @@ TEST(SigrokProgram, ThePanesShowTheDevicesSamples)
 {
     SKIP_WITHOUT_SIGROK();
     // The incremental pattern counts 0, 1, ... 255 over and over: a ramp.
-    const apptest::SHOT sigrok = ShotOf("0x378 sigrok demo samplerate=1G pattern=incremental\n");
+    const apptest::SHOT sigrok = ShotOf("0x378 sigrok demo pattern=incremental\n");
     const apptest::SHOT file = ShotOf("0x378 file " TEST_DATA_DIR "/app/ramp.bin\n");
     const apptest::SHOT blank = ShotOf("0x378 const 0\n");
     ASSERT_EQ(sigrok.cx, 640);
@@ -39,9 +39,9 @@ TEST(SigrokProgram, ThePanesShowTheDevicesSamples)
     EXPECT_FALSE(sigrok.apix == blank.apix);
 }
 
+// With libsigrok or without it, in which case no sigrok line is taken.
 TEST(SigrokProgram, AFaultyLineStopsStartUp)
 {
-    SKIP_WITHOUT_SIGROK();
     const std::string strDir = srtest::TempDir();
     const std::string strBench = strDir + "/ports.bench";
     const std::string strText = "bus-ns 10\n0x378 sigrok nosuch\n";
@@ -50,8 +50,10 @@ TEST(SigrokProgram, AFaultyLineStopsStartUp)
     const apptest::RUN run = apptest::RunProgram("sample", "close\n", {"PM_PORTS=" + strBench}, &strRunDir);
     EXPECT_EQ(system(("rm -rf " + strDir + " " + strRunDir).c_str()), 0);
     EXPECT_EQ(run.iStatus, 2);
-    EXPECT_NE(run.strStderr.find("ports.bench:2: sigrok nosuch: libsigrok has no such driver"), std::string::npos)
-        << run.strStderr;
+    const std::string strWhy = srtest::HaveLibsigrok()
+                                   ? "libsigrok has no such driver"
+                                   : "this build has no libsigrok (install libsigrok-dev and build again)";
+    EXPECT_NE(run.strStderr.find("ports.bench:2: sigrok nosuch: " + strWhy), std::string::npos) << run.strStderr;
 }
 
 }  // namespace

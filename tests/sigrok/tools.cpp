@@ -4,19 +4,15 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include "platform/io/bench.h"
-
 namespace srtest {
 
 bool HaveLibsigrok()
 {
-    static const bool fHave = [] {
-        plat::IoBench bench;
-        std::string strError;
-        return plat::IoParseBench("0x378 sigrok demo\n", "probe", ".", &bench, &strError) ||
-               strError.find("no libsigrok") == std::string::npos;
-    }();
-    return fHave;
+#ifdef SAMPLE_HAVE_LIBSIGROK
+    return true;
+#else
+    return false;
+#endif
 }
 
 bool HaveSigrokCli()
