@@ -209,7 +209,7 @@ bool LoadFont(PCSZ pszPath, FONTDATA *pfd)
     // rows of buttons: the blanks (0xFF is the no-break space) are made as
     // wide as a digit.
     for (BYTE b : {(BYTE)' ', (BYTE)0xFF})
-        pfd->ag[b].cxAdvance = std::max(pfd->ag[b].cxAdvance, pfd->ag['0'].cxAdvance);
+        pfd->ag[b].cxAdvance = std::max(pfd->ag[b].cxAdvance, pfd->ag[(BYTE)'0'].cxAdvance);
 
     LONG cxLetters = 0;
     for (int i = 0; i < 26; i++)
