@@ -13,6 +13,8 @@
 namespace {
 
 const char kszName[] = "fuzz.bench";
+// A reason quotes a few words, each cut short.
+constexpr size_t MAX_ERROR_BYTES = 1500;
 
 [[noreturn]] void Fail(const std::string &strText, const std::string &strWhat)
 {
@@ -61,6 +63,13 @@ void CheckRejection(const std::string &strText, const std::string &strError)
         Fail(strText, "rejection without a line number: '" + strError + "'");
     if (strError.compare(i, 2, ": ") != 0 || strError.size() <= i + 2)
         Fail(strText, "rejection without a reason: '" + strError + "'");
+    // What reaches the terminal: no control byte, and no word of megabytes.
+    for (char ch : strError) {
+        if ((unsigned char)ch < 0x20 || ch == 0x7F)
+            Fail(strText, "rejection with a control byte: '" + strError + "'");
+    }
+    if (strError.size() > MAX_ERROR_BYTES)
+        Fail(strText, "rejection of " + std::to_string(strError.size()) + " bytes");
     const ULONG cLines = 1 + (ULONG)std::count(strText.begin(), strText.end(), '\n');
     if (ulLine > cLines)
         Fail(strText, "rejection names line " + std::to_string(ulLine) + " of " + std::to_string(cLines));
@@ -99,8 +108,8 @@ void CheckBench(const std::string &strText, plat::IoBench *pbench)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pbData, size_t cbData)
 {
     const std::string strText(reinterpret_cast<const char *>(pbData), cbData);
-    // A path could name a file that never ends (/dev/zero) or never answers
-    // (a FIFO): data files stay inside the fuzzer's own data folder.
+    // A path could name any file of the machine, up to 1 GiB of one under
+    // /proc: data files stay inside the fuzzer's own data folder.
     if (strText.find('/') != std::string::npos)
         return 0;
     plat::IoBench bench;

@@ -4,16 +4,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/automation/script.h"
+#include "platform/file/readfile.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/services.h"
 #include "platform/testapi.h"
+#include "platform/text/quote.h"
 
 namespace plat {
 
@@ -23,6 +24,8 @@ namespace {
 // long the program may take to end after the script.
 constexpr ULONG IDLE_TIMEOUT_MS = 30000;
 constexpr unsigned EXIT_GRACE_S = 10;
+// Far beyond any script a person or a test writes.
+constexpr uint64_t MAX_SCRIPT_BYTES = 64ull << 20;
 
 struct COMMAND {
     int iLine;
@@ -34,10 +37,14 @@ struct COMMAND {
 
 std::string g_strScript;
 
-[[noreturn]] void Fail(int iLine, const std::string &strWhat) {
-    fprintf(stderr, "%s:%d: %s\n", g_strScript.c_str(), iLine, strWhat.c_str());
+[[noreturn]] void Fail(const std::string &strMessage) {
+    fprintf(stderr, "%s\n", Printable(strMessage).c_str());
     fflush(stderr);
     _exit(2);
+}
+
+[[noreturn]] void Fail(int iLine, const std::string &strWhat) {
+    Fail(g_strScript + ":" + std::to_string(iLine) + ": " + strWhat);
 }
 
 bool ParsePoint(const std::string &s, LONG *px, LONG *py) {
@@ -52,8 +59,10 @@ bool ParsePoint(const std::string &s, LONG *px, LONG *py) {
 }
 
 std::vector<COMMAND> Parse(const char *pszPath) {
-    std::ifstream in(pszPath);
-    if (!in) Fail(0, "cannot read the script");
+    std::vector<BYTE> ab;
+    std::string strWhy;
+    if (!ReadRegularFile(pszPath, MAX_SCRIPT_BYTES, &ab, &strWhy)) Fail(g_strScript + ": " + strWhy);
+    std::istringstream in(std::string(ab.begin(), ab.end()));
     std::vector<COMMAND> a;
     std::string line;
     for (int iLine = 1; std::getline(in, line); iLine++) {
@@ -79,13 +88,13 @@ std::vector<COMMAND> Parse(const char *pszPath) {
         if (v == "move" || v == "press" || v == "release" || v == "click") {
             if (!ParsePoint(c.strRest, &c.x, &c.y)) Fail(iLine, v + " needs X Y within 640 x 480");
         } else if (v == "key") {
-            if (!KeyFromName(c.strRest.c_str(), &c.ri)) Fail(iLine, "unknown key name '" + c.strRest + "'");
+            if (!KeyFromName(c.strRest.c_str(), &c.ri)) Fail(iLine, "unknown key name " + Quoted(c.strRest));
         } else if (v == "shot") {
             if (c.strRest.empty()) Fail(iLine, "shot needs a file name");
         } else if (v == "close") {
             if (!c.strRest.empty()) Fail(iLine, "close takes nothing");
         } else if (v != "type") {
-            Fail(iLine, "unknown command '" + v + "'");
+            Fail(iLine, "unknown command " + Quoted(v));
         }
         a.push_back(c);
     }
@@ -109,7 +118,7 @@ void Run(std::vector<COMMAND> a) {
         } else if (v == "type") {
             PostTypedText(c.strRest.c_str());
         } else if (v == "shot") {
-            if (!WriteDesktopPng(c.strRest.c_str())) Fail(c.iLine, "cannot write " + c.strRest);
+            if (!WriteDesktopPng(c.strRest.c_str())) Fail(c.iLine, "cannot write " + Quoted(c.strRest, 256));
         } else if (v == "close") {
             RAWINPUT ri = {};
             ri.kind = RAW_CLOSE;
@@ -121,7 +130,7 @@ void Run(std::vector<COMMAND> a) {
     ri.kind = RAW_CLOSEMAIN;
     InputPost(ri);
     sleep(EXIT_GRACE_S);
-    fprintf(stderr, "%s: the program was still running %u s after the script ended\n", g_strScript.c_str(),
+    fprintf(stderr, "%s: the program was still running %u s after the script ended\n", Printable(g_strScript).c_str(),
             EXIT_GRACE_S);
     fflush(stderr);
     _exit(3);

@@ -1,14 +1,13 @@
 // The bench file parser: one line per port, '#' comments, numbers in C syntax.
 #include "platform/io/bench.h"
 
-#include <errno.h>
 #include <stdio.h>
-#include <string.h>
-#include <sys/stat.h>
 
 #include <map>
 
+#include "platform/file/readfile.h"
 #include "platform/io/session.h"
+#include "platform/text/quote.h"
 
 namespace plat {
 namespace {
@@ -16,23 +15,10 @@ namespace {
 constexpr ULONG MAX_NS_PER_READ = 1000000000;
 // No buffer can be larger, so a longer recording could never be played whole.
 constexpr uint64_t MAX_DATA_FILE = 1ull << 30;
-
-// The whole of a file, or false with errno set.
-bool ReadFile(const std::string &strPath, std::vector<BYTE> *pab)
-{
-    FILE *pf = fopen(strPath.c_str(), "rb");
-    if (!pf)
-        return false;
-    BYTE ab[16384];
-    size_t cb;
-    while ((cb = fread(ab, 1, sizeof ab, pf)) > 0)
-        pab->insert(pab->end(), ab, ab + cb);
-    const bool fOk = !ferror(pf);
-    const int iErrno = errno;
-    fclose(pf);
-    errno = iErrno;
-    return fOk;
-}
+// Far beyond any bench of 65536 ports.
+constexpr uint64_t MAX_BENCH_FILE = 64ull << 20;
+// Paths are quoted in messages up to this length.
+constexpr size_t CCH_PATH_SHOWN = 256;
 
 // 0x.. hexadecimal, a leading 0 octal, anything else decimal; every
 // character must be a digit of the base.
@@ -108,7 +94,7 @@ public:
             return BusNs(words);
         if (words[0][0] >= '0' && words[0][0] <= '9')
             return Port(words);
-        return Fail("unknown keyword '" + words[0] + "' (a line gives bus-ns or a port number)");
+        return Fail("unknown keyword " + Quoted(words[0]) + " (a line gives bus-ns or a port number)");
     }
 
     const std::string &Error() const { return m_strError; }
@@ -122,7 +108,7 @@ private:
         if (words.size() < 2)
             return Fail("bus-ns needs the nanoseconds that one port read takes");
         if (!ParseNumber(words[1], &ull))
-            return Fail("bad number '" + words[1] + "'");
+            return Fail("bad number " + Quoted(words[1]));
         if (ull < 1 || ull > MAX_NS_PER_READ)
             return Fail("bus-ns must lie between 1 and " + std::to_string(MAX_NS_PER_READ));
         if (!End(words, 2))
@@ -136,7 +122,7 @@ private:
     {
         uint64_t ullPort;
         if (!ParseNumber(words[0], &ullPort))
-            return Fail("bad port number '" + words[0] + "'");
+            return Fail("bad port number " + Quoted(words[0]));
         if (ullPort > 0xFFFF)
             return Fail("port " + Hex(ullPort) + " is above 0xFFFF");
         const auto it = m_portLines.find((USHORT)ullPort);
@@ -155,7 +141,7 @@ private:
             if (words.size() < 3)
                 return Fail("const needs the byte that every read returns");
             if (!ParseNumber(words[2], &ullByte))
-                return Fail("bad number '" + words[2] + "'");
+                return Fail("bad number " + Quoted(words[2]));
             if (ullByte > 0xFF)
                 return Fail("const " + Hex(ullByte) + " is above 0xFF");
             if (!End(words, 3))
@@ -167,22 +153,16 @@ private:
             if (!End(words, 3))
                 return false;
             const std::string strPath = words[2][0] == '/' ? words[2] : m_strBaseDir + "/" + words[2];
-            // A device or a pipe as a data file would be read without end.
-            struct stat st;
-            if (stat(strPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-                return Fail("data file '" + strPath + "' is not a regular file");
-            if (stat(strPath.c_str(), &st) == 0 && (uint64_t)st.st_size > MAX_DATA_FILE)
-                return Fail("data file '" + strPath + "' is larger than 1 GiB");
             std::vector<BYTE> ab;
-            if (!ReadFile(strPath, &ab))
-                return Fail("cannot read data file '" + strPath + "': " + strerror(errno));
+            std::string strWhy;
+            if (!ReadRegularFile(strPath.c_str(), MAX_DATA_FILE, &ab, &strWhy))
+                return Fail("cannot read data file " + Quoted(strPath, CCH_PATH_SHOWN) + ": " + strWhy);
             if (ab.empty())
-                return Fail("data file '" + strPath + "' is empty");
+                return Fail("data file " + Quoted(strPath, CCH_PATH_SHOWN) + " is empty");
             if (strKind == "sr") {
                 std::vector<BYTE> abSamples;
-                std::string strWhy;
                 if (!IoParseSessionFile(ab, &abSamples, &strWhy))
-                    return Fail("session file '" + strPath + "': " + strWhy);
+                    return Fail("session file " + Quoted(strPath, CCH_PATH_SHOWN) + ": " + strWhy);
                 ab = std::move(abSamples);
             }
             pdev = IoMakeFileDevice(std::move(ab));
@@ -192,7 +172,7 @@ private:
             if (!pdev)
                 return Fail(strWhy);
         } else {
-            return Fail("unknown device '" + strKind + "' (demo, wave, file, sr, const or sigrok)");
+            return Fail("unknown device " + Quoted(strKind) + " (demo, wave, file, sr, const or sigrok)");
         }
         m_portLines[(USHORT)ullPort] = m_ulLine;
         m_pbench->devices.emplace_back((USHORT)ullPort, std::move(pdev));
@@ -201,12 +181,12 @@ private:
 
     bool End(const std::vector<std::string> &words, size_t cUsed)
     {
-        return words.size() <= cUsed || Fail("unexpected '" + words[cUsed] + "' at the end of the line");
+        return words.size() <= cUsed || Fail("unexpected " + Quoted(words[cUsed]) + " at the end of the line");
     }
 
     bool Fail(const std::string &strWhat)
     {
-        m_strError = std::string(m_pszName) + ":" + std::to_string(m_ulLine) + ": " + strWhat;
+        m_strError = Printable(std::string(m_pszName) + ":" + std::to_string(m_ulLine) + ": " + strWhat);
         return false;
     }
 
@@ -244,8 +224,9 @@ bool IoParseBench(const std::string &strText, const char *pszName, const char *p
 bool IoReadBench(const char *pszPath, IoBench *pbench, std::string *pstrError)
 {
     std::vector<BYTE> ab;
-    if (!ReadFile(pszPath, &ab)) {
-        *pstrError = std::string("cannot read bench file '") + pszPath + "': " + strerror(errno);
+    std::string strWhy;
+    if (!ReadRegularFile(pszPath, MAX_BENCH_FILE, &ab, &strWhy)) {
+        *pstrError = "cannot read bench file " + Quoted(pszPath, CCH_PATH_SHOWN) + ": " + strWhy;
         return false;
     }
     const std::string strPath = pszPath;

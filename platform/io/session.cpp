@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/io/zip.h"
+#include "platform/text/quote.h"
 
 namespace plat {
 namespace {
@@ -121,7 +122,7 @@ bool IoParseSessionFile(const std::vector<BYTE> &abFile, std::vector<BYTE> *pab,
         return Fail(pstrWhy, "the session holds no logic data");
     const unsigned long cbUnit = device.count("unitsize") ? strtoul(device["unitsize"].c_str(), nullptr, 10) : 1;
     if (cbUnit < 1 || cbUnit > 8)
-        return Fail(pstrWhy, "unit size '" + device["unitsize"] + "' is not 1 to 8");
+        return Fail(pstrWhy, "unit size " + Quoted(device["unitsize"]) + " is not 1 to 8");
     // Version 2 splits the samples into numbered chunks; version 1 has one.
     std::vector<BYTE> abUnits;
     for (unsigned uChunk = 1; entries.count(strCapture + "-" + std::to_string(uChunk)); ++uChunk) {

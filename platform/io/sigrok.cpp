@@ -7,6 +7,7 @@
 
 #include "platform/io/device.h"
 #include "platform/io/sigrok_glue.h"
+#include "platform/text/quote.h"
 
 namespace plat {
 namespace {
@@ -54,9 +55,9 @@ std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &ast
         const size_t iEq = str.find('=');
         const std::string strKey = str.substr(0, iEq);
         if (iEq == std::string::npos || iEq == 0 || iEq + 1 == str.size())
-            return Refuse("sigrok: '" + str + "' is not KEY=VALUE");
+            return Refuse("sigrok: " + Quoted(str) + " is not KEY=VALUE");
         if (strKey != "conn" && strKey != "samplerate" && strKey != "pattern" && strKey != "byte")
-            return Refuse("sigrok: unknown option '" + strKey + "' (conn, samplerate, pattern or byte)");
+            return Refuse("sigrok: unknown option " + Quoted(strKey) + " (conn, samplerate, pattern or byte)");
         if (options.count(strKey))
             return Refuse("sigrok: " + strKey + " is given twice");
         options[strKey] = str.substr(iEq + 1);
@@ -65,7 +66,7 @@ std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &ast
     if (options.count("byte")) {
         const std::string &str = options["byte"];
         if (str.size() > 2 || str.find_first_not_of("0123456789") != std::string::npos)
-            return Refuse("sigrok: bad byte '" + str + "' (0 is the first eight channels)");
+            return Refuse("sigrok: bad byte " + Quoted(str) + " (0 is the first eight channels)");
         uByte = (unsigned)std::stoul(str);
     }
     auto Get = [&](const char *psz) { return options.count(psz) ? options[psz].c_str() : nullptr; };

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/text/quote.h"
+
 #ifdef SAMPLE_HAVE_LIBSIGROK
 
 #include <glib.h>
@@ -201,7 +203,7 @@ bool Configure(SrgDevice *pdev, const SrgOptions *popt, const LogCapture &log, s
     if (popt->pszSamplerate) {
         uint64_t ullRate = 0;
         if (sr_parse_sizestring(popt->pszSamplerate, &ullRate) != SR_OK || ullRate == 0) {
-            *pstrWhy = strName + ": bad samplerate '" + popt->pszSamplerate + "' (say 200k, 1M, 24M)";
+            *pstrWhy = strName + ": bad samplerate " + plat::Quoted(popt->pszSamplerate) + " (say 200k, 1M, 24M)";
             return false;
         }
         const int iRet = sr_config_set(pdev->psdi, nullptr, SR_CONF_SAMPLERATE, g_variant_new_uint64(ullRate));
@@ -218,7 +220,7 @@ bool Configure(SrgDevice *pdev, const SrgOptions *popt, const LogCapture &log, s
     if (popt->pszPattern) {
         std::string strWhy;
         if (!SetPattern(pdev->psdi, popt->pszPattern, &strWhy)) {
-            *pstrWhy = strName + ": pattern '" + popt->pszPattern + "' refused: " + strWhy + log.Said();
+            *pstrWhy = strName + ": pattern " + plat::Quoted(popt->pszPattern) + " refused: " + strWhy + log.Said();
             return false;
         }
     }

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "platform/text/quote.h"
+
 namespace plat {
 namespace {
 
@@ -212,7 +214,7 @@ bool ZipRead(const std::vector<BYTE> &ab, std::map<std::string, std::vector<BYTE
         if (i + CENTRAL_SIZE + cbName > iEnd)
             return Fail(pstrWhy, "the ZIP directory is damaged");
         const std::string strName(reinterpret_cast<const char *>(&ab[i + CENTRAL_SIZE]), cbName);
-        const std::string strEntry = "entry '" + strName + "': ";
+        const std::string strEntry = "entry " + Quoted(strName) + ": ";
         if (cbStored == MAX_FIELD || cbOut == MAX_FIELD || iLocal == MAX_FIELD)
             return Fail(pstrWhy, strEntry + "ZIP64, which is not read");
         if (uFlags & 1)

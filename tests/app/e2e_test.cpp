@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,41 @@ TEST(EndToEnd, BadPlatformSettingsStopStartUp) {
         EXPECT_EQ(run.iStatus, 2) << c.pszEnv;
         EXPECT_NE(run.strStderr.find(c.pszSaid), std::string::npos) << run.strStderr;
     }
+}
+
+// The bench file and the script must be regular files: a device, a FIFO, a
+// directory or an endless file under /proc stops start-up at once.
+TEST(EndToEnd, FilesThatAreNotFilesStopStartUp) {
+    char szTemplate[] = "/tmp/sample-notfiles-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    const std::string strDir = szTemplate, strFifo = strDir + "/fifo";
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    struct CASE {
+        std::string strEnv, strSaid;
+    } acase[] = {
+        {"PM_PORTS=/dev/zero", "cannot read bench file '/dev/zero': not a regular file (a character device)"},
+        {"PM_PORTS=/dev/urandom", "cannot read bench file '/dev/urandom': not a regular file (a character device)"},
+        {"PM_PORTS=" + strFifo, "cannot read bench file '" + strFifo + "': not a regular file (a FIFO)"},
+        {"PM_PORTS=" + strDir, "cannot read bench file '" + strDir + "': not a regular file (a directory)"},
+        {"PM_PORTS=/proc/self/pagemap", "cannot read bench file '/proc/self/pagemap': larger than 64 MiB"},
+        {"PM_SCRIPT=" + strDir, strDir + ": not a regular file (a directory)\n"},
+        {"PM_SCRIPT=/dev/zero", "/dev/zero: not a regular file (a character device)\n"},
+        {"PM_SCRIPT=" + strFifo, strFifo + ": not a regular file (a FIFO)\n"},
+        {"PM_SCRIPT=/proc/self/pagemap", "/proc/self/pagemap: larger than 64 MiB\n"},
+    };
+    for (const CASE &c : acase) {
+        apptest::RUN run = RunProgram("sample", "", {c.strEnv}, nullptr);
+        EXPECT_EQ(run.iStatus, 2) << c.strEnv;
+        EXPECT_NE(run.strStderr.find(c.strSaid), std::string::npos) << c.strEnv << ": " << run.strStderr;
+    }
+    unlink(strFifo.c_str());
+    rmdir(strDir.c_str());
+}
+
+TEST(EndToEnd, AScriptQuotesWhatItFoundPrintableAndCut) {
+    apptest::RUN run = RunProgram("sample", "key \x1B[2J" + std::string(1 << 20, 'k') + "\n", {}, nullptr);
+    EXPECT_EQ(run.iStatus, 2);
+    EXPECT_EQ(run.strStderr, "run.script:1: unknown key name '\\x1B[2J" + std::string(60, 'k') + "...' (1048580 bytes)\n");
 }
 
 TEST(EndToEnd, AScriptErrorNamesTheLineAndFails) {

@@ -1,5 +1,6 @@
 // Bench files: the syntax, the faults each reported with its line, and the
 // data files found beside the bench file.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -65,8 +66,10 @@ TEST_F(BenchFile, FaultsNameTheLineAndTheReason)
         {"0x301 const 5 6\n", 1, "unexpected '6'"},
         {"0x300 file\n", 1, "file needs the path"},
         {"0x300 file missing.bin\n", 1, "cannot read data file '" TEST_DATA_DIR "/io/missing.bin': No such file"},
-        {"0x300 file .\n", 1, "data file '" TEST_DATA_DIR "/io/.' is not a regular file"},
-        {"0x300 file /dev/zero\n", 1, "data file '/dev/zero' is not a regular file"},
+        {"0x300 file .\n", 1, "cannot read data file '" TEST_DATA_DIR "/io/.': not a regular file (a directory)"},
+        {"0x300 file /dev/zero\n", 1, "cannot read data file '/dev/zero': not a regular file (a character device)"},
+        {"0x300 file /dev/urandom\n", 1, "'/dev/urandom': not a regular file (a character device)"},
+        {"0x300 sr /dev/zero\n", 1, "cannot read data file '/dev/zero': not a regular file (a character device)"},
         {"0x300 file empty.bin\n", 1, "data file '" TEST_DATA_DIR "/io/empty.bin' is empty"},
         {"0x300 file pattern.bin more\n", 1, "unexpected 'more'"},
         {"bus-ns\n", 1, "bus-ns needs"},
@@ -82,6 +85,50 @@ TEST_F(BenchFile, FaultsNameTheLineAndTheReason)
         const std::string strWhere = "my.bench:" + std::to_string(c.iLine) + ": ";
         EXPECT_EQ(strError.rfind(strWhere, 0), 0u) << c.pszText << " gave: " << strError;
         EXPECT_NE(strError.find(c.pszReason), std::string::npos) << c.pszText << " gave: " << strError;
+    }
+}
+
+// A FIFO without a writer would block start-up; a file under /proc claims a
+// size of 0 and may give far more than any buffer holds.
+TEST_F(BenchFile, DataFilesThatAreNotFilesAreRefusedAtOnce)
+{
+    char szTemplate[] = "/tmp/sample-bench-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    const std::string strFifo = std::string(szTemplate) + "/fifo";
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    const struct {
+        std::string strText, strReason;
+    } cases[] = {
+        {"0x300 file " + strFifo + "\n", "'" + strFifo + "': not a regular file (a FIFO)"},
+        {"0x300 file /proc/self/pagemap\n", "'/proc/self/pagemap': larger than 1 GiB"},
+    };
+    for (const auto &c : cases) {
+        std::string strError;
+        EXPECT_FALSE(plat::IoBusUseBenchText(c.strText, "my.bench", ".", &strError));
+        EXPECT_EQ(strError, "my.bench:1: cannot read data file " + c.strReason);
+    }
+    unlink(strFifo.c_str());
+    rmdir(szTemplate);
+}
+
+// What the parser quotes from the file reaches the terminal escaped and cut.
+TEST_F(BenchFile, FoundWordsAreQuotedPrintableAndCut)
+{
+    const std::string strLong(10 << 20, 'x');
+    const struct {
+        std::string strText, strError;
+    } cases[] = {
+        {strLong + " demo\n", "b:1: unknown keyword '" + strLong.substr(0, 64) + "...' (10485760 bytes) (a line"},
+        {"0x\x1B[2J demo\n", "b:1: bad port number '0x\\x1B[2J'"},
+        {"0x300 file " + strLong + "\n", "b:1: cannot read data file './" + strLong.substr(0, 254) + "...' (10485762 bytes): "},
+        {"0x300 \x01\x02\x7F\n", "b:1: unknown device '\\x01\\x02\\x7F'"},
+        {"0x300 sigrok demo \x1B=1\n", "b:1: sigrok: unknown option '\\x1B'"},
+    };
+    for (const auto &c : cases) {
+        std::string strError;
+        EXPECT_FALSE(plat::IoBusUseBenchText(c.strText, "b", ".", &strError));
+        EXPECT_EQ(strError.rfind(c.strError, 0), 0u) << strError.substr(0, 400);
+        EXPECT_LT(strError.size(), 500u);
     }
 }
 
