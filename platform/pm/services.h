@@ -1,5 +1,6 @@
 // What the frame, menu, dialog and control procedures of the layer need from
-// the window core beyond the public calls.
+// the window core beyond the public calls, and what the core calls in the
+// layers above it at start-up (they define it; the core includes none of them).
 #pragma once
 
 #include "platform/win.h"
@@ -23,12 +24,13 @@ void DisplaySetIcon(const ICONTEMPLATE *pIcon);
 void DisplayMinimize();
 void DisplayAlarm();
 
-// Called by WinInitialize, once, to register the layer's window classes.
+// Defined above the core, called by WinInitialize once: the layer's window
+// classes, then the automation script.
 void RegisterFrameClasses(HAB hab);    // WC_FRAME, WC_TITLEBAR, WC_MENU and the frame controls
 void RegisterControlClasses(HAB hab);  // WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_SCROLLBAR, WC_SLIDER
-// Called by WinInitialize last: starts the automation script's thread if
-// PM_SCRIPT names a script; a script that cannot be read or parsed ends the
-// run with its file and line on stderr.
+// Starts the automation script's thread if PM_SCRIPT names a script; a
+// script that cannot be read or parsed ends the run with its file and line on
+// stderr.
 void ScriptStart();
 
 }  // namespace plat
