@@ -355,20 +355,7 @@ void SdlChanged()
 
 void SdlTitle(PCSZ pszTitle)
 {
-    std::string str;
-    for (const BYTE *pb = (const BYTE *)pszTitle; *pb != 0; pb++) {
-        ULONG ul = Cp865ToUnicode(*pb);
-        if (ul < 0x80) {
-            str += (char)ul;
-        } else if (ul < 0x800) {
-            str += (char)(0xC0 | ul >> 6);
-            str += (char)(0x80 | (ul & 0x3F));
-        } else {
-            str += (char)(0xE0 | ul >> 12);
-            str += (char)(0x80 | (ul >> 6 & 0x3F));
-            str += (char)(0x80 | (ul & 0x3F));
-        }
-    }
+    std::string str = Cp865ToUtf8(pszTitle);
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
     s_sdl.req.strTitle = str;
     s_sdl.req.fTitle = true;

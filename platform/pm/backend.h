@@ -43,5 +43,6 @@ void DisplayChanged();
 // The backends there are; PM_DISPLAY chooses one.
 extern const BACKEND g_backendHeadless;
 extern const BACKEND g_backendSdl;
+extern const BACKEND g_backendVnc;
 
 }  // namespace plat

@@ -28,7 +28,8 @@ const BACKEND *ChooseBackend() {
     const char *psz = getenv("PM_DISPLAY");
     if (!psz || !*psz || !strcmp(psz, "sdl")) return &g_backendSdl;
     if (!strcmp(psz, "headless")) return &g_backendHeadless;
-    fprintf(stderr, "PM_DISPLAY=%s: unknown display (use sdl or headless)\n", psz);
+    if (!strcmp(psz, "vnc")) return &g_backendVnc;
+    fprintf(stderr, "PM_DISPLAY=%s: unknown display (use sdl, vnc or headless)\n", psz);
     exit(2);
 }
 

@@ -18,7 +18,7 @@ void WndSetText(HWND hwnd, PCSZ psz);
 // nor takes the mouse: both go through to what lies below.
 void WndSetTransparent(HWND hwnd, bool fTransparent);
 
-// The main frame's title and icon, and minimising, for the host display.
+// The main frame's title and icon, minimising, and the bell, for the host display.
 void DisplaySetTitle(PCSZ pszTitle);
 void DisplaySetIcon(const ICONTEMPLATE *pIcon);
 void DisplayMinimize();

@@ -2,6 +2,8 @@
 // drawing code page 865 text. "~" before a letter underlines that letter.
 #pragma once
 
+#include <string>
+
 #include "platform/types.h"
 
 namespace plat {
@@ -40,5 +42,8 @@ BYTE UnicodeToCp865(ULONG ulCode);
 // malformed sequence, of which it skips the bytes that belong to it.
 constexpr ULONG UTF8_BAD = 0xFFFFFFFF;
 ULONG Utf8Next(const char **pp);
+
+// Code page 865 text as UTF-8, for host window titles and desktop names.
+std::string Cp865ToUtf8(PCSZ psz);
 
 }  // namespace plat

@@ -33,4 +33,22 @@ ULONG Utf8Next(const char **pp) {
     return ul;
 }
 
+std::string Cp865ToUtf8(PCSZ psz) {
+    std::string str;
+    for (const BYTE *pb = (const BYTE *)psz; *pb != 0; pb++) {
+        ULONG ul = Cp865ToUnicode(*pb);
+        if (ul < 0x80) {
+            str += (char)ul;
+        } else if (ul < 0x800) {
+            str += (char)(0xC0 | ul >> 6);
+            str += (char)(0x80 | (ul & 0x3F));
+        } else {
+            str += (char)(0xE0 | ul >> 12);
+            str += (char)(0x80 | (ul >> 6 & 0x3F));
+            str += (char)(0x80 | (ul & 0x3F));
+        }
+    }
+    return str;
+}
+
 }  // namespace plat
