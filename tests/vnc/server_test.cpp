@@ -16,16 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gpi/framebuffer.h"
+#include "platform/fb/framebuffer.h"
+#include "platform/pm/backend.h"
 #include "tests/support/pmtest.h"
 #include "viewer.h"
 
 using namespace plat;
 using vnctest::Viewer;
-
-namespace plat {
-void DisplayChanged();  // what drawing calls when pixels changed
-}
 
 namespace {
 

@@ -1,0 +1,68 @@
+// A whole first capture driven through an RFB client from the npm registry
+// (rfb2, written by others, raw encoding in the server's own pixel format):
+// after every step the frame it received equals the headless screenshot.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import os from 'node:os';
+import path from 'node:path';
+
+import * as cap from './capture.mjs';
+
+const [rfb] = cap.requirePackages('rfb2');
+const dir = cap.binDir();
+
+function connect(port) {
+  return new Promise((resolve, reject) => {
+    const r = rfb.createConnection({ host: '127.0.0.1', port, security: [rfb.security.None] });
+    const frame = new Uint32Array(cap.CX * cap.CY);
+    r.on('error', reject);
+    r.on('connect', () => {
+      r.autoUpdate = true;
+      resolve({ r, frame, format: { bpp: r.bpp, red: r.redShift, green: r.greenShift, blue: r.blueShift } });
+    });
+    r.on('rect', (rect) => {
+      assert.equal(rect.encoding, rfb.encodings.raw, 'only raw rectangles were asked for');
+      const words = new Uint32Array(rect.data.buffer, rect.data.byteOffset, rect.width * rect.height);
+      for (let y = 0; y < rect.height; y++)
+        for (let x = 0; x < rect.width; x++)
+          frame[(rect.y + y) * cap.CX + rect.x + x] = words[y * rect.width + x] & 0xffffff;
+    });
+  });
+}
+
+function send(r, step) {
+  if (step.click) {
+    const { x, y } = step.click;
+    r.pointerEvent(x, y, 0);
+    r.pointerEvent(x, y, 1);
+    r.pointerEvent(x, y, 0);
+    return;
+  }
+  for (const chord of step.keys) {
+    for (const k of chord) r.keyEvent(cap.keysym(k), 1);
+    for (const k of [...chord].reverse()) r.keyEvent(cap.keysym(k), 0);
+  }
+}
+
+test('an RFB client drives the first capture and sees every pixel the headless display shows', async () => {
+  const shots = cap.headlessShots(dir);
+  const port = await cap.freePort();
+  const prog = await cap.startVnc(dir, port);
+  try {
+    const { r, frame, format } = await connect(port);
+    assert.deepEqual(format, { bpp: 32, red: 16, green: 8, blue: 0 }, "the framebuffer's own format: 0x00RRGGBB");
+    assert.equal(r.width, cap.CX);
+    assert.equal(r.height, cap.CY);
+    for (let i = 0; i < cap.STEPS.length; i++) {
+      send(r, cap.STEPS[i]);
+      const diff = await cap.waitFor(() => cap.difference(frame, shots[i]));
+      if (diff !== null) {
+        const file = cap.writeFrame(frame, path.join(os.tmpdir(), `rfb-step${i}.png`));
+        assert.fail(`after "${cap.STEPS[i].script}" (step ${i}): ${diff}; the client's frame is in ${file}`);
+      }
+    }
+    r.end();
+  } finally {
+    assert.equal(await cap.stop(prog.child), 0, 'SIGTERM ends the program with status 0');
+  }
+});
