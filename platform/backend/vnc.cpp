@@ -205,6 +205,9 @@ void OnGone(rfbClientPtr pcl)
         PostAll(ari, VncMapGone(pv, ari));
     delete pv;
     pcl->clientData = nullptr;
+    // libvncserver 0.9.14 forgets a WebSocket viewer's state when it goes.
+    free(pcl->wsctx);
+    pcl->wsctx = nullptr;
     s_vnc.cViewers--;
 }
 

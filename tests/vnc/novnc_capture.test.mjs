@@ -90,6 +90,6 @@ test('noVNC in Chromium drives the first capture and its canvas shows every pixe
   } finally {
     await browser.close();
     web.close();
-    assert.equal(await cap.stop(prog.child), 0, 'SIGTERM ends the program with status 0');
+    assert.equal(await cap.stop(prog.child), 0, `SIGTERM ends the program with status 0; it said: ${prog.said()}`);
   }
 });

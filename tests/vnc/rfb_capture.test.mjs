@@ -63,6 +63,6 @@ test('an RFB client drives the first capture and sees every pixel the headless d
     }
     r.end();
   } finally {
-    assert.equal(await cap.stop(prog.child), 0, 'SIGTERM ends the program with status 0');
+    assert.equal(await cap.stop(prog.child), 0, `SIGTERM ends the program with status 0; it said: ${prog.said()}`);
   }
 });

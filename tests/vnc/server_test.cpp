@@ -363,8 +363,15 @@ TEST_F(VncDisplay, ViewersComingAndGoingInBurstsLeaveItServing)
     EXPECT_LT(cConnected, 24);
     av.clear();
     FillDesktop(Pattern);
+    // Room again once the server has seen them go.
     Viewer v;
-    ASSERT_TRUE(v.Connect(s_iPort));
+    bool fIn = false;
+    for (int i = 0; i < 200 && !fIn; i++) {
+        fIn = v.Connect(s_iPort);
+        if (!fIn)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(fIn);
     EXPECT_TRUE(ShowsDesktop(v)) << Differs(v);
 }
 

@@ -57,6 +57,7 @@ bool Viewer::Connect(int iPort, const char *pszPassword, const char *pszEncoding
     pc->format.redShift = 16;
     pc->format.greenShift = 8;
     pc->format.blueShift = 0;
+    free(pc->serverHost);
     pc->serverHost = strdup(pszHost);
     pc->serverPort = iPort;
     pc->Bell = OnBell;
