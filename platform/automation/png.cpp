@@ -12,6 +12,7 @@ bool WriteDesktopPng(PCSZ pszPath) {
     std::vector<png_byte> rgb(DESKTOP_CX * DESKTOP_CY * 3);
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+        FbLandPending();
         for (LONG row = 0; row < DESKTOP_CY; row++) {
             const uint32_t *src = FbRow(DESKTOP_CY - 1 - row);
             png_byte *dst = &rgb[row * DESKTOP_CX * 3];

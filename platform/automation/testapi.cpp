@@ -91,11 +91,13 @@ bool TestWaitIdle(ULONG ulTimeoutMs) { return WaitPlatformIdle(ulTimeoutMs); }
 uint32_t TestPixel(LONG x, LONG y) {
     if (x < 0 || y < 0 || x >= DESKTOP_CX || y >= DESKTOP_CY) return 0;
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    FbLandPending();
     return FbPixel(x, y);
 }
 
 void TestPixels(const RECTL &rcl, uint32_t *pulRgb) {
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    FbLandPending();
     for (LONG y = rcl.yBottom; y < rcl.yTop; y++)
         for (LONG x = rcl.xLeft; x < rcl.xRight; x++)
             *pulRgb++ = x < 0 || y < 0 || x >= DESKTOP_CX || y >= DESKTOP_CY ? 0 : FbPixel(x, y);

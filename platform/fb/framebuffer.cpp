@@ -93,7 +93,18 @@ void FbMarkDirty(const RECTL &rclIn) {
     fb.arclDirty[fb.crclDirty++] = r;
 }
 
+namespace {
+void (*s_pfnLand)() = nullptr;
+}
+
+void FbSetLander(void (*pfnLand)()) { s_pfnLand = pfnLand; }
+
+void FbLandPending() {
+    if (s_pfnLand) s_pfnLand();
+}
+
 ULONG FbTakeDirty(RECTL arcl[FB_DIRTY_MAX]) {
+    FbLandPending();
     FRAMEBUFFER &fb = Fb();
     ULONG c = fb.crclDirty;
     std::copy(fb.arclDirty, fb.arclDirty + c, arcl);

@@ -23,9 +23,18 @@ inline uint32_t &FbPixel(LONG x, LONG y) { return FbRow(y)[x]; }
 constexpr ULONG FB_DIRTY_MAX = 8;
 void FbMarkDirty(const RECTL &rcl);
 
-// Moves the rectangles changed since the last call into arcl (desktop
-// coordinates, inside the desktop, none overlapping another) and clears
-// them; the count, 0 when nothing changed. With DesktopMutex held.
+// Primitives may be queued to be drawn later; the drawing calls give the
+// function that draws them. Whoever reads the pixels, writes them other than
+// through the drawing calls, or changes what the queued ones were clipped to
+// lands them first. With DesktopMutex held.
+void FbSetLander(void (*pfnLand)());
+void FbLandPending();
+
+// Lands the queued primitives, then moves the rectangles
+// changed since the last call into arcl (desktop coordinates, inside the
+// desktop, none overlapping another) and clears them; the count, 0 when
+// nothing changed. Read the pixels after it, under the same lock. With
+// DesktopMutex held.
 ULONG FbTakeDirty(RECTL arcl[FB_DIRTY_MAX]);
 
 // 0x00RRGGBB of a colour index (CLR_ and SYSCLR_ values).

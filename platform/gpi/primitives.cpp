@@ -1,6 +1,7 @@
-// The drawing primitives. Each call holds the desktop lock once for the
-// whole primitive, so that two threads drawing at once give the pixels of one
-// order or the other, and each primitive lands whole. The clipping and the
+// The drawing primitives. Each lands whole under the desktop lock, so that
+// two threads drawing at once give the pixels of one order or the other; a
+// thread drawing alone queues its lines, boxes and pels without the lock
+// (pending.h) and they land together. The clipping and the
 // colour are worked out when they change, not per call; a primitive is cut
 // into rectangles against the clipping and each written row by row, so that
 // its cost is about what its pixels cost.
@@ -10,6 +11,7 @@
 
 #include "platform/gpi.h"
 #include "platform/gpi/helpers.h"
+#include "platform/gpi/pending.h"
 #include "platform/gpi/ps.h"
 #include "platform/pm/backend.h"
 #include "platform/pm/window.h"
@@ -99,9 +101,9 @@ void Box(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, REC
 
 // Bresenham's line, both ends included, written as one span per run of
 // pixels on the same row.
-void Line(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, RECTL &rclDrawn) {
+void Line(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
     if (y0 == y1 || x0 == x1) {
-        Box(p, x0, y0, x1, y1, rgb, p->lMix, rclDrawn);
+        Box(p, x0, y0, x1, y1, rgb, lMix, rclDrawn);
         return;
     }
     int64_t dx = std::llabs((int64_t)x1 - x0), dy = -std::llabs((int64_t)y1 - y0);
@@ -116,7 +118,7 @@ void Line(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, RECTL &rclDra
         int64_t e2 = 2 * err;
         bool fStepY = !fEnd && e2 <= dx;
         if (fEnd || fStepY) {
-            Box(p, xRun, y0, x0, y0, rgb, p->lMix, rclDrawn);
+            Box(p, xRun, y0, x0, y0, rgb, lMix, rclDrawn);
             xRun = x0 + (e2 >= dy ? sx : 0);
         }
         if (fEnd) break;
@@ -131,6 +133,67 @@ void Line(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, RECTL &rclDra
     }
 }
 
+// Each side once, so that an XOR outline inverts every pixel once.
+void Outline(PS *p, POINTL a, POINTL b, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
+    LONG xl = std::min(a.x, b.x), xr = std::max(a.x, b.x), yb = std::min(a.y, b.y), yt = std::max(a.y, b.y);
+    Box(p, xl, yb, xr, yb, rgb, lMix, rclDrawn);
+    if (yt > yb) Box(p, xl, yt, xr, yt, rgb, lMix, rclDrawn);
+    if (yt - yb > 1) {
+        Box(p, xl, yb + 1, xl, yt - 1, rgb, lMix, rclDrawn);
+        if (xr > xl) Box(p, xr, yb + 1, xr, yt - 1, rgb, lMix, rclDrawn);
+    }
+}
+
+void Primitive(PS *p, const GPICMD &c, RECTL &rclDrawn) {
+    switch (c.op) {
+        case GPIOP_LINE: Line(p, c.ptlFrom.x, c.ptlFrom.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn); break;
+        case GPIOP_FILLBOX: Box(p, c.ptlFrom.x, c.ptlFrom.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn); break;
+        case GPIOP_OUTLINEBOX: Outline(p, c.ptlFrom, c.ptlTo, c.rgb, c.lMix, rclDrawn); break;
+        case GPIOP_PEL: Box(p, c.ptlTo.x, c.ptlTo.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn); break;
+    }
+}
+
+// The PS the calling thread last prepared under the lock, which it may use
+// without the lock while no PS has been freed or taken up by another thread
+// and the window tree is as it was.
+struct FASTPS {
+    HPS hps = 0;
+    PS *p = nullptr;
+    ULONG ulTree = 0, ulEpoch = 0;
+};
+
+thread_local FASTPS t_fast;
+
+PS *FastPs(HPS hps) {
+    const FASTPS &f = t_fast;
+    if (hps == 0 || f.hps != hps || f.ulTree != g_ulTreeGeneration.load(std::memory_order_acquire) ||
+        f.ulEpoch != PsEpoch())
+        return nullptr;
+    return f.p;
+}
+
+// Under the lock: lands what is queued, so that this call comes after it,
+// and prepares the PS for this thread's calls without the lock.
+PS *PrepareLocked(HPS hps) {
+    GpiLandPending();
+    PS *p = PsPrepare(hps);
+    if (!p) return nullptr;
+    if (p->pvFastOwner != &t_fast) {
+        if (p->pvFastOwner) PsNewEpoch();
+        p->pvFastOwner = &t_fast;
+    }
+    GpiMakeQueue();
+    t_fast = FASTPS{hps, p, g_ulTreeGeneration.load(std::memory_order_relaxed), PsEpoch()};
+    return p;
+}
+
+// Queues a primitive with the PS's state, to land under the lock later.
+bool Queue(HPS hps, const PS *p, GPIOP op, POINTL ptlFrom, POINTL ptlTo) {
+    if (!GpiQueue(GPICMD{hps, op, p->lMix, p->rgb, ptlFrom, ptlTo})) return false;
+    DisplayChanged();
+    return true;
+}
+
 // Runs a drawing step on a prepared PS under the lock, marks what it drew
 // once, then tells the display.
 template <typename F>
@@ -138,13 +201,26 @@ LONG Draw(HPS hps, F f) {
     RECTL rclDrawn = {0, 0, 0, 0};
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-        PS *p = PsPrepare(hps);
+        PS *p = PrepareLocked(hps);
         if (!p) return GPI_ERROR;
         f(p, rclDrawn);
         if (!Empty(rclDrawn)) FbMarkDirty(rclDrawn);
     }
     if (!Empty(rclDrawn)) DisplayChanged();
     return GPI_OK;
+}
+
+// A primitive from the current position to ptlTo, queued when it may be,
+// else drawn at once; with fMove ptlTo becomes the current position.
+LONG Primitive(HPS hps, GPIOP op, POINTL ptlTo, bool fMove) {
+    if (PS *p = FastPs(hps); p && Queue(hps, p, op, p->ptlPos, ptlTo)) {
+        if (fMove) p->ptlPos = ptlTo;
+        return GPI_OK;
+    }
+    return Draw(hps, [&](PS *p, RECTL &rclDrawn) {
+        Primitive(p, GPICMD{hps, op, p->lMix, p->rgb, p->ptlPos, ptlTo}, rclDrawn);
+        if (fMove) p->ptlPos = ptlTo;
+    });
 }
 
 struct TEXTPLOT {
@@ -175,6 +251,23 @@ void PlotText(void *pv, LONG x, LONG y, BYTE bCoverage) {
 }
 
 }  // namespace
+
+void GpiLand(const GPICMD *acmd, ULONG ccmd) {
+    HPS hps = 0;
+    PS *p = nullptr;
+    for (ULONG i = 0; i < ccmd; i++) {
+        const GPICMD &c = acmd[i];
+        // Nothing changes a PS while they land: one look-up per run of them.
+        if (c.hps != hps) {
+            hps = c.hps;
+            p = PsPrepare(hps);
+        }
+        if (!p) continue;
+        RECTL rclDrawn = {0, 0, 0, 0};
+        Primitive(p, c, rclDrawn);
+        if (!Empty(rclDrawn)) FbMarkDirty(rclDrawn);
+    }
+}
 
 void GpiDrawText(HPS hps, LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnemonic) {
     if (!pch) return;
@@ -208,85 +301,69 @@ void GpiFillChecker(HPS hps, const RECTL *arcl, ULONG crcl, LONG lParity) {
 
 using namespace plat;
 
-BOOL GpiSetColor(HPS hps, LONG lColor) {
+// The state calls use the PS without the lock when the thread may, else
+// prepare it under the lock for the calls after them.
+template <typename R, typename F>
+R State(HPS hps, R rFail, F f) {
+    if (PS *p = FastPs(hps)) return f(p);
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    PS *p = PsPrepare(hps);
-    if (!p) return FALSE;
-    p->lColor = lColor;
-    p->rgb = FbColorRgb(lColor);
-    return TRUE;
+    PS *p = PrepareLocked(hps);
+    return p ? f(p) : rFail;
+}
+
+BOOL GpiSetColor(HPS hps, LONG lColor) {
+    return State(hps, (BOOL)FALSE, [&](PS *p) {
+        p->lColor = lColor;
+        p->rgb = FbColorRgb(lColor);
+        return (BOOL)TRUE;
+    });
 }
 
 LONG GpiQueryColor(HPS hps) {
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    PS *p = PsPrepare(hps);
-    return p ? p->lColor : CLR_DEFAULT;
+    return State(hps, CLR_DEFAULT, [](PS *p) { return p->lColor; });
 }
 
 BOOL GpiSetMix(HPS hps, LONG lMix) {
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    PS *p = PsPrepare(hps);
-    if (!p) return FALSE;
-    p->lMix = lMix == FM_DEFAULT ? FM_OVERPAINT : lMix;
-    return TRUE;
+    return State(hps, (BOOL)FALSE, [&](PS *p) {
+        p->lMix = lMix == FM_DEFAULT ? FM_OVERPAINT : lMix;
+        return (BOOL)TRUE;
+    });
 }
 
 LONG GpiQueryMix(HPS hps) {
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    PS *p = PsPrepare(hps);
-    return p ? p->lMix : FM_DEFAULT;
+    return State(hps, FM_DEFAULT, [](PS *p) { return p->lMix; });
 }
 
 BOOL GpiMove(HPS hps, PPOINTL pptl) {
     if (!pptl) return FALSE;
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    PS *p = PsPrepare(hps);
-    if (!p) return FALSE;
-    p->ptlPos = *pptl;
-    return TRUE;
+    POINTL ptl = *pptl;
+    return State(hps, (BOOL)FALSE, [&](PS *p) {
+        p->ptlPos = ptl;
+        return (BOOL)TRUE;
+    });
 }
 
 LONG GpiLine(HPS hps, PPOINTL pptl) {
     if (!pptl) return GPI_ERROR;
-    POINTL ptl = *pptl;
-    return Draw(hps, [&](PS *p, RECTL &rclDrawn) {
-        Line(p, p->ptlPos.x, p->ptlPos.y, ptl.x, ptl.y, p->rgb, rclDrawn);
-        p->ptlPos = ptl;
-    });
+    return Primitive(hps, GPIOP_LINE, *pptl, true);
 }
 
 LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlCorner, LONG, LONG) {
     if (!pptlCorner) return GPI_ERROR;
-    POINTL c = *pptlCorner;
-    return Draw(hps, [&](PS *p, RECTL &rclDrawn) {
-        uint32_t rgb = p->rgb;
-        LONG lMix = p->lMix;
-        LONG x0 = p->ptlPos.x, y0 = p->ptlPos.y;
-        if (lControl & DRO_FILL) {
-            Box(p, x0, y0, c.x, c.y, rgb, lMix, rclDrawn);
-        } else if (lControl & DRO_OUTLINE) {
-            // Each side once, so that an XOR outline inverts every pixel once.
-            LONG xl = std::min(x0, c.x), xr = std::max(x0, c.x), yb = std::min(y0, c.y), yt = std::max(y0, c.y);
-            Box(p, xl, yb, xr, yb, rgb, lMix, rclDrawn);
-            if (yt > yb) Box(p, xl, yt, xr, yt, rgb, lMix, rclDrawn);
-            if (yt - yb > 1) {
-                Box(p, xl, yb + 1, xl, yt - 1, rgb, lMix, rclDrawn);
-                if (xr > xl) Box(p, xr, yb + 1, xr, yt - 1, rgb, lMix, rclDrawn);
-            }
-        }
-    });
+    if (lControl & DRO_FILL) return Primitive(hps, GPIOP_FILLBOX, *pptlCorner, false);
+    if (lControl & DRO_OUTLINE) return Primitive(hps, GPIOP_OUTLINEBOX, *pptlCorner, false);
+    return State(hps, GPI_ERROR, [](PS *) { return GPI_OK; });
 }
 
 LONG GpiSetPel(HPS hps, PPOINTL pptl) {
     if (!pptl) return GPI_ERROR;
-    POINTL ptl = *pptl;
-    return Draw(hps, [&](PS *p, RECTL &rclDrawn) { Box(p, ptl.x, ptl.y, ptl.x, ptl.y, p->rgb, p->lMix, rclDrawn); });
+    return Primitive(hps, GPIOP_PEL, *pptl, false);
 }
 
 LONG GpiQueryPel(HPS hps, PPOINTL pptl) {
     if (!pptl) return -1;
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    PS *p = PsPrepare(hps);
+    PS *p = PrepareLocked(hps);
     if (!p) return -1;
     LONG x = pptl->x + p->ptlOrigin.x, y = pptl->y + p->ptlOrigin.y;
     if (x < 0 || y < 0 || x >= DESKTOP_CX || y >= DESKTOP_CY) return -1;

@@ -1,6 +1,9 @@
 #include "platform/gpi/ps.h"
 
+#include <atomic>
+
 #include "platform/fb/framebuffer.h"
+#include "platform/gpi/pending.h"
 
 #include "platform/pm/window.h"
 
@@ -98,8 +101,20 @@ HPS PsAlloc(HWND hwnd, const RECTL *prclPaint) {
 }
 
 void PsFree(HPS hps) {
-    if (PS *p = Lookup(hps)) *p = PS();
+    GpiLandPending();
+    if (PS *p = Lookup(hps)) {
+        *p = PS();
+        PsNewEpoch();
+    }
 }
+
+namespace {
+std::atomic<ULONG> s_ulEpoch{0};
+}
+
+ULONG PsEpoch() { return s_ulEpoch.load(std::memory_order_acquire); }
+
+void PsNewEpoch() { s_ulEpoch.fetch_add(1, std::memory_order_release); }
 
 PS *PsPrepare(HPS hps) {
     PS *p = Lookup(hps);

@@ -22,6 +22,7 @@ struct PS {
     POINTL ptlOrigin = {0, 0};      // the window's origin on the desktop
     std::vector<RECTL> aClip;       // desktop rectangles that may be drawn, none overlapping another
     RECTL rclClipBound = {0, 0, 0, 0};  // around them all
+    const void *pvFastOwner = nullptr;  // the thread that may use it without the lock
 };
 
 HPS PsAlloc(HWND hwnd, const RECTL *prclPaint);
@@ -30,6 +31,12 @@ void PsFree(HPS hps);
 // The PS ready to draw with: its window still exists and its clipping is up
 // to date. Null for a stale handle or a window that has gone.
 PS *PsPrepare(HPS hps);
+
+// Moves on when a PS is freed or another thread takes it up: a thread that
+// prepared a PS under the lock may then go on using it without the lock
+// only while neither this nor the window tree has changed.
+ULONG PsEpoch();
+void PsNewEpoch();
 
 // The area of a window that it may draw on, in desktop coordinates.
 std::vector<RECTL> VisibleRegion(HWND hwnd);

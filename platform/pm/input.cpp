@@ -188,7 +188,7 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
         if (!v.empty() && v.back() != hwndNew) {
             v.erase(std::remove(v.begin(), v.end(), hwndNew), v.end());
             v.push_back(hwndNew);
-            g_ulTreeGeneration++;
+            WndTreeChanged();
             WndInvalidate(pTop, nullptr, true);
         }
     }

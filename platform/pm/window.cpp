@@ -78,7 +78,12 @@ void CollectSubtree(WND *pwnd, std::vector<HWND> &out) {
 
 }  // namespace
 
-ULONG g_ulTreeGeneration = 1;
+std::atomic<ULONG> g_ulTreeGeneration{1};
+
+void WndTreeChanged() {
+    FbLandPending();
+    g_ulTreeGeneration.fetch_add(1, std::memory_order_release);
+}
 
 WND *WndFromHandle(HWND hwnd) {
     WNDTABLE &t = Table();
@@ -210,7 +215,7 @@ void WndSetTransparent(HWND hwnd, bool fTransparent) {
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     if (WND *pwnd = WndFromHandle(hwnd)) {
         pwnd->fTransparent = fTransparent;
-        g_ulTreeGeneration++;
+        WndTreeChanged();
     }
 }
 
@@ -253,7 +258,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
         pwnd->cy = cy < 0 ? 0 : cy;
         pwnd->pmq = pmq;
         Link(pwnd, hwndInsertBehind);
-        g_ulTreeGeneration++;
+        WndTreeChanged();
     }
     CREATESTRUCT cs = {pPresParams, pCtlData, id, hwndInsertBehind, hwndOwner, cy, cx, y, x, flStyle, pszName,
                        pszClass, hwndParent};
@@ -287,7 +292,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
             if (p->pmq) TimerForgetWindow(p->pmq, h);
             *p = WND();
         }
-    g_ulTreeGeneration++;
+    WndTreeChanged();
     WndInvalidateDesktopArea(rclGone);
     return TRUE;
 }
@@ -322,7 +327,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         }
         if (fl & SWP_SHOW) pwnd->flStyle |= WS_VISIBLE;
         if (fl & SWP_HIDE) pwnd->flStyle &= ~WS_VISIBLE;
-        g_ulTreeGeneration++;
+        WndTreeChanged();
         RECTL rclNew = WndDesktopRect(pwnd, true);
         if (RectEmpty(rclNew) || rclNew.xLeft != rclOld.xLeft || rclNew.yBottom != rclOld.yBottom ||
             rclNew.xRight != rclOld.xRight || rclNew.yTop != rclOld.yTop || (fl & SWP_ZORDER))
@@ -426,7 +431,7 @@ BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd || index != QWL_STYLE) return FALSE;
     pwnd->flStyle = ul;
-    g_ulTreeGeneration++;
+    WndTreeChanged();
     return TRUE;
 }
 

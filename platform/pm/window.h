@@ -2,6 +2,7 @@
 // window procedures are never called with it held.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,12 @@ struct WND {
 
 // Bumped on every change of the tree's geometry, so presentation spaces
 // know when to work out their clipping again.
-extern ULONG g_ulTreeGeneration;
+// Read without the lock by a thread that draws through a presentation space
+// it prepared, to know its clipping still holds.
+extern std::atomic<ULONG> g_ulTreeGeneration;
+// Lands queued primitives, which were clipped by the tree as it was, and
+// moves the generation on. With DesktopMutex held.
+void WndTreeChanged();
 
 WND *WndFromHandle(HWND hwnd);  // null for a stale or unknown handle
 WND *WndDesktop();

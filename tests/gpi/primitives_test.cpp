@@ -1,6 +1,7 @@
 // Drawing primitives: end points, XOR, clipping, drawing from other threads.
 #include <gtest/gtest.h>
 
+#include <semaphore>
 #include <thread>
 
 #include "tests/support/pmtest.h"
@@ -124,6 +125,48 @@ TEST_F(Drawing, ConcurrentPrimitivesLandWhole) {
     t2.join();
     for (LONG x = 0; x < 200; x += 7)
         for (LONG y = 0; y < 100; y += 7) ASSERT_EQ(Pel(x, y), GREY);
+}
+
+// Two threads that hold presentation spaces draw the same pel in turn, each
+// step handed over by the test: what shows is the colour drawn last, in
+// either order, though a thread's primitives may wait to be drawn.
+TEST_F(Drawing, PrimitivesOfTwoThreadsLandInTheOrderTheyWereCalled) {
+    struct PAINTER {
+        LONG lColor;
+        std::binary_semaphore go{0}, done{0};
+        bool fQuit = false;
+    } aPainter[2] = {{CLR_BLACK}, {CLR_WHITE}};
+    auto run = [this](PAINTER *pp) {
+        HPS h = WinGetPS(hwnd);
+        GpiSetColor(h, pp->lColor);
+        pp->done.release();
+        for (;;) {
+            pp->go.acquire();
+            if (pp->fQuit) break;
+            POINTL a = {5, 5};
+            GpiSetPel(h, &a);
+            pp->done.release();
+        }
+        WinReleasePS(h);
+    };
+    std::thread t0(run, &aPainter[0]), t1(run, &aPainter[1]);
+    for (PAINTER &p : aPainter) p.done.acquire();
+    auto step = [](PAINTER &p) {
+        p.go.release();
+        p.done.acquire();
+    };
+    for (int i = 0; i < 20; i++) {
+        PAINTER &first = aPainter[i % 2], &last = aPainter[1 - i % 2];
+        step(first);
+        step(last);
+        EXPECT_EQ(Pel(5, 5), last.lColor == CLR_BLACK ? BLACK : WHITE) << "round " << i;
+    }
+    for (PAINTER &p : aPainter) {
+        p.fQuit = true;
+        p.go.release();
+    }
+    t0.join();
+    t1.join();
 }
 
 }  // namespace
