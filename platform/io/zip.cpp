@@ -1,6 +1,7 @@
 // The ZIP format by hand, with libdeflate's checksum and inflater: a
-// session file is a few stored entries written with one writev, so that
-// recording a burst costs little more than writing its bytes.
+// session file is a few stored entries written with one writev while
+// another thread checksums them, so that recording a burst costs little
+// more than writing its bytes.
 #include "platform/io/zip.h"
 
 #include <errno.h>
@@ -11,6 +12,8 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 #include "platform/text/quote.h"
 
@@ -23,6 +26,9 @@ constexpr uint16_t ZIP_VERSION = 20;       // 2.0: stored and deflated entries
 constexpr uint16_t MADE_BY = 3 << 8 | 20;  // on Unix
 constexpr uint32_t FILE_MODE = 0100644u << 16;
 constexpr uint64_t MAX_FIELD = 0xFFFFFFFFu;
+constexpr size_t LOCAL_CRC_AT = 14;  // where a local header holds its checksum
+// From this many bytes of data on, the checksums are worked out beside the writing.
+constexpr size_t CB_CRC_BESIDE = 1 << 20;
 // More than this unpacked is refused: no sample buffer could hold it.
 constexpr uint64_t MAX_UNPACKED = 4ull << 30;
 
@@ -144,33 +150,60 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy
 {
     uint16_t uTime, uDate;
     DosNow(&uTime, &uDate);
-    // Local headers and data, then the directory and its end record.
+    size_t cbData = 0;
+    for (const ZipEntry &e : entries)
+        cbData += e.cb;
+    // Large data is checksummed on a thread of its own while the writing
+    // goes on; its local headers get their checksums afterwards.
+    std::vector<uint32_t> auCrc(entries.size());
+    auto Checksum = [&entries, &auCrc] {
+        for (size_t i = 0; i < entries.size(); ++i)
+            auCrc[i] = Crc(entries[i].pb, entries[i].cb);
+    };
+    std::future<void> checksums;
+    if (cbData >= CB_CRC_BESIDE) {
+        try {
+            checksums = std::async(std::launch::async, Checksum);
+        } catch (const std::system_error &) {
+        }
+    }
+    const bool fBeside = checksums.valid();
+    if (!fBeside)
+        Checksum();
     std::vector<std::string> astrLocal(entries.size());
+    std::vector<uint64_t> aullLocal(entries.size());
     std::vector<iovec> aiov;
-    std::string strCentral;
     uint64_t ullAt = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry &e = entries[i];
-        const uint32_t uCrc = Crc(e.pb, e.cb);
         std::string &strLocal = astrLocal[i];
         Put32(&strLocal, LOCAL_SIG);
-        PutCommon(&strLocal, uTime, uDate, uCrc, e);
+        PutCommon(&strLocal, uTime, uDate, fBeside ? 0 : auCrc[i], e);
         strLocal += e.strName;
-        Put32(&strCentral, CENTRAL_SIG);
-        Put16(&strCentral, MADE_BY);
-        PutCommon(&strCentral, uTime, uDate, uCrc, e);
-        Put16(&strCentral, 0);  // comment
-        Put16(&strCentral, 0);  // disk
-        Put16(&strCentral, 0);  // internal attributes
-        Put32(&strCentral, FILE_MODE);
-        Put32(&strCentral, (uint32_t)ullAt);
-        strCentral += e.strName;
+        aullLocal[i] = ullAt;
         ullAt += strLocal.size() + e.cb;
         aiov.push_back({strLocal.data(), strLocal.size()});
         aiov.push_back({const_cast<BYTE *>(e.pb), e.cb});
     }
     if (ullAt > MAX_FIELD || entries.size() > 0xFFFF)
         return Fail(pstrWhy, "too large for a ZIP archive without ZIP64");
+    bool fOk = WriteAll(fd, std::move(aiov), pstrWhy);
+    if (fBeside)
+        checksums.get();
+    // The directory and its end record.
+    std::string strCentral;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry &e = entries[i];
+        Put32(&strCentral, CENTRAL_SIG);
+        Put16(&strCentral, MADE_BY);
+        PutCommon(&strCentral, uTime, uDate, auCrc[i], e);
+        Put16(&strCentral, 0);  // comment
+        Put16(&strCentral, 0);  // disk
+        Put16(&strCentral, 0);  // internal attributes
+        Put32(&strCentral, FILE_MODE);
+        Put32(&strCentral, (uint32_t)aullLocal[i]);
+        strCentral += e.strName;
+    }
     const size_t cbCentral = strCentral.size();
     Put32(&strCentral, END_SIG);
     Put16(&strCentral, 0);
@@ -180,8 +213,15 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy
     Put32(&strCentral, (uint32_t)cbCentral);
     Put32(&strCentral, (uint32_t)ullAt);
     Put16(&strCentral, 0);
-    aiov.push_back({strCentral.data(), strCentral.size()});
-    return WriteAll(fd, std::move(aiov), pstrWhy);
+    fOk = fOk && WriteAll(fd, {{strCentral.data(), strCentral.size()}}, pstrWhy);
+    for (size_t i = 0; fOk && fBeside && i < entries.size(); ++i) {
+        std::string strCrc;
+        Put32(&strCrc, auCrc[i]);
+        errno = 0;
+        if (pwrite(fd, strCrc.data(), strCrc.size(), (off_t)(aullLocal[i] + LOCAL_CRC_AT)) != (ssize_t)strCrc.size())
+            fOk = Fail(pstrWhy, errno ? strerror(errno) : "a checksum could not be written");
+    }
+    return fOk;
 }
 
 bool ZipRead(const std::vector<BYTE> &ab, std::map<std::string, std::vector<BYTE>> *pentries, std::string *pstrWhy)
@@ -221,6 +261,9 @@ bool ZipRead(const std::vector<BYTE> &ab, std::map<std::string, std::vector<BYTE
             return Fail(pstrWhy, strEntry + "encrypted");
         if (iLocal + LOCAL_SIZE > ab.size() || Get32(&ab[iLocal]) != LOCAL_SIG)
             return Fail(pstrWhy, strEntry + "its header is damaged");
+        // Without a data descriptor (flag 8) the header holds the checksum too.
+        if (!(uFlags & 8) && Get32(&ab[iLocal + LOCAL_CRC_AT]) != uCrc)
+            return Fail(pstrWhy, strEntry + "its header's checksum is not the directory's");
         const uint64_t iData = iLocal + LOCAL_SIZE + Get16(&ab[iLocal + 26]) + Get16(&ab[iLocal + 28]);
         if (iData + cbStored > ab.size())
             return Fail(pstrWhy, strEntry + "it runs past the end of the archive");

@@ -16,8 +16,9 @@ struct ZipEntry {
     size_t cb;
 };
 
-// Writes an archive of the entries to fd, which is open for writing at its
-// start; false with the reason on a fault.
+// Writes an archive of the entries to fd, a new empty file open for writing
+// (checksums may be put into its headers afterwards); false with the reason
+// on a fault.
 bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy);
 
 // Every entry of an archive held in memory, by name.

@@ -97,6 +97,9 @@ TEST_F(SessionLine, DamagedFilesAreRefused)
     std::vector<BYTE> abFlipped = abGood;
     abFlipped[abFlipped.size() / 2] ^= 1;  // a sample
     std::vector<BYTE> abCut(abGood.begin(), abGood.end() - 30);
+    // The first entry's checksum in its local header.
+    std::vector<BYTE> abHeaderCrc = abGood;
+    abHeaderCrc[14] ^= 1;
     // The entry's name in its local header and in the directory at the end.
     std::string strNoVersion(abGood.begin(), abGood.end());
     strNoVersion.replace(strNoVersion.find("version"), 7, "versioN");
@@ -108,6 +111,7 @@ TEST_F(SessionLine, DamagedFilesAreRefused)
     } acase[] = {
         {"flipped.sr", abFlipped, "entry 'logic-1-1': its checksum does not match"},
         {"cut.sr", abCut, "not a ZIP archive"},
+        {"headercrc.sr", abHeaderCrc, "entry 'version': its header's checksum is not the directory's"},
         {"noversion.sr", std::vector<BYTE>(strNoVersion.begin(), strNoVersion.end()),
          "not a sigrok session file"},
         {"text.sr", std::vector<BYTE>{'h', 'e', 'l', 'l', 'o'}, "not a ZIP archive"},
