@@ -413,6 +413,7 @@ bool VncOpen()
     ps->serverFormat.blueShift = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+        FbLandPending();
         for (int r = 0; r < DESKTOP_CY; r++)
             memcpy(&s_vnc.aulFrame[(size_t)r * DESKTOP_CX], FbRow(DESKTOP_CY - 1 - r), DESKTOP_CX * sizeof(uint32_t));
     }
