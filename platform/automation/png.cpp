@@ -1,12 +1,40 @@
+#include <errno.h>
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/automation/script.h"
 #include "platform/fb/framebuffer.h"
 
 namespace plat {
+namespace {
+
+// A new file beside pszPath, named after it: "dir/.name.<pid>.<n>".
+int CreateTemporary(PCSZ pszPath, std::string *pstrTemp) {
+    const std::string strPath = pszPath;
+    const size_t ichSlash = strPath.rfind('/');
+    const std::string strDir = ichSlash == std::string::npos ? "" : strPath.substr(0, ichSlash + 1);
+    const std::string strBase = ichSlash == std::string::npos ? strPath : strPath.substr(ichSlash + 1);
+    for (unsigned n = 0;; n++) {
+        *pstrTemp = strDir + "." + strBase + "." + std::to_string(getpid()) + "." + std::to_string(n);
+        const int fd = open(pstrTemp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+}
+
+// Removes the unfinished file; false, with errno as the failure left it.
+bool Discard(const std::string &strTemp) {
+    const int iErrno = errno;
+    unlink(strTemp.c_str());
+    errno = iErrno;
+    return false;
+}
+
+}  // namespace
 
 bool WriteDesktopPng(PCSZ pszPath) {
     std::vector<png_byte> rgb(DESKTOP_CX * DESKTOP_CY * 3);
@@ -23,14 +51,24 @@ bool WriteDesktopPng(PCSZ pszPath) {
             }
         }
     }
-    FILE *pf = fopen(pszPath, "wb");
-    if (!pf) return false;
+    // Written under a name of its own beside the shot and renamed over it
+    // only when whole, so that a full disk never leaves a truncated PNG.
+    std::string strTemp;
+    const int fd = CreateTemporary(pszPath, &strTemp);
+    if (fd < 0) return false;
+    FILE *pf = fdopen(fd, "wb");
+    if (!pf) {
+        close(fd);
+        return Discard(strTemp);
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
+        const int iErrno = errno;
         png_destroy_write_struct(&png, &info);
         fclose(pf);
-        return false;
+        errno = iErrno;
+        return Discard(strTemp);
     }
     png_init_io(png, pf);
     png_set_IHDR(png, info, DESKTOP_CX, DESKTOP_CY, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -39,7 +77,13 @@ bool WriteDesktopPng(PCSZ pszPath) {
     for (LONG row = 0; row < DESKTOP_CY; row++) png_write_row(png, &rgb[row * DESKTOP_CX * 3]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return fclose(pf) == 0;
+    const bool fWritten = fflush(pf) == 0 && !ferror(pf);
+    const int iErrno = errno;
+    const bool fClosed = fclose(pf) == 0;
+    if (!fWritten) errno = iErrno;
+    if (!fWritten || !fClosed) return Discard(strTemp);
+    if (rename(strTemp.c_str(), pszPath) != 0) return Discard(strTemp);
+    return true;
 }
 
 }  // namespace plat

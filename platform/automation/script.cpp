@@ -1,7 +1,10 @@
 // The automation script: one command a line, each run once the platform is
 // idle, as a user would drive the program.
+#include <errno.h>
+#include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -36,6 +39,9 @@ struct COMMAND {
 };
 
 std::string g_strScript;
+// The script's commands, and how many of them have begun to run.
+std::vector<COMMAND> g_acmd;
+std::atomic<size_t> g_cStarted{0};
 
 [[noreturn]] void Fail(const std::string &strMessage) {
     fprintf(stderr, "%s\n", Printable(strMessage).c_str());
@@ -68,6 +74,7 @@ std::vector<COMMAND> Parse(const char *pszPath) {
     for (int iLine = 1; std::getline(in, line); iLine++) {
         COMMAND c;
         c.iLine = iLine;
+        // A comment is a whole line; elsewhere '#' is a character like any other.
         size_t b = line.find_first_not_of(" \t\r");
         if (b == std::string::npos || line[b] == '#') continue;
         size_t e = line.find_first_of(" \t", b);
@@ -77,8 +84,6 @@ std::vector<COMMAND> Parse(const char *pszPath) {
             if (r != std::string::npos) c.strRest = line.substr(r);
         }
         if (c.strVerb != "type") {
-            size_t h = c.strRest.find('#');
-            if (h != std::string::npos) c.strRest.erase(h);
             while (!c.strRest.empty() && (c.strRest.back() == ' ' || c.strRest.back() == '\t' || c.strRest.back() == '\r'))
                 c.strRest.pop_back();
         } else if (!c.strRest.empty() && c.strRest.back() == '\r') {
@@ -101,9 +106,10 @@ std::vector<COMMAND> Parse(const char *pszPath) {
     return a;
 }
 
-void Run(std::vector<COMMAND> a) {
-    for (const COMMAND &c : a) {
+void Run() {
+    for (const COMMAND &c : g_acmd) {
         if (!WaitPlatformIdle(IDLE_TIMEOUT_MS)) Fail(c.iLine, "the program did not become idle");
+        g_cStarted++;
         const std::string &v = c.strVerb;
         if (v == "move") {
             TestMouseMove(c.x, c.y);
@@ -118,7 +124,8 @@ void Run(std::vector<COMMAND> a) {
         } else if (v == "type") {
             PostTypedText(c.strRest.c_str());
         } else if (v == "shot") {
-            if (!WriteDesktopPng(c.strRest.c_str())) Fail(c.iLine, "cannot write " + Quoted(c.strRest, 256));
+            if (!WriteDesktopPng(c.strRest.c_str()))
+                Fail(c.iLine, "cannot write " + Quoted(c.strRest, 256) + ": " + strerror(errno));
         } else if (v == "close") {
             RAWINPUT ri = {};
             ri.kind = RAW_CLOSE;
@@ -142,7 +149,16 @@ void ScriptStart() {
     const char *psz = getenv("PM_SCRIPT");
     if (!psz || !*psz) return;
     g_strScript = psz;
-    std::thread(Run, Parse(psz)).detach();
+    g_acmd = Parse(psz);
+    std::thread(Run).detach();
+}
+
+void ScriptEnd() {
+    if (g_strScript.empty()) return;
+    const size_t cStarted = g_cStarted;
+    if (cStarted < g_acmd.size())
+        Fail(g_acmd[cStarted].iLine, Quoted(g_acmd[cStarted].strVerb) + ": the program has ended, so this command and "
+                                     "those after it cannot run");
 }
 
 }  // namespace plat

@@ -17,6 +17,7 @@
 
 #include "platform/backend/palette16.h"
 #include "platform/backend/sdl_map.h"
+#include "platform/backend/sdl_render.h"
 #include "platform/fb/framebuffer.h"
 #include "platform/pm/backend.h"
 #include "platform/text/font.h"
@@ -45,6 +46,7 @@ struct SDLBACKEND {
     std::condition_variable cvOpened;
     bool fOpenDone = false;
     bool fRunning = false;  // SDL is up: other threads may push events
+    bool fNoRenderer = false;  // the host window opened, but nothing can draw into it
     bool fQuit = false;
     Uint32 evWake = 0;
     std::atomic<bool> fChangePending{false};
@@ -129,20 +131,26 @@ int ChooseScale()
     return iScale;
 }
 
-bool CreateHost(SDLHOST *pHost)
+// False when the host window cannot be had, or (*pfNoRenderer) nothing can draw into it.
+bool CreateHost(SDLHOST *pHost, bool *pfNoRenderer)
 {
     pHost->map.iScale = ChooseScale();
     pHost->pWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       DESKTOP_CX * pHost->map.iScale, DESKTOP_CY * pHost->map.iScale,
                                       SDL_WINDOW_SHOWN);
-    if (pHost->pWindow != nullptr)
-        pHost->pRenderer = SDL_CreateRenderer(pHost->pWindow, -1, 0);
+    if (pHost->pWindow == nullptr) {
+        fprintf(stderr, "%s: cannot open the host window (%s).\n", program_invocation_short_name,
+                SDL_GetError());
+        return false;
+    }
+    pHost->pRenderer = SdlCreateRenderer(pHost->pWindow);
     if (pHost->pRenderer != nullptr)
         pHost->pTexture = SDL_CreateTexture(pHost->pRenderer, SDL_PIXELFORMAT_ARGB8888,
                                             SDL_TEXTUREACCESS_STREAMING, DESKTOP_CX, DESKTOP_CY);
     if (pHost->pTexture == nullptr) {
-        fprintf(stderr, "%s: cannot open the host window (%s).\n", program_invocation_short_name,
-                SDL_GetError());
+        fprintf(stderr, "%s: nothing can draw into the host window: no SDL renderer can be made (%s).\n",
+                program_invocation_short_name, SDL_GetError());
+        *pfNoRenderer = true;
         return false;
     }
     SDL_SetTextureBlendMode(pHost->pTexture, SDL_BLENDMODE_NONE);
@@ -281,11 +289,12 @@ void Run(SDLHOST *pHost)
     }
 }
 
-void ReportOpened(bool fOk)
+void ReportOpened(bool fOk, bool fNoRenderer)
 {
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
     s_sdl.fOpenDone = true;
     s_sdl.fRunning = fOk;
+    s_sdl.fNoRenderer = fNoRenderer;
     s_sdl.cvOpened.notify_all();
 }
 
@@ -296,14 +305,16 @@ void ThreadMain()
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The click that brings the host window to the front also acts, as on the desktop it stands for.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SdlRenderSetUp();
     if (!InitVideo()) {
-        ReportOpened(false);
+        ReportOpened(false, false);
         return;
     }
     SDLHOST host;
     s_sdl.evWake = SDL_RegisterEvents(1);
-    bool fOk = s_sdl.evWake != (Uint32)-1 && CreateHost(&host);
-    ReportOpened(fOk);
+    bool fNoRenderer = false;
+    bool fOk = s_sdl.evWake != (Uint32)-1 && CreateHost(&host, &fNoRenderer);
+    ReportOpened(fOk, fNoRenderer);
     if (fOk) {
         ApplyRequests(&host);
         Run(&host);
@@ -324,10 +335,13 @@ bool SdlOpen()
     s_sdl.thread = std::thread(ThreadMain);
     std::unique_lock<std::mutex> lock(s_sdl.mtx);
     s_sdl.cvOpened.wait(lock, [] { return s_sdl.fOpenDone; });
-    bool fOk = s_sdl.fRunning;
+    bool fOk = s_sdl.fRunning, fNoRenderer = s_sdl.fNoRenderer;
     lock.unlock();
     if (!fOk)
         s_sdl.thread.join();
+    // Not a missing display but a machine that cannot draw: a fault of its set-up.
+    if (fNoRenderer)
+        exit(2);
     return fOk;
 }
 

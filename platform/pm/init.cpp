@@ -101,7 +101,9 @@ HAB WinInitialize(ULONG) {
 BOOL WinTerminate(HAB hab) {
     if (hab == 0) return FALSE;
     // The first thread's connection carries the display with it.
-    if (hab == 1)
+    if (hab == 1) {
+        ScriptEnd();
         if (const BACKEND *pb = g_pBackend.exchange(nullptr)) pb->pfnClose();
+    }
     return TRUE;
 }

@@ -32,5 +32,9 @@ void RegisterControlClasses(HAB hab);  // WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, W
 // script that cannot be read or parsed ends the run with its file and line on
 // stderr.
 void ScriptStart();
+// Called by the first thread's WinTerminate, as the program ends: a script
+// with commands not yet begun ends the run with the first one's line and
+// exit status 2.
+void ScriptEnd();
 
 }  // namespace plat

@@ -2,7 +2,9 @@
 // drive it: start, press buttons, close it, and look at the screen.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -37,21 +41,70 @@ TEST(EndToEnd, SampleWithoutABufferChangesNothing) {
     EXPECT_LT(cDiffer, 200u);
 }
 
+// The close request ends the program with status 0; a command after that
+// cannot run, which is a script error naming its line.
 TEST(EndToEnd, TheCloseRequestEndsTheProgramWithStatusZero) {
-    std::string strDir;
-    apptest::RUN run = RunProgram("sample", "close\nshot never.png\n", {}, &strDir);
-    EXPECT_EQ(run.iStatus, 0) << run.strStderr;
-    EXPECT_NE(access((strDir + "/never.png").c_str(), F_OK), 0);
+    struct CASE {
+        const char *pszProgram, *pszScript;
+        int iStatus;
+        const char *pszSaid;
+    } acase[] = {
+        {"sample", "close\n", 0, ""},
+        {"sample", "close\nshot never.png\n", 2,
+         "run.script:2: 'shot': the program has ended, so this command and those after it cannot run\n"},
+        // The system-menu button at the left of the title bar, then "Close".
+        {"sample", "click 10 430\nclick 30 369\n\nshot never.png\nclick 1 1\n", 2, "run.script:4: 'shot': "},
+        {"sample-no", "click 10 430\nclick 30 369\nshot never.png\n", 2, "run.script:3: 'shot': "},
+    };
+    for (const CASE &c : acase) {
+        SCOPED_TRACE(std::string(c.pszProgram) + ": " + c.pszScript);
+        std::string strDir;
+        apptest::RUN run = RunProgram(c.pszProgram, c.pszScript, {}, &strDir);
+        EXPECT_EQ(run.iStatus, c.iStatus) << run.strStderr;
+        EXPECT_EQ(run.strStderr.rfind(c.pszSaid, 0), 0u) << run.strStderr;
+        EXPECT_NE(access((strDir + "/never.png").c_str(), F_OK), 0);
+    }
 }
 
-TEST(EndToEnd, CloseFromTheSystemMenuEndsWithStatusZero) {
-    // The system-menu button at the left of the title bar, then "Close".
-    for (const char *pszProgram : {"sample", "sample-no"}) {
-        std::string strDir;
-        apptest::RUN run = RunProgram(pszProgram, "click 10 430\nclick 30 369\nshot never.png\n", {}, &strDir);
-        EXPECT_EQ(run.iStatus, 0) << pszProgram << run.strStderr;
-        EXPECT_NE(access((strDir + "/never.png").c_str(), F_OK), 0) << pszProgram;
-    }
+// '#' begins a comment only as a line's first character after blanks.
+TEST(EndToEnd, AHashInsideALineIsPartOfTheCommand) {
+    std::string strDir;
+    apptest::RUN run = RunProgram("sample", "  # a comment\nshot a#b.png\n\t# shot c.png\n", {}, &strDir);
+    EXPECT_EQ(run.iStatus, 0) << run.strStderr;
+    EXPECT_EQ(access((strDir + "/a#b.png").c_str(), F_OK), 0);
+    EXPECT_NE(access((strDir + "/a").c_str(), F_OK), 0);
+    EXPECT_NE(access((strDir + "/c.png").c_str(), F_OK), 0);
+}
+
+// A shot that cannot be written whole (a full disk; here a file-size limit)
+// leaves the file it would replace as it was, and nothing else behind.
+TEST(EndToEnd, AShotThatCannotBeWrittenWholeLeavesNoPartOfIt) {
+    char szTemplate[] = "/tmp/sample-shots-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    const std::string strDir = szTemplate, strShot = strDir + "/shot.png";
+    std::ofstream(strShot) << "the shot before";
+    struct rlimit rlOld;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &rlOld), 0);
+    struct rlimit rl = {4096, rlOld.rlim_max};
+    signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &rl), 0);
+    apptest::RUN run = RunProgram("sample", "shot " + strShot + "\n", {}, nullptr);
+    setrlimit(RLIMIT_FSIZE, &rlOld);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(run.iStatus, 2);
+    EXPECT_EQ(run.strStderr, "run.script:1: cannot write '" + strShot + "': File too large\n");
+    std::stringstream ss;
+    ss << std::ifstream(strShot).rdbuf();
+    EXPECT_EQ(ss.str(), "the shot before");
+    DIR *pdir = opendir(strDir.c_str());
+    ASSERT_NE(pdir, nullptr);
+    std::set<std::string> setNames;
+    while (const dirent *pent = readdir(pdir))
+        setNames.insert(pent->d_name);
+    closedir(pdir);
+    EXPECT_EQ(setNames, (std::set<std::string>{".", "..", "shot.png"}));
+    unlink(strShot.c_str());
+    rmdir(strDir.c_str());
 }
 
 // A faulty bench file or an unknown display stops start-up with a message.

@@ -3,14 +3,22 @@
 // while other threads keep drawing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "hostcheck.h"
+#include "platform/backend/sdl_render.h"
 #include "platform/fb/framebuffer.h"
 #include "platform/pm/backend.h"
 #include "xhost.h"
@@ -118,6 +126,158 @@ TEST(SdlLifecycle, WithoutADisplayItSaysHowToRun)
             EXPECT_NE(strErr.find(pszDisplay), std::string::npos) << strErr;
         }
     }
+}
+
+// Where OpenGL cannot be had (indirect GLX, as over ssh -X; a GL driver path
+// with no driver) the host window still opens and shows the desktop, drawn by
+// SDL's software renderer; SDL_RENDER_DRIVER still chooses where it can.
+TEST(SdlLifecycle, DrawsInSoftwareUnlessAnotherRendererIsChosenAndCanBeMade)
+{
+    const struct {
+        const char *pszRenderDriver, *pszIndirect, *pszDriversPath;
+        const char *pszRenderer;
+        bool fFallsBack;
+    } acase[] = {
+        {nullptr, "1", nullptr, "software", false},
+        {nullptr, nullptr, "/nonexistent", "software", false},
+        {"opengl", "1", nullptr, "software", true},
+        {"opengl", nullptr, "/nonexistent", "software", true},
+        {"nonexistent", nullptr, nullptr, "software", true},
+        {"opengl", nullptr, nullptr, "opengl", false},
+    };
+    for (const auto &c : acase) {
+        SCOPED_TRACE(std::string("SDL_RENDER_DRIVER=") + (c.pszRenderDriver ? c.pszRenderDriver : "(unset)") +
+                     (c.pszIndirect ? " LIBGL_ALWAYS_INDIRECT=1" : "") +
+                     (c.pszDriversPath ? " LIBGL_DRIVERS_PATH=/nonexistent" : ""));
+        SERVER server(1280, 1024);
+        if (!server.fUp)
+            GTEST_SKIP() << "needs Xvfb";
+        ENVVAR envRender("SDL_RENDER_DRIVER", c.pszRenderDriver);
+        ENVVAR envIndirect("LIBGL_ALWAYS_INDIRECT", c.pszIndirect);
+        ENVVAR envDrivers("LIBGL_DRIVERS_PATH", c.pszDriversPath);
+        testing::internal::CaptureStderr();
+        bool fOpen = g_backendSdl.pfnOpen();
+        std::string strErr = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(fOpen) << strErr;
+        EXPECT_STREQ(SdlRendererName(), c.pszRenderer);
+        const std::string strFallBack = std::string("SDL_RENDER_DRIVER=") + (c.pszRenderDriver ? c.pszRenderDriver : "") +
+                                        ": the renderer cannot be made (";
+        EXPECT_EQ(strErr.find(strFallBack) != std::string::npos, c.fFallsBack) << strErr;
+        EXPECT_EQ(strErr.find("drawing in software.") != std::string::npos, c.fFallsBack) << strErr;
+        xhost::HOSTWIN win;
+        ASSERT_TRUE(xhost::FindWindow(&win, 10000));
+        hostcheck::FillDesktop(hostcheck::Pattern);
+        EXPECT_EQ(hostcheck::WaitForDesktop(win, 2), "");
+        g_backendSdl.pfnClose();
+    }
+}
+
+// The program on the test's X server, closed by its script at once; its exit
+// status (128 + the signal if one ended it, -1 if it was still running after
+// a minute) and what it said on stderr. It starts with the descriptors
+// afdClosed closed; with 2 among them, nothing it says can be read.
+std::pair<int, std::string> RunSample(const std::vector<std::string> &astrEnv, const std::vector<int> &afdClosed = {})
+{
+    char szTemplate[] = "/tmp/sample-sdlrun-XXXXXX";
+    if (mkdtemp(szTemplate) == nullptr)
+        return {-1, "no temporary folder"};
+    const std::string strDir = szTemplate;
+    std::ofstream(strDir + "/close.script") << "close\n";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open((strDir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        close(fd);
+        for (int fdClosed : afdClosed)
+            close(fdClosed);
+        setenv("PM_DISPLAY", "sdl", 1);
+        setenv("PM_SCRIPT", (strDir + "/close.script").c_str(), 1);
+        // In the sanitizer builds: the display's libraries keep allocations
+        // for the life of the process (see sanitizer.cpp), and a preloaded
+        // library comes before the sanitizer's runtime.
+        const char *pszAsan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS",
+               (std::string(pszAsan ? pszAsan : "") + ":detect_leaks=0:verify_asan_link_order=0").c_str(), 1);
+        for (const std::string &str : astrEnv)
+            putenv(const_cast<char *>(str.c_str()));
+        execl(SAMPLE_BIN_DIR "/sample", "sample", (char *)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    bool fEnded = false;
+    for (int i = 0; i < 6000 && !fEnded; i++) {
+        fEnded = waitpid(pid, &status, WNOHANG) == pid;
+        if (!fEnded)
+            usleep(10000);
+    }
+    if (!fEnded) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::stringstream ss;
+    ss << std::ifstream(strDir + "/stderr.txt").rdbuf();
+    unlink((strDir + "/stderr.txt").c_str());
+    unlink((strDir + "/close.script").c_str());
+    rmdir(strDir.c_str());
+    return {!fEnded ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ss.str()};
+}
+
+// Started with the standard descriptors closed, the program must not let the
+// X connection take descriptor 2: a message (here the one about PM_SCALE)
+// would go into the protocol stream, and the program would hang at exit.
+TEST(SdlLifecycle, StartedWithTheStandardDescriptorsClosedItRunsAndEnds)
+{
+    SERVER server(1280, 1024);
+    if (!server.fUp)
+        GTEST_SKIP() << "needs Xvfb";
+    for (const std::vector<int> &afd : {std::vector<int>{2}, std::vector<int>{1, 2}, std::vector<int>{0, 1, 2}}) {
+        SCOPED_TRACE("closed up to " + std::to_string(afd.size()));
+        const auto [iStatus, strErr] = RunSample({"PM_SCALE=big"}, afd);
+        EXPECT_EQ(iStatus, 0);
+        EXPECT_EQ(strErr, "");
+    }
+}
+
+// The whole program where OpenGL cannot be had: no X error ends it, and a
+// GL renderer asked for gives way to software drawing with a message.
+TEST(SdlLifecycle, WithoutOpenGlTheProgramRunsAndSaysWhatItFellBackFrom)
+{
+    SERVER server(1280, 1024);
+    if (!server.fUp)
+        GTEST_SKIP() << "needs Xvfb";
+    const struct {
+        std::vector<std::string> astrEnv;
+        bool fFallsBack;
+    } acase[] = {
+        {{"LIBGL_ALWAYS_INDIRECT=1"}, false},
+        {{"LIBGL_DRIVERS_PATH=/nonexistent"}, false},
+        {{"SDL_RENDER_DRIVER=opengl", "LIBGL_ALWAYS_INDIRECT=1"}, true},
+        {{"SDL_RENDER_DRIVER=opengl", "LIBGL_DRIVERS_PATH=/nonexistent"}, true},
+    };
+    for (const auto &c : acase) {
+        SCOPED_TRACE(c.astrEnv.back());
+        const auto [iStatus, strErr] = RunSample(c.astrEnv);
+        EXPECT_EQ(iStatus, 0) << strErr;
+        EXPECT_EQ(strErr.find("X Error"), std::string::npos) << strErr;
+        EXPECT_EQ(strErr.find("sample: SDL_RENDER_DRIVER=opengl: the renderer cannot be made (") != std::string::npos,
+                  c.fFallsBack)
+            << strErr;
+    }
+}
+
+// With no renderer at all the program ends at once with a message and
+// status 2, as for any machine set up so that it cannot run.
+TEST(SdlLifecycle, NoRendererAtAllEndsTheProgramWithStatus2)
+{
+    SERVER server(1280, 1024);
+    if (!server.fUp)
+        GTEST_SKIP() << "needs Xvfb";
+    const auto [iStatus, strErr] = RunSample({"LD_PRELOAD=" SAMPLE_BIN_DIR "/modules/no_renderer.so"});
+    EXPECT_EQ(iStatus, 2) << strErr;
+    EXPECT_NE(strErr.find("sample: nothing can draw into the host window: no SDL renderer can be made (refused by the "
+                          "test)."),
+              std::string::npos)
+        << strErr;
 }
 
 TEST(SdlLifecycle, ClosesWhileOtherThreadsDrawAndAsk)
