@@ -38,7 +38,7 @@ bool TestRunUntilIdle(ULONG ulTimeoutMs) {
         }
         std::unique_lock<std::mutex> lock(SyncMutex());
         if (!MqHasWorkLocked(pmq) && ThreadsIdleLocked()) return true;
-        SyncCondition().wait_until(lock, deadline, [pmq] { return MqHasWorkLocked(pmq) || ThreadsIdleLocked(); });
+        WatchUntilLocked(lock, deadline, [pmq] { return MqHasWorkLocked(pmq) || ThreadsIdleLocked(); });
         if (std::chrono::steady_clock::now() >= deadline && !MqHasWorkLocked(pmq)) return ThreadsIdleLocked();
     }
 }

@@ -1,17 +1,51 @@
 #include "platform/core/sync.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace plat {
 
-// Never destroyed: painter threads are still blocked in waits on them while
+namespace {
+
+struct Watcher {
+    std::condition_variable *pcv;
+    const std::function<bool()> *pfnReady;
+};
+
+// Never destroyed, like the lock: painter threads still note changes while
 // the process runs its exit handlers.
+std::vector<Watcher> &Watchers() {
+    static std::vector<Watcher> *paw = new std::vector<Watcher>;
+    return *paw;
+}
+
+}  // namespace
+
 std::mutex &SyncMutex() {
     static std::mutex *pmtx = new std::mutex;
     return *pmtx;
 }
 
-std::condition_variable &SyncCondition() {
-    static std::condition_variable *pcv = new std::condition_variable;
-    return *pcv;
+std::condition_variable &OwnCondition() {
+    thread_local std::condition_variable cv;
+    return cv;
+}
+
+bool WatchUntilLocked(std::unique_lock<std::mutex> &lock, std::chrono::steady_clock::time_point tpEnd,
+                      const std::function<bool()> &fnReady) {
+    if (fnReady()) return true;
+    std::condition_variable &cv = OwnCondition();
+    std::vector<Watcher> &aw = Watchers();
+    aw.push_back(Watcher{&cv, &fnReady});
+    while (!fnReady() && cv.wait_until(lock, tpEnd) != std::cv_status::timeout) {
+    }
+    aw.erase(std::find_if(aw.begin(), aw.end(), [&cv](const Watcher &w) { return w.pcv == &cv; }));
+    return fnReady();
+}
+
+void NoteChangeLocked() {
+    for (const Watcher &w : Watchers())
+        if ((*w.pfnReady)()) w.pcv->notify_one();
 }
 
 }  // namespace plat

@@ -1,4 +1,6 @@
-// Event and mutex semaphores: one table under the platform's one lock.
+// Event and mutex semaphores: one table under the platform's one lock. A
+// thread blocked on a semaphore is woken by a change of that semaphore only.
+#include <algorithm>
 #include <chrono>
 #include <deque>
 
@@ -17,7 +19,7 @@ struct Slot {
     bool fPosted = false;
     TID tidOwner = 0;
     ULONG cRequests = 0;
-    ULONG cWaiters = 0;
+    std::vector<std::condition_variable *> apcvWaiters;  // the threads blocked on it
 };
 
 // A handle is the slot's index + 1 in its low bits and the slot's generation
@@ -76,9 +78,8 @@ APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidO
     slot.fPosted = fPosted;
     slot.tidOwner = tidOwner;
     slot.cRequests = tidOwner != 0 ? 1 : 0;
-    slot.cWaiters = 0;
     *ph = slot.gen << INDEX_BITS | (i + 1);
-    SyncCondition().notify_all();
+    NoteChangeLocked();
     return NO_ERROR;
 }
 
@@ -89,12 +90,12 @@ APIRET CloseSem(LHANDLE h, SemKind kind) {
     Slot *pslot = FindLocked(h, kind);
     if (pslot == nullptr)
         return ERROR_INVALID_HANDLE;
-    if (pslot->cWaiters != 0 || pslot->tidOwner != 0)
+    if (!pslot->apcvWaiters.empty() || pslot->tidOwner != 0)
         return ERROR_SEM_BUSY;
     pslot->kind = SEM_FREE;
     pslot->gen = (pslot->gen + 1) & GEN_MASK;
     Tab().aiFree.push_back((h & INDEX_MASK) - 1);
-    SyncCondition().notify_all();
+    NoteChangeLocked();
     return NO_ERROR;
 }
 
@@ -113,18 +114,19 @@ APIRET WaitSem(LHANDLE h, WaitKind kind, ULONG ulTimeout) {
         if (ulTimeout == SEM_IMMEDIATE_RETURN)
             return ERROR_TIMEOUT;
         ThreadState *pts = CurrentThreadLocked();
-        pslot->cWaiters++;
+        std::condition_variable &cv = OwnCondition();
+        pslot->apcvWaiters.push_back(&cv);
         if (pts != nullptr) {
             pts->kind = kind;
             pts->h = h;
             pts->fTimed = ulTimeout != SEM_INDEFINITE_WAIT;
         }
-        SyncCondition().notify_all();
+        NoteChangeLocked();
         bool fSatisfied = true;
         while (!WaitSatisfiedLocked(kind, h, tid)) {
             if (ulTimeout == SEM_INDEFINITE_WAIT) {
-                SyncCondition().wait(lock);
-            } else if (SyncCondition().wait_until(lock, tpEnd) == std::cv_status::timeout) {
+                cv.wait(lock);
+            } else if (cv.wait_until(lock, tpEnd) == std::cv_status::timeout) {
                 fSatisfied = WaitSatisfiedLocked(kind, h, tid);
                 break;
             }
@@ -132,19 +134,25 @@ APIRET WaitSem(LHANDLE h, WaitKind kind, ULONG ulTimeout) {
         // The table may have grown meanwhile; the slot itself cannot have
         // gone, as closing it is refused while it has waiters.
         pslot = FindLocked(h, KindOfWait(kind));
-        pslot->cWaiters--;
+        std::vector<std::condition_variable *> &apcv = pslot->apcvWaiters;
+        apcv.erase(std::find(apcv.begin(), apcv.end(), &cv));
         if (pts != nullptr)
             pts->kind = WAIT_NONE;
-        SyncCondition().notify_all();
+        NoteChangeLocked();
         if (!fSatisfied)
             return ERROR_TIMEOUT;
     }
     if (kind == WAIT_MUTEX) {
         pslot->tidOwner = tid;
         pslot->cRequests++;
-        SyncCondition().notify_all();
+        NoteChangeLocked();
     }
     return NO_ERROR;
+}
+
+void WakeWaitersLocked(const Slot &slot) {
+    for (std::condition_variable *pcv : slot.apcvWaiters)
+        pcv->notify_one();
 }
 
 }  // namespace
@@ -165,7 +173,8 @@ APIRET PostEventSemLocked(HEV hev) {
     if (pslot->fPosted)
         return ERROR_ALREADY_POSTED;
     pslot->fPosted = true;
-    SyncCondition().notify_all();
+    WakeWaitersLocked(*pslot);
+    NoteChangeLocked();
     return NO_ERROR;
 }
 
@@ -175,9 +184,11 @@ APIRET ReleaseMutexSemLocked(HMTX hmtx) {
         return ERROR_INVALID_HANDLE;
     if (pslot->tidOwner != CurrentTid())
         return ERROR_NOT_OWNER;
-    if (--pslot->cRequests == 0)
+    if (--pslot->cRequests == 0) {
         pslot->tidOwner = 0;
-    SyncCondition().notify_all();
+        WakeWaitersLocked(*pslot);
+    }
+    NoteChangeLocked();
     return NO_ERROR;
 }
 
@@ -217,7 +228,7 @@ APIRET DosResetEventSem(HEV hev, PULONG pulPostCt) {
     if (!pslot->fPosted)
         return ERROR_ALREADY_RESET;
     pslot->fPosted = false;
-    SyncCondition().notify_all();
+    NoteChangeLocked();
     return NO_ERROR;
 }
 

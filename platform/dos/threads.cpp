@@ -48,7 +48,7 @@ struct StartInfo {
 void UnregisterLocked(ThreadState *pts) {
     std::vector<ThreadState *> &apts = Reg().apts;
     apts.erase(std::find(apts.begin(), apts.end(), pts));
-    SyncCondition().notify_all();
+    NoteChangeLocked();
 }
 
 void *RunThread(void *pv) {
@@ -123,7 +123,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG 
         }
         pts->tid = g_tidNext++;
         Reg().apts.push_back(pts);
-        SyncCondition().notify_all();
+        NoteChangeLocked();
     }
     TID tid = pts->tid;
 

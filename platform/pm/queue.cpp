@@ -55,6 +55,17 @@ bool HasWork(MQ *pmq) {
 
 }  // namespace
 
+void MqNoteWorkLocked(MQ *pmq) {
+    if (pmq->fWaiting) pmq->cvWork.notify_one();
+    NoteChangeLocked();
+}
+
+void MqNoteClockLocked() {
+    for (MQ *p : Queues().apmq)
+        if (p->fWaiting) p->cvWork.notify_one();
+    NoteChangeLocked();
+}
+
 bool MqHasWorkLocked(MQ *pmq) { return HasWork(pmq); }
 
 MQ *MqCurrent() { return t_pmq; }
@@ -69,7 +80,7 @@ MQ *MqInput() {
 void MqNotePaint(MQ *pmq) {
     std::lock_guard<std::mutex> lock(SyncMutex());
     pmq->fPaintPending = true;
-    SyncCondition().notify_all();
+    MqNoteWorkLocked(pmq);
 }
 
 bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock) {
@@ -81,7 +92,7 @@ bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock) {
             if (!pmq->aPosted.empty()) {
                 *pqmsg = pmq->aPosted.front();
                 pmq->aPosted.pop_front();
-                SyncCondition().notify_all();
+                NoteChangeLocked();
                 return true;
             }
             if (pmq->fInputQueue && !Queues().aInput.empty()) {
@@ -110,12 +121,14 @@ bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock) {
         if (TimerTakeLocked(pmq, pqmsg)) return true;
         if (!fBlock) return false;
         pmq->fWaiting = true;
-        SyncCondition().notify_all();
+        NoteChangeLocked();
+        // No predicate: a wake-up runs the loop again, which also takes a
+        // timer's new due time into account.
         auto tpWake = TimerWakeLocked(pmq);
         if (tpWake == std::chrono::steady_clock::time_point::max())
-            SyncCondition().wait(lock, [pmq] { return HasWork(pmq); });
+            pmq->cvWork.wait(lock);
         else
-            SyncCondition().wait_until(lock, tpWake, [pmq] { return HasWork(pmq); });
+            pmq->cvWork.wait_until(lock, tpWake);
         pmq->fWaiting = false;
     }
 }
@@ -132,13 +145,16 @@ bool PlatformIdleLocked() {
 
 bool WaitPlatformIdle(ULONG ulTimeoutMs) {
     std::unique_lock<std::mutex> lock(SyncMutex());
-    return SyncCondition().wait_for(lock, std::chrono::milliseconds(ulTimeoutMs), [] { return PlatformIdleLocked(); });
+    return WatchUntilLocked(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(ulTimeoutMs),
+                            PlatformIdleLocked);
 }
 
 void InputPost(const RAWINPUT &ri) {
     std::lock_guard<std::mutex> lock(SyncMutex());
     Queues().aInput.push_back(ri);
-    SyncCondition().notify_all();
+    for (MQ *p : Queues().apmq)
+        if (p->fInputQueue) MqNoteWorkLocked(p);
+    NoteChangeLocked();
 }
 
 void InputPostMouse(RAWKIND kind, LONG x, LONG y) {
@@ -183,7 +199,7 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     t_pmq->aTimers.clear();
     t_pmq->fInputQueue = false;
     t_pmq = nullptr;
-    SyncCondition().notify_all();
+    NoteChangeLocked();
     return TRUE;
 }
 
@@ -202,7 +218,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     q.mp2 = mp2;
     std::lock_guard<std::mutex> lock(SyncMutex());
     pmq->aPosted.push_back(q);
-    SyncCondition().notify_all();
+    MqNoteWorkLocked(pmq);
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // the display delivers to the first of them. Guarded by SyncMutex().
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@ struct MQ {
     std::deque<QMSG> aPosted;
     std::vector<TIMER> aTimers;
     bool fWaiting = false;       // blocked in WinGetMsg with nothing to do
+    std::condition_variable cvWork;  // wakes the owner out of that wait
     bool fPaintPending = false;  // a window of this queue became invalid
     bool fInputQueue = false;    // the queue that receives the display's input
     ULONG cQuit = 0;             // WM_QUIT seen by TestRunUntilIdle
@@ -31,6 +33,12 @@ struct MQ {
 MQ *MqCurrent();      // the calling thread's queue, or null
 MQ *MqInput();        // the queue that receives input, or null
 void MqNotePaint(MQ *pmq);  // takes SyncMutex
+
+// With SyncMutex held: pmq was given work or its timers changed; its owner,
+// if blocked in WinGetMsg, looks again. MqNoteClockLocked: the timers' clock
+// moved, so every blocked owner looks again.
+void MqNoteWorkLocked(MQ *pmq);
+void MqNoteClockLocked();
 
 // Takes the next message: posted, then input, then paint, then a due timer; with fBlock false
 // returns false at once when there is nothing.

@@ -66,7 +66,7 @@ void TestAdvanceClock(ULONG ulMs) {
     if (!g_fTestClock) g_msTestClock = RealMs();
     g_fTestClock = true;
     g_msTestClock += ulMs;
-    SyncCondition().notify_all();
+    MqNoteClockLocked();
 }
 
 }  // namespace plat
@@ -91,7 +91,7 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
         pmq->aTimers.push_back(TIMER{hwnd, (USHORT)idTimer, dtTimeout, msDue});
     else
         *it = TIMER{hwnd, (USHORT)idTimer, dtTimeout, msDue};
-    SyncCondition().notify_all();
+    MqNoteWorkLocked(pmq);
     return idTimer;
 }
 
@@ -108,6 +108,6 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
                            [&](const TIMER &t) { return t.hwnd == hwnd && t.id == idTimer; });
     if (it == pmq->aTimers.end()) return FALSE;
     pmq->aTimers.erase(it);
-    SyncCondition().notify_all();
+    MqNoteWorkLocked(pmq);
     return TRUE;
 }

@@ -46,13 +46,14 @@ TID StartThread(std::function<void()> fn, ULONG cbStack) {
 
 bool WaitThreadsIdle(ULONG ulMs) {
     std::unique_lock<std::mutex> lock(plat::SyncMutex());
-    return plat::SyncCondition().wait_for(lock, std::chrono::milliseconds(ulMs),
-                                          plat::ThreadsIdleLocked);
+    return plat::WatchUntilLocked(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(ulMs),
+                                  plat::ThreadsIdleLocked);
 }
 
 bool WaitThreadsBlockedOn(LHANDLE h, size_t cThreads, ULONG ulMs) {
     std::unique_lock<std::mutex> lock(plat::SyncMutex());
-    return plat::SyncCondition().wait_for(lock, std::chrono::milliseconds(ulMs), [=] {
+    auto tpEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulMs);
+    return plat::WatchUntilLocked(lock, tpEnd, [=] {
         size_t c = 0;
         for (const plat::ThreadState *pts : plat::LiveThreadsLocked()) {
             if (pts->kind != plat::WAIT_NONE && pts->h == h)

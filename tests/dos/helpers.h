@@ -8,8 +8,8 @@
 // Runs fn on a thread started with DosCreateThread; 0 if none could be started.
 TID StartThread(std::function<void()> fn, ULONG cbStack = 8192);
 
-// Waits on the platform's condition until every DosCreateThread thread has
-// ended or is blocked; false if that takes longer than ulMs.
+// Waits until every DosCreateThread thread has ended or is blocked; false if
+// that takes longer than ulMs.
 bool WaitThreadsIdle(ULONG ulMs = 10000);
 
 // Waits until cThreads DosCreateThread threads are blocked in a wait on h;
