@@ -1,8 +1,13 @@
-// The three scans of the search against memchr, over a buffer whose only hit
-// is its last sample: at the most scroll units the scroll bar maps one to one
+// The three scans of the search against memchr, over a buffer whose hit is
+// its last sample: at the most scroll units the scroll bar maps one to one
 // at zoom 1 (7680 kB) and at the largest size the Configure dialog can give a
-// buffer whose length is still a positive LONG (2097151 kB). Each run reports
-// its time over memchr's on the same bytes as the counter "x_memchr".
+// buffer whose length is still a positive LONG (2097151 kB); and with a hit
+// 100 samples after the cursor (an early hit), timed 1000 scans at a time
+// (the counter scan_ns gives one).
+// The range and pattern scans run with AVX2 vectors (width 32) where the
+// processor has them, and with SSE2 (width 16) as a processor without AVX2
+// runs them. Each run reports its time over memchr's on the same bytes
+// (from the cursor to the hit) as the counter "x_memchr".
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -18,6 +23,7 @@ namespace {
 const LONG kCb7680 = 7680L * 1024;
 const LONG kCbLargest = 2097151L * 1024;
 const BYTE kHit = 0xC0;
+const LONG kEarly = 100;
 
 // Bytes 0 to 0x3F, which none of the three tests below accepts, then the hit.
 PBYTE MakeBuffer(LONG cb)
@@ -33,6 +39,7 @@ PBYTE MakeBuffer(LONG cb)
         memcpy(pb + i, &ullBytes, 8);
     }
     pb[cb - 1] = kHit;
+    pb[kEarly] = kHit;
     return pb;
 }
 
@@ -47,13 +54,13 @@ PBYTE BufferOf(LONG cb)
     return *ppb;
 }
 
-void SetUpSearch(LONG cb)
+void SetUpSearch(LONG cb, LONG lCursor)
 {
     appstate.pbBuffer = BufferOf(cb);
     appstate.cbBuffer = cb;
     appstate.lZoom = 1;
     appstate.lViewStart = 0;
-    appstate.lCursor = 0;
+    appstate.lCursor = (ULONG)lCursor;
     appstate.bSearchA = kHit;
     appstate.bSearchB = 0xFF;
     appstate.flCare = 0x80;
@@ -62,28 +69,48 @@ void SetUpSearch(LONG cb)
 
 typedef void (*PFNSCAN)(void);
 
+// Arguments: the buffer's size, the vector width, and whether the hit is
+// the early one (the cursor at 0) or the last sample (the cursor just after
+// the early hit).
 void RunScan(benchmark::State &state, PFNSCAN pfnScan)
 {
-    LONG cb = (LONG)state.range(0);
+    const LONG cb = (LONG)state.range(0);
+    const LONG lWidest = lSearchVectorWidth;
+    const bool fEarly = state.range(2) != 0;
+    const ULONG lHit = fEarly ? (ULONG)kEarly : (ULONG)cb - 1;
+    const int cRepeat = fEarly ? 1000 : 1;
     std::chrono::steady_clock::duration dScan{}, dMemchr{};
 
-    SetUpSearch(cb);
+    if (state.range(1) > lWidest) {
+        state.SkipWithError("the processor has no AVX2");
+        return;
+    }
+    lSearchVectorWidth = (LONG)state.range(1);
+    SetUpSearch(cb, fEarly ? 0 : kEarly);
+    const BYTE *pbFrom = appstate.pbBuffer + appstate.lCursor + 1;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        appstate.lFound = 0;
-        pfnScan();
-        benchmark::DoNotOptimize(appstate.lFound);
+        for (int i = 0; i < cRepeat; i++) {
+            appstate.lFound = 0;
+            pfnScan();
+            benchmark::DoNotOptimize(appstate.lFound);
+        }
         auto t1 = std::chrono::steady_clock::now();
-        const void *pv = memchr(appstate.pbBuffer + 1, kHit, (size_t)cb - 1);
-        benchmark::DoNotOptimize(pv);
+        for (int i = 0; i < cRepeat; i++) {
+            const void *pv = memchr(pbFrom, kHit, (size_t)(appstate.pbBuffer + cb - pbFrom));
+            benchmark::DoNotOptimize(pv);
+        }
         dScan += t1 - t0;
         dMemchr += std::chrono::steady_clock::now() - t1;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    if (appstate.lFound != (ULONG)cb - 1)
+    lSearchVectorWidth = lWidest;
+    if (appstate.lFound != lHit)
         state.SkipWithError("the scan missed the hit");
     state.counters["x_memchr"] = (double)dScan.count() / (double)dMemchr.count();
-    state.SetBytesProcessed((int64_t)state.iterations() * cb);
+    state.counters["scan_ns"] = std::chrono::duration<double, std::nano>(dScan).count() /
+                                (double)state.iterations() / cRepeat;
+    state.SetBytesProcessed((int64_t)state.iterations() * cRepeat * (int64_t)(lHit - appstate.lCursor));
 }
 
 void BM_SearchEqual(benchmark::State &state)
@@ -102,9 +129,26 @@ void BM_SearchPattern(benchmark::State &state)
 }
 
 // The time reported is the scan's alone; memchr's runs beside it uncounted.
-BENCHMARK(BM_SearchEqual)->Arg(kCb7680)->Arg(kCbLargest)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchRange)->Arg(kCb7680)->Arg(kCbLargest)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchPattern)->Arg(kCb7680)->Arg(kCbLargest)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The equal search is memchr itself, so it has no vector width of its own.
+BENCHMARK(BM_SearchEqual)
+    ->ArgNames({"cb", "width", "early"})
+    ->Args({kCb7680, 32, 0})
+    ->Args({kCbLargest, 32, 0})
+    ->Args({kCb7680, 32, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchRange)
+    ->ArgNames({"cb", "width", "early"})
+    ->ArgsProduct({{kCb7680, kCbLargest}, {32, 16}, {0}})
+    ->ArgsProduct({{kCb7680}, {32, 16}, {1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPattern)
+    ->ArgNames({"cb", "width", "early"})
+    ->ArgsProduct({{kCb7680, kCbLargest}, {32, 16}, {0}})
+    ->ArgsProduct({{kCb7680}, {32, 16}, {1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,7 +9,7 @@ packages=("$@")
           libfreetype-dev fonts-dejavu-core libpng-dev libsdl2-dev libcap-dev libdeflate-dev
           xvfb xauth libxtst-dev libx11-dev libsigrok-dev sigrok-cli
           clang dpkg-dev fakeroot file lintian appstream desktop-file-utils libgl1-mesa-dri libglx-mesa0
-          libvncserver-dev novnc chromium iproute2)
+          libvncserver-dev novnc chromium iproute2 qemu-user)
 command -v npm >/dev/null || [ $# -gt 0 ] || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do

@@ -74,11 +74,11 @@ static inline BOOL TestSample(BOOL fRange, BYTE b1, BYTE b2, BYTE s)
     return ((s ^ b1) & b2) == 0;
 }
 
-// The same tests for 32 samples at once, as a residue that is 0 in every
-// lane whose sample passes: (s - a), less b - a but no lower than 0; or
-// (s XOR pattern) AND care.
-__attribute__((target("avx2"))) static inline __m256i Residues(BOOL fRange, __m256i v1, __m256i v2,
-                                                               const BYTE *pb)
+// The same tests for 32 samples at once (AVX2) or 16 (SSE2, which every
+// x86-64 processor has), as a residue that is 0 in every lane whose sample
+// passes: (s - a), less b - a but no lower than 0; or (s XOR pattern) AND care.
+__attribute__((target("avx2"))) static inline __m256i Residues32(BOOL fRange, __m256i v1, __m256i v2,
+                                                                 const BYTE *pb)
 {
     __m256i v = _mm256_loadu_si256((const __m256i *)pb);
 
@@ -87,52 +87,147 @@ __attribute__((target("avx2"))) static inline __m256i Residues(BOOL fRange, __m2
     return _mm256_and_si256(_mm256_xor_si256(v, v1), v2);
 }
 
-// The first run of 128 samples from i on that holds a hit, tested by the
-// least residue of each lane, or where fewer than 128 samples are left.
-__attribute__((target("avx2"), always_inline)) static inline ULONG SkipRuns(BOOL fRange, BYTE b1, BYTE b2, ULONG i)
+static inline __m128i Residues16(BOOL fRange, __m128i v1, __m128i v2, const BYTE *pb)
+{
+    __m128i v = _mm_loadu_si128((const __m128i *)pb);
+
+    if (fRange)
+        return _mm_subs_epu8(_mm_sub_epi8(v, v1), v2);
+    return _mm_and_si128(_mm_xor_si128(v, v1), v2);
+}
+
+// Bit k set where lane k of a residue is 0, that is where sample k passes.
+__attribute__((target("avx2"))) static inline ULONG Hits32(__m256i vResidue)
+{
+    return (ULONG)_mm256_movemask_epi8(_mm256_cmpeq_epi8(vResidue, _mm256_setzero_si256()));
+}
+
+static inline ULONG Hits16(__m128i vResidue)
+{
+    return (ULONG)_mm_movemask_epi8(_mm_cmpeq_epi8(vResidue, _mm_setzero_si128()));
+}
+
+// The first index from i up to cb whose sample passes, or cb. Runs of four
+// vectors without a hit are skipped by the least residue of each lane; in
+// the run with the hit, the hit is the lowest bit of the vectors' masks. The
+// rest goes a vector at a time, the last vector read up to the buffer's end
+// and its lanes before i dropped, so that nothing beyond cb is read.
+__attribute__((target("avx2"), always_inline)) static inline ULONG Scan32(BOOL fRange, BYTE b1, BYTE b2, ULONG i)
 {
     const BYTE *pb = appstate.pbBuffer;
     ULONG cb = (ULONG)appstate.cbBuffer;
     __m256i v1 = _mm256_set1_epi8((char)b1);
     __m256i v2 = _mm256_set1_epi8((char)b2);
-    __m256i vLeast;
+    __m256i vRes0, vRes1, vRes2, vRes3;
+    uint64_t ullHits;
+    ULONG flHits;
 
     for (; cb - i >= 128; i += 128) {
-        vLeast = _mm256_min_epu8(
-            _mm256_min_epu8(Residues(fRange, v1, v2, pb + i), Residues(fRange, v1, v2, pb + i + 32)),
-            _mm256_min_epu8(Residues(fRange, v1, v2, pb + i + 64), Residues(fRange, v1, v2, pb + i + 96)));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(vLeast, _mm256_setzero_si256())) != 0)
-            break;
+        vRes0 = Residues32(fRange, v1, v2, pb + i);
+        vRes1 = Residues32(fRange, v1, v2, pb + i + 32);
+        vRes2 = Residues32(fRange, v1, v2, pb + i + 64);
+        vRes3 = Residues32(fRange, v1, v2, pb + i + 96);
+        if (Hits32(_mm256_min_epu8(_mm256_min_epu8(vRes0, vRes1), _mm256_min_epu8(vRes2, vRes3))) != 0) {
+            ullHits = Hits32(vRes0) | (uint64_t)Hits32(vRes1) << 32;
+            if (ullHits != 0)
+                return i + (ULONG)__builtin_ctzll(ullHits);
+            ullHits = Hits32(vRes2) | (uint64_t)Hits32(vRes3) << 32;
+            return i + 64 + (ULONG)__builtin_ctzll(ullHits);
+        }
     }
-    return i;
-}
-
-// One copy of the loop per test, so that neither asks which test it runs.
-__attribute__((target("avx2"))) static ULONG SkipRangeRuns(BYTE b1, BYTE b2, ULONG i)
-{
-    return SkipRuns(TRUE, b1, b2, i);
-}
-
-__attribute__((target("avx2"))) static ULONG SkipPatternRuns(BYTE b1, BYTE b2, ULONG i)
-{
-    return SkipRuns(FALSE, b1, b2, i);
-}
-
-// The first index from i up to cbBuffer whose sample passes the test, or
-// cbBuffer when none does. Where the processor has AVX2, runs without a hit
-// are skipped 128 samples at a time; the rest goes sample by sample.
-static inline ULONG ScanBuffer(BOOL fRange, BYTE b1, BYTE b2, ULONG i)
-{
-    const BYTE *pb = appstate.pbBuffer;
-    ULONG cb = (ULONG)appstate.cbBuffer;
-
-    if (__builtin_cpu_supports("avx2"))
-        i = fRange ? SkipRangeRuns(b1, b2, i) : SkipPatternRuns(b1, b2, i);
+    for (; cb - i >= 32; i += 32) {
+        flHits = Hits32(Residues32(fRange, v1, v2, pb + i));
+        if (flHits != 0)
+            return i + (ULONG)__builtin_ctz(flHits);
+    }
+    if (i == cb)
+        return cb;
+    if (cb >= 32) {
+        flHits = Hits32(Residues32(fRange, v1, v2, pb + cb - 32)) >> (32 - (cb - i));
+        return flHits != 0 ? i + (ULONG)__builtin_ctz(flHits) : cb;
+    }
     for (; i < cb; i++) {
         if (TestSample(fRange, b1, b2, pb[i]))
             return i;
     }
     return cb;
+}
+
+static inline ULONG Scan16(BOOL fRange, BYTE b1, BYTE b2, ULONG i)
+{
+    const BYTE *pb = appstate.pbBuffer;
+    ULONG cb = (ULONG)appstate.cbBuffer;
+    __m128i v1 = _mm_set1_epi8((char)b1);
+    __m128i v2 = _mm_set1_epi8((char)b2);
+    __m128i vRes0, vRes1, vRes2, vRes3;
+    uint64_t ullHits;
+    ULONG flHits;
+
+    for (; cb - i >= 64; i += 64) {
+        vRes0 = Residues16(fRange, v1, v2, pb + i);
+        vRes1 = Residues16(fRange, v1, v2, pb + i + 16);
+        vRes2 = Residues16(fRange, v1, v2, pb + i + 32);
+        vRes3 = Residues16(fRange, v1, v2, pb + i + 48);
+        if (Hits16(_mm_min_epu8(_mm_min_epu8(vRes0, vRes1), _mm_min_epu8(vRes2, vRes3))) != 0) {
+            ullHits = Hits16(vRes0) | (uint64_t)Hits16(vRes1) << 16 | (uint64_t)Hits16(vRes2) << 32 |
+                      (uint64_t)Hits16(vRes3) << 48;
+            return i + (ULONG)__builtin_ctzll(ullHits);
+        }
+    }
+    for (; cb - i >= 16; i += 16) {
+        flHits = Hits16(Residues16(fRange, v1, v2, pb + i));
+        if (flHits != 0)
+            return i + (ULONG)__builtin_ctz(flHits);
+    }
+    if (i == cb)
+        return cb;
+    if (cb >= 16) {
+        flHits = Hits16(Residues16(fRange, v1, v2, pb + cb - 16)) >> (16 - (cb - i));
+        return flHits != 0 ? i + (ULONG)__builtin_ctz(flHits) : cb;
+    }
+    for (; i < cb; i++) {
+        if (TestSample(fRange, b1, b2, pb[i]))
+            return i;
+    }
+    return cb;
+}
+
+// One copy of each loop per test, so that none asks which test it runs.
+__attribute__((target("avx2"))) static ULONG ScanRange32(BYTE b1, BYTE b2, ULONG i)
+{
+    return Scan32(TRUE, b1, b2, i);
+}
+
+__attribute__((target("avx2"))) static ULONG ScanPattern32(BYTE b1, BYTE b2, ULONG i)
+{
+    return Scan32(FALSE, b1, b2, i);
+}
+
+static ULONG ScanRange16(BYTE b1, BYTE b2, ULONG i)
+{
+    return Scan16(TRUE, b1, b2, i);
+}
+
+static ULONG ScanPattern16(BYTE b1, BYTE b2, ULONG i)
+{
+    return Scan16(FALSE, b1, b2, i);
+}
+
+static LONG WidestVectors(void)
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 32 : 16;
+}
+
+LONG lSearchVectorWidth = WidestVectors();
+
+// The first index from i up to cbBuffer whose sample passes the test, or
+// cbBuffer when none does.
+static ULONG ScanBuffer(BOOL fRange, BYTE b1, BYTE b2, ULONG i)
+{
+    if (lSearchVectorWidth == 32)
+        return fRange ? ScanRange32(b1, b2, i) : ScanPattern32(b1, b2, i);
+    return fRange ? ScanRange16(b1, b2, i) : ScanPattern16(b1, b2, i);
 }
 
 void SearchEqual(void)

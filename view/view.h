@@ -36,3 +36,8 @@ BYTE ReadSearchValue(HWND hwnd);
 void SearchEqual(void);
 void SearchRange(void);
 void SearchPattern(void);
+
+// The width in bytes of the vectors the range and pattern scans use: 32
+// where the processor has AVX2, else 16. Tests and benchmarks set 16 to take
+// the narrower path on any processor.
+extern LONG lSearchVectorWidth;

@@ -2,6 +2,7 @@
 // moves the cursor and the view, and the scans against a plain byte loop.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -253,15 +254,20 @@ ULONG ByteLoop(BYTE bMode, ULONG lFound)
     return lFound;
 }
 
+// Both vector widths where the processor has both.
 TEST(Scans, AgreeWithTheByteLoop)
 {
     static void (*const kScans[])(void) = {SearchPattern, SearchRange, SearchEqual};
-    const LONG kSizes[] = {1, 2, 127, 128, 129, 255, 256, 257, 383, 1024, 4113};
+    const LONG kSizes[] = {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257, 383, 1024, 4113};
+    const LONG cSizes = sizeof kSizes / sizeof kSizes[0];
+    const LONG lWidest = lSearchVectorWidth;
     std::mt19937 rng(7);
     auto draw = [&](int n) { return (int)(rng() % (unsigned)n); };
 
-    for (int n = 0; n < 20000; n++) {
-        LONG cb = n % 3 == 0 ? kSizes[draw(11)] : 1 + draw(700);
+    for (int n = 0; n < 40000; n++) {
+        lSearchVectorWidth = n % 2 == 0 ? lWidest : 16;
+        SCOPED_TRACE(lSearchVectorWidth);
+        LONG cb = n % 3 == 0 ? kSizes[draw(cSizes)] : 1 + draw(700);
         BYTE bMode = (BYTE)draw(3);
         appstate.bSearchA = (BYTE)draw(256);
         appstate.bSearchB = draw(4) == 0 ? (BYTE)draw(256) : (BYTE)(appstate.bSearchA + draw(8));
@@ -295,8 +301,19 @@ TEST(Scans, AgreeWithTheByteLoop)
             << appstate.lCursor << ", a " << (int)appstate.bSearchA << ", b " << (int)appstate.bSearchB << ", care "
             << appstate.flCare << ", pattern " << appstate.flPattern;
     }
+    lSearchVectorWidth = lWidest;
     appstate.cbBuffer = 0;
     appstate.pbBuffer = NULL;
+}
+
+// SEARCH_VECTOR_WIDTH names the width an emulated processor must get; without
+// it, the width follows the processor this runs on.
+TEST(Scans, UseTheWidestVectorsOfTheProcessor)
+{
+    const char *pszWidth = getenv("SEARCH_VECTOR_WIDTH");
+    LONG lExpected = pszWidth ? atol(pszWidth) : __builtin_cpu_supports("avx2") ? 32 : 16;
+
+    EXPECT_EQ(lSearchVectorWidth, lExpected);
 }
 
 }  // namespace
