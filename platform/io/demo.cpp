@@ -10,10 +10,8 @@
 //   bit 5  square wave, 1 ms period
 //   bit 6  quadrature encoder A   a step every 5 us, the direction turning
 //   bit 7  quadrature encoder B   every 2 ms
-#include <string.h>
-
 #include "platform/io/device.h"
-#include "platform/io/runs.h"
+#include "platform/io/period.h"
 
 namespace plat {
 namespace {
@@ -91,17 +89,45 @@ BYTE QuadLevel(uint64_t u)
     return abGray[uPos & 3];
 }
 
+// The periods in quanta: the SPI word's counter runs through 256 values, the
+// PWM's duty through a sweep of 60 steps of 8 periods.
+constexpr uint64_t SPI_PERIOD = SPI_PERIOD_SLOTS * 256;
+constexpr uint64_t PWM_PERIOD = PWM_PERIOD_STEPS * 8 * 60;
+constexpr uint64_t QUAD_PERIOD = 2 * QUAD_SWEEP_STEPS;
+
 class DemoDevice final : public IoDevice {
 public:
     void ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
     {
-        memset(pb, 0, cb);
-        IoOrRuns<SERIAL_BIT_NS>(clock, pb, cb, SerialLevel);
-        IoOrRuns<SPI_SLOT_NS>(clock, pb, cb, SpiLevel);
-        IoOrRuns<PWM_STEP_NS>(clock, pb, cb, PwmLevel);
-        IoOrRuns<SQUARE_HALF_NS>(clock, pb, cb, SquareLevel);
-        IoOrRuns<QUAD_STEP_NS>(clock, pb, cb, QuadLevel);
+        if (clock.ulNsPerRead != m_ulNsPerRead)
+            Tabulate(clock.ulNsPerRead);
+        IoFillFromTables(clock, pb, cb, m_aptab.data(), m_aptab.size());
+        IoOrUntabulated<SERIAL_BIT_NS>(m_atab[0], clock, pb, cb, SerialLevel);
+        IoOrUntabulated<SPI_SLOT_NS>(m_atab[1], clock, pb, cb, SpiLevel);
+        IoOrUntabulated<PWM_STEP_NS>(m_atab[2], clock, pb, cb, PwmLevel);
+        IoOrUntabulated<SQUARE_HALF_NS>(m_atab[3], clock, pb, cb, SquareLevel);
+        IoOrUntabulated<QUAD_STEP_NS>(m_atab[4], clock, pb, cb, QuadLevel);
     }
+
+private:
+    void Tabulate(ULONG ulNsPerRead)
+    {
+        m_ulNsPerRead = ulNsPerRead;
+        m_atab[0] = IoMakePeriodTable<SERIAL_BIT_NS>(SERIAL_PERIOD_BITS, ulNsPerRead, SerialLevel);
+        m_atab[1] = IoMakePeriodTable<SPI_SLOT_NS>(SPI_PERIOD, ulNsPerRead, SpiLevel);
+        m_atab[2] = IoMakePeriodTable<PWM_STEP_NS>(PWM_PERIOD, ulNsPerRead, PwmLevel);
+        m_atab[3] = IoMakePeriodTable<SQUARE_HALF_NS>(2, ulNsPerRead, SquareLevel);
+        m_atab[4] = IoMakePeriodTable<QUAD_STEP_NS>(QUAD_PERIOD, ulNsPerRead, QuadLevel);
+        m_aptab.clear();
+        for (const IoPeriodTable &tab : m_atab) {
+            if (tab.cReads != 0)
+                m_aptab.push_back(&tab);
+        }
+    }
+
+    ULONG m_ulNsPerRead = 0;  // none has 0 ns, so the first burst makes the tables
+    IoPeriodTable m_atab[5];
+    std::vector<const IoPeriodTable *> m_aptab;
 };
 
 }  // namespace

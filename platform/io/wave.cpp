@@ -3,12 +3,11 @@
 // per read. It is tabulated in quarter-microsecond steps so that it stays
 // smooth at shorter read times too.
 #include <math.h>
-#include <string.h>
 
 #include <numbers>
 
 #include "platform/io/device.h"
-#include "platform/io/runs.h"
+#include "platform/io/period.h"
 
 namespace plat {
 namespace {
@@ -26,12 +25,20 @@ public:
 
     void ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
     {
-        memset(pb, 0, cb);
-        IoOrRuns<STEP_NS>(clock, pb, cb, [this](uint64_t u) { return m_abLevel[u % PERIOD_STEPS]; });
+        auto level = [this](uint64_t u) { return m_abLevel[u % PERIOD_STEPS]; };
+        if (clock.ulNsPerRead != m_ulNsPerRead) {
+            m_ulNsPerRead = clock.ulNsPerRead;
+            m_tab = IoMakePeriodTable<STEP_NS>(PERIOD_STEPS, m_ulNsPerRead, level);
+        }
+        const IoPeriodTable *ptab = &m_tab;
+        IoFillFromTables(clock, pb, cb, &ptab, m_tab.cReads != 0 ? 1 : 0);
+        IoOrUntabulated<STEP_NS>(m_tab, clock, pb, cb, level);
     }
 
 private:
     BYTE m_abLevel[PERIOD_STEPS];
+    ULONG m_ulNsPerRead = 0;  // none has 0 ns, so the first burst makes the table
+    IoPeriodTable m_tab;
 };
 
 }  // namespace
