@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,7 +80,10 @@ bool CloseAllBut(int fdA, int fdB)
     for (char **ppsz = environ; ppsz && *ppsz; ++ppsz)
         explicit_bzero(*ppsz, strlen(*ppsz));
     clearenv();
-    if (!CloseAllBut(fdSocket, fdMemory) || IoKeepOnlyRawio() != 0 || prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+    const bool fLocked =
+        CloseAllBut(fdSocket, fdMemory) && IoKeepOnlyRawio() == 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    const IoReaderAnswer ready = {IO_READER_READY, 0, fLocked ? 0 : errno ? errno : EPERM, 0, 0};
+    if (send(fdSocket, &ready, sizeof ready, MSG_NOSIGNAL) != (ssize_t)sizeof ready || !fLocked)
         _exit(1);
     for (;;) {
         // Room for more than a request, so that a longer packet shows.
@@ -122,17 +126,28 @@ bool IoForkPortReader(const IoHardwareCalls &calls, IoReaderEnds *pends)
         close(afd[0]);
         RunReader(afd[1], fdMemory, pidParent, calls);
     }
-    const int iErrno = errno;
+    int iErrno = errno;
     close(afd[1]);
-    if (pid < 0) {
-        close(afd[0]);
-        if (fdMemory >= 0)
-            close(fdMemory);
-        errno = iErrno;
-        return false;
+    // The program goes on only once the reader is locked down, so that no
+    // moment of its start shows it with more than it keeps.
+    if (pid > 0) {
+        IoReaderAnswer ready = {};
+        ssize_t cb;
+        do
+            cb = recv(afd[0], &ready, sizeof ready, 0);
+        while (cb < 0 && errno == EINTR);
+        if (cb == (ssize_t)sizeof ready && ready.ulMagic == IO_READER_READY && ready.iErrno == 0) {
+            *pends = {afd[0], fdMemory, pid};
+            return true;
+        }
+        iErrno = cb < 0 ? errno : cb == (ssize_t)sizeof ready && ready.iErrno != 0 ? ready.iErrno : ECHILD;
+        waitpid(pid, nullptr, 0);
     }
-    *pends = {afd[0], fdMemory, pid};
-    return true;
+    close(afd[0]);
+    if (fdMemory >= 0)
+        close(fdMemory);
+    errno = iErrno;
+    return false;
 }
 
 IoGrantResult IoReaderBurst(const IoReaderEnds &ends, USHORT usPort, BYTE *pb, size_t cb)

@@ -14,6 +14,7 @@ namespace plat {
 
 constexpr uint32_t IO_READER_ASK = 0x4B534150;     // "PASK"
 constexpr uint32_t IO_READER_ANSWER = 0x534E4150;  // "PANS"
+constexpr uint32_t IO_READER_READY = 0x59445250;   // "PRDY"
 // One string input's count is 32 bits.
 constexpr uint64_t IO_READER_MAX_COUNT = 0xFFFFFFFFull;
 
@@ -25,8 +26,10 @@ struct IoReaderRequest {
     uint64_t ullCount;  // 1 to IO_READER_MAX_COUNT
 };
 
+// The reader's first packet, once it has locked itself down, is an answer
+// with IO_READER_READY and iErrno 0, or the errno of the step that failed.
 struct IoReaderAnswer {
-    uint32_t ulMagic;   // IO_READER_ANSWER
+    uint32_t ulMagic;   // IO_READER_ANSWER, or IO_READER_READY
     int32_t iOutcome;   // IoGrantOutcome
     int32_t iErrno;
     uint32_t fHeldRawio;
@@ -39,7 +42,8 @@ struct IoReaderEnds {
     pid_t pid;
 };
 
-// Starts a reader whose bursts go through calls: false with errno set. The
+// Starts a reader whose bursts go through calls and waits until it holds
+// nothing but its two ends and CAP_SYS_RAWIO: false with errno set. The
 // reader ends when its socket is closed or its parent ends.
 bool IoForkPortReader(const IoHardwareCalls &calls, IoReaderEnds *pends);
 

@@ -217,12 +217,11 @@ TEST_F(Reader, MalformedRequestsAndHighPortsAreRefusedAndTheReaderGoesOn)
     munmap(pb, 1000);
 }
 
-TEST_F(Reader, KeepsOnlyItsTwoDescriptorsNoEnvironmentAndNoOtherCapability)
+// Whether the reader keeps nothing but its two descriptors and
+// CAP_SYS_RAWIO, with its environment wiped.
+void ExpectLockedDown(pid_t pid)
 {
-    const std::string strProc = "/proc/" + std::to_string(m_ends.pid);
-    // The reader has locked itself down once it answers.
-    const plat::IoReaderRequest good = {plat::IO_READER_ASK, 0x378, 0, 1};
-    ASSERT_EQ(Ask(&good, sizeof good).iOutcome, plat::IO_GRANT_READ);
+    const std::string strProc = "/proc/" + std::to_string(pid);
     std::vector<std::string> fds;
     DIR *pdir = opendir((strProc + "/fd").c_str());
     ASSERT_NE(pdir, nullptr) << strerror(errno);
@@ -247,6 +246,19 @@ TEST_F(Reader, KeepsOnlyItsTwoDescriptorsNoEnvironmentAndNoOtherCapability)
     const size_t iPrm = strStatus.find("CapPrm:\t");
     ASSERT_NE(iPrm, std::string::npos);
     EXPECT_EQ(strtoull(strStatus.c_str() + iPrm + 8, nullptr, 16) & ~(1ull << 17), 0u) << strStatus;
+}
+
+TEST_F(Reader, KeepsOnlyItsTwoDescriptorsNoEnvironmentAndNoOtherCapability)
+{
+    // Locked down as soon as its start returns, however late it ran.
+    {
+        SCOPED_TRACE("when its start returns");
+        ExpectLockedDown(m_ends.pid);
+    }
+    const plat::IoReaderRequest good = {plat::IO_READER_ASK, 0x378, 0, 1};
+    ASSERT_EQ(Ask(&good, sizeof good).iOutcome, plat::IO_GRANT_READ);
+    SCOPED_TRACE("after a burst");
+    ExpectLockedDown(m_ends.pid);
 }
 
 TEST_F(Reader, EndsWhenTheProgramClosesItsSocket)
