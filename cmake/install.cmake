@@ -4,7 +4,7 @@
 # copyright and changelog in the form Debian keeps them.
 #   cmake --install build --prefix /usr/local
 include(GNUInstallDirs)
-find_program(GZIP_PROGRAM gzip REQUIRED)
+find_program(GZIP_PROGRAM gzip REQUIRED DOC "gzip, which compresses the man page and the changelog")
 
 install(TARGETS sample sample-no RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(SAMPLE_INSTALLED ${CMAKE_INSTALL_BINDIR}/sample ${CMAKE_INSTALL_BINDIR}/sample-no)
@@ -66,7 +66,7 @@ set_tests_properties(install.check PROPERTIES FIXTURES_REQUIRED install_tree)
 # The desktop entry and the metainfo as the desktop's own tools read them.
 function(sample_tool_test name tool)
   string(MAKE_C_IDENTIFIER ${tool} var)
-  find_program(${var}_PROGRAM ${tool})
+  find_program(${var}_PROGRAM ${tool} DOC "${tool}, which checks the desktop files in docs/")
   if(${var}_PROGRAM)
     add_test(NAME ${name} COMMAND ${${var}_PROGRAM} ${ARGN})
   else()

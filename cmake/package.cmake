@@ -53,8 +53,8 @@ option(SAMPLE_PACKAGE_TESTS "Also test the Debian package (needs dpkg-dev, faker
 if(NOT BUILD_TESTING OR NOT SAMPLE_PACKAGE_TESTS)
   return()
 endif()
-find_program(LINTIAN_PROGRAM lintian REQUIRED)
-find_program(DPKG_PROGRAM dpkg REQUIRED)
+find_program(LINTIAN_PROGRAM lintian REQUIRED DOC "lintian, which checks the Debian package")
+find_program(DPKG_PROGRAM dpkg REQUIRED DOC "dpkg, which unpacks the Debian package for its test")
 set(SAMPLE_DEB ${CMAKE_BINARY_DIR}/package/${SAMPLE_DEB_FILE})
 set(SAMPLE_DEB_ROOT ${CMAKE_BINARY_DIR}/package/root)
 # The warnings lintian may report on this package, each with its reason in the README.
