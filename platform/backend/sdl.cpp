@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include "platform/fb/framebuffer.h"
 #include "platform/pm/backend.h"
 #include "platform/text/font.h"
+#include "platform/text/quote.h"
 
 namespace plat {
 
@@ -93,6 +95,15 @@ void SayNoDisplay(const char *pszWhy)
             program_invocation_short_name, pszWhy);
 }
 
+// The video drivers built into SDL, as SDL_VIDEODRIVER names them.
+std::string VideoDrivers()
+{
+    std::string str;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++)
+        str += (i == 0 ? "" : ", ") + std::string(SDL_GetVideoDriver(i));
+    return str;
+}
+
 // Only a display that a person sees counts: SDL would otherwise fall back to
 // drivers that show nothing. SDL_VIDEODRIVER in the environment still rules.
 bool InitVideo()
@@ -106,9 +117,13 @@ bool InitVideo()
     if (SDL_Init(SDL_INIT_VIDEO) == 0)
         return true;
     const char *pszX = getenv("DISPLAY");
+    const char *pszDriver = getenv("SDL_VIDEODRIVER");
     std::string strWhy = SDL_GetError();
     SDL_Quit();
-    if (pszX != nullptr)
+    if (pszDriver != nullptr && *pszDriver != 0 && strstr(pszDriver, "x11") == nullptr)
+        strWhy = "SDL_VIDEODRIVER=" + Printable(pszDriver) + " asks for a video driver that does not start: " +
+                 strWhy + "; SDL has " + VideoDrivers();
+    else if (pszX != nullptr)
         strWhy = std::string("cannot connect to the X display ") + pszX;
     else if (getenv("WAYLAND_DISPLAY") == nullptr)
         strWhy = "DISPLAY is not set";

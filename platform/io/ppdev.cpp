@@ -94,7 +94,7 @@ std::string DevicePath(const Parport &parport)
     return std::string(g_calls.pszDevDir) + "/parport" + std::to_string(parport.ulNumber);
 }
 
-// Once per port, as every device of the bus tells.
+// Once per port, as every device of the bus tells a refusal.
 class TellingDevice : public IoDevice {
 protected:
     explicit TellingDevice(USHORT usPort) : m_usPort(usPort) {}
@@ -138,10 +138,15 @@ private:
     std::string m_strWhy;
 };
 
-class PpdevDevice final : public TellingDevice {
+// Every failed burst is told: the first in full, the next ones a line each,
+// and past those, once every hundred and when a burst comes whole again.
+constexpr unsigned FAILURES_TOLD_EACH = 10;
+constexpr unsigned FAILURES_TOLD_TOGETHER = 100;
+
+class PpdevDevice final : public IoDevice {
 public:
     PpdevDevice(USHORT usPort, std::string strPath, const Register &reg)
-        : TellingDevice(usPort), m_strPath(std::move(strPath)), m_reg(reg)
+        : m_usPort(usPort), m_strPath(std::move(strPath)), m_reg(reg)
     {
     }
 
@@ -149,12 +154,13 @@ public:
     {
         const int fd = g_calls.pfnOpen(m_strPath.c_str());
         if (fd < 0) {
-            RefuseOpen(errno);
+            RefuseOpen(errno, cb);
             return;
         }
         if (g_calls.pfnIoctl(fd, PPCLAIM, nullptr) != 0) {
-            Refuse("PPCLAIM of " + m_strPath + ": " + strerror(errno) + ".");
+            const std::string strWhy = "PPCLAIM of " + m_strPath + ": " + strerror(errno);
             g_calls.pfnClose(fd);
+            Failed("no access to ", strWhy + ".\n  The samples stay as they were.", strWhy, 0, cb);
             return;
         }
         if (!g_fNoteTold.exchange(true))
@@ -168,26 +174,70 @@ public:
         const int iErrno = errno;
         g_calls.pfnIoctl(fd, PPRELEASE, nullptr);
         g_calls.pfnClose(fd);
-        if (i < cb)
-            Tell("", std::string(m_reg.pszRequest) + " of " + m_strPath + " failed after " + std::to_string(i) +
-                 " of " + std::to_string(cb) + " reads: " + strerror(iErrno) + ".\n  Samples " +
-                 std::to_string(i) + " and later stay as they were.");
+        if (i == cb) {
+            Whole();
+            return;
+        }
+        const std::string strWhy = std::string(m_reg.pszRequest) + " of " + m_strPath + ": " + strerror(iErrno);
+        Failed("", std::string(m_reg.pszRequest) + " of " + m_strPath + " failed after " + std::to_string(i) + " of " +
+                   std::to_string(cb) + " reads: " + strerror(iErrno) + ".\n  Samples " + std::to_string(i) +
+                   " and later stay as they were.",
+               strWhy, i, cb);
     }
 
 private:
-    void RefuseOpen(int iErrno)
+    void RefuseOpen(int iErrno, size_t cb)
     {
-        std::string str = "open " + m_strPath + ": " + strerror(iErrno) + ".";
+        const std::string strWhy = "open " + m_strPath + ": " + strerror(iErrno);
+        std::string str = strWhy + ".";
         if (iErrno == EACCES || iErrno == EPERM)
             str += "\n  ppdev needs no privilege beyond the lp group, which owns the device; join it with"
                    "\n    sudo usermod -aG lp $USER\n  and log in again.";
         else if (iErrno == ENOENT)
             str += "\n  The ppdev driver makes the device: sudo modprobe ppdev";
-        Refuse(str);
+        Failed("no access to ", str + "\n  The samples stay as they were.", strWhy, 0, cb);
     }
 
+    // strFull, after pszBefore, tells the first failure; strWhy goes into
+    // the shorter lines after it.
+    void Failed(const char *pszBefore, const std::string &strFull, const std::string &strWhy, size_t cbArrived,
+                size_t cb)
+    {
+        m_cFailed++;
+        m_strLast = std::to_string(cbArrived) + " of " + std::to_string(cb) + " bytes arrived (" + strWhy + ")";
+        if (m_cFailed == 1) {
+            Say(pszBefore, strFull);
+        } else if (m_cFailed <= FAILURES_TOLD_EACH) {
+            Say("", "burst " + std::to_string(m_cFailed) + " failed too: " + m_strLast + "." +
+                (m_cFailed == FAILURES_TOLD_EACH ? " Further failures are told together." : ""));
+        } else if (++m_cUntold == FAILURES_TOLD_TOGETHER) {
+            SayUntold("");
+        }
+    }
+
+    void Whole()
+    {
+        if (m_cUntold != 0)
+            SayUntold(" before this one came whole");
+    }
+
+    void SayUntold(const char *pszWhen)
+    {
+        Say("", std::to_string(m_cUntold) + " more bursts failed" + pszWhen + ", the last with " + m_strLast + ".");
+        m_cUntold = 0;
+    }
+
+    void Say(const char *pszBefore, const std::string &strWhat)
+    {
+        fprintf(stderr, "port bus: %sI/O port 0x%04X: %s\n", pszBefore, m_usPort, strWhat.c_str());
+    }
+
+    USHORT m_usPort;
     std::string m_strPath;
     const Register &m_reg;
+    unsigned m_cFailed = 0;  // bursts that failed
+    unsigned m_cUntold = 0;  // failed since the last line
+    std::string m_strLast;   // how the last failure went
 };
 
 }  // namespace

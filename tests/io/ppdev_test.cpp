@@ -200,7 +200,9 @@ TEST_F(Ppdev, WithoutParallelPortsEveryPortIsRefused)
     EXPECT_EQ(buf.Bytes(0, 16), std::vector<BYTE>(16, 0x5A));
 }
 
-TEST_F(Ppdev, DeviceFaultsAreToldOnceAndTheDeviceIsAlwaysClosed)
+// The first failure is told in full, the next one in a line that says how
+// many bytes arrived; the device is closed whatever failed.
+TEST_F(Ppdev, EveryFailedBurstIsToldAndTheDeviceIsAlwaysClosed)
 {
     const std::vector<std::string> kRefusedOpen = {"open /dev/parport0"};
     const std::vector<std::string> kRefusedClaim = {"open /dev/parport0", "PPCLAIM", "close"};
@@ -212,17 +214,22 @@ TEST_F(Ppdev, DeviceFaultsAreToldOnceAndTheDeviceIsAlwaysClosed)
         std::vector<std::string> events;  // of one burst
         size_t cNew;                      // samples that the burst stores
         std::vector<const char *> present;
+        const char *pszSecond;  // the line of the second burst
     } cases[] = {
         {"not in the group", EACCES, 0, SIZE_MAX, kRefusedOpen, 0,
          {"no access to I/O port 0x0378: open /dev/parport0: Permission denied", "no privilege beyond the lp group",
-          "usermod -aG lp", "The samples stay as they were."}},
+          "usermod -aG lp", "The samples stay as they were."},
+         "burst 2 failed too: 0 of 8 bytes arrived (open /dev/parport0: Permission denied)."},
         {"no device node", ENOENT, 0, SIZE_MAX, kRefusedOpen, 0,
-         {"No such file or directory", "modprobe ppdev", "The samples stay as they were."}},
+         {"No such file or directory", "modprobe ppdev", "The samples stay as they were."},
+         "burst 2 failed too: 0 of 8 bytes arrived (open /dev/parport0: No such file or directory)."},
         {"port taken", 0, EBUSY, SIZE_MAX, kRefusedClaim, 0,
-         {"PPCLAIM of /dev/parport0: Device or resource busy", "The samples stay as they were."}},
+         {"PPCLAIM of /dev/parport0: Device or resource busy", "The samples stay as they were."},
+         "burst 2 failed too: 0 of 8 bytes arrived (PPCLAIM of /dev/parport0: Device or resource busy)."},
         {"read fault", 0, 0, 3, faultAfterThree, 3,
          {"I/O port 0x0378: PPRDATA of /dev/parport0 failed after 3 of 8 reads: Input/output error",
-          "Samples 3 and later stay as they were."}},
+          "Samples 3 and later stay as they were."},
+         "burst 2 failed too: 3 of 8 bytes arrived (PPRDATA of /dev/parport0: Input/output error)."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pszCase);
@@ -245,12 +252,41 @@ TEST_F(Ppdev, DeviceFaultsAreToldOnceAndTheDeviceIsAlwaysClosed)
         }
         for (const char *psz : c.present)
             EXPECT_TRUE(Has(strErr, psz)) << psz << " missing from: " << strErr;
-        EXPECT_EQ(Count(strErr, "I/O port 0x0378"), 1u) << strErr;
+        EXPECT_EQ(Count(strErr, "I/O port 0x0378"), 2u) << strErr;
+        EXPECT_TRUE(Has(strErr, std::string("port bus: I/O port 0x0378: ") + c.pszSecond + "\n")) << strErr;
         std::vector<std::string> events = c.events;
         events.insert(events.end(), c.events.begin(), c.events.end());
         EXPECT_EQ(g_fake.events, events);
         EXPECT_EQ(g_fake.cOpen, 0);
     }
+}
+
+// Many failed bursts are told ten a line each, then a hundred a line, and
+// those not yet told when a burst comes whole again.
+TEST_F(Ppdev, ManyFailedBurstsAreToldTogetherAndNoneGoesUntold)
+{
+    LowBuffer buf(8, 0x5A);
+    std::string strErr;
+    {
+        StderrCapture err;
+        for (int i = 0; i < 150; i++) {
+            g_fake.cReads = 0;
+            g_fake.cReadsBeforeFault = 3;
+            PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), 8);
+        }
+        g_fake.cReadsBeforeFault = SIZE_MAX;
+        PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), 8);
+        PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), 8);
+        strErr = err.Text();
+    }
+    const std::string strLast = "3 of 8 bytes arrived (PPRDATA of /dev/parport0: Input/output error)";
+    EXPECT_EQ(Count(strErr, "port bus: I/O port 0x0378: "), 12u) << strErr;
+    EXPECT_TRUE(Has(strErr, "burst 9 failed too: " + strLast + ".\n")) << strErr;
+    EXPECT_TRUE(Has(strErr, "burst 10 failed too: " + strLast + ". Further failures are told together.\n")) << strErr;
+    EXPECT_TRUE(Has(strErr, "I/O port 0x0378: 100 more bursts failed, the last with " + strLast + ".\n")) << strErr;
+    EXPECT_TRUE(Has(strErr, "I/O port 0x0378: 40 more bursts failed before this one came whole, the last with " +
+                                strLast + ".\n"))
+        << strErr;
 }
 
 TEST_F(Ppdev, SlownessIsToldOncePerPortSpace)

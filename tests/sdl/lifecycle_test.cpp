@@ -107,12 +107,20 @@ TEST(SdlLifecycle, HostWindowScale)
 
 TEST(SdlLifecycle, WithoutADisplayItSaysHowToRun)
 {
-    const char *apszDisplay[] = {nullptr, ":4093"};
-    for (const char *pszDisplay : apszDisplay) {
-        SCOPED_TRACE(pszDisplay ? pszDisplay : "DISPLAY unset");
-        ENVVAR envDisplay("DISPLAY", pszDisplay);
+    const struct {
+        const char *pszDisplay, *pszDriver;
+        const char *pszSaid;  // what it says was asked for
+    } acase[] = {
+        {nullptr, nullptr, "DISPLAY is not set"},
+        {":4093", nullptr, "cannot connect to the X display :4093"},
+        {":4093", "nonexistent", "SDL_VIDEODRIVER=nonexistent asks for a video driver that does not start"},
+    };
+    for (const auto &c : acase) {
+        SCOPED_TRACE(std::string(c.pszDisplay ? c.pszDisplay : "DISPLAY unset") + " " +
+                     (c.pszDriver ? c.pszDriver : ""));
+        ENVVAR envDisplay("DISPLAY", c.pszDisplay);
         ENVVAR envWayland("WAYLAND_DISPLAY", nullptr);
-        ENVVAR envDriver("SDL_VIDEODRIVER", nullptr);
+        ENVVAR envDriver("SDL_VIDEODRIVER", c.pszDriver);
         testing::internal::CaptureStderr();
         bool fOpen = g_backendSdl.pfnOpen();
         std::string strErr = testing::internal::GetCapturedStderr();
@@ -122,9 +130,7 @@ TEST(SdlLifecycle, WithoutADisplayItSaysHowToRun)
         EXPECT_NE(strErr.find("no display found"), std::string::npos) << strErr;
         EXPECT_NE(strErr.find("xvfb-run build/sample"), std::string::npos) << strErr;
         EXPECT_NE(strErr.find("PM_DISPLAY=headless"), std::string::npos) << strErr;
-        if (pszDisplay != nullptr) {
-            EXPECT_NE(strErr.find(pszDisplay), std::string::npos) << strErr;
-        }
+        EXPECT_NE(strErr.find(c.pszSaid), std::string::npos) << strErr;
     }
 }
 
