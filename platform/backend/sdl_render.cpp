@@ -36,8 +36,7 @@ int OnXError(Display *pDisplay, XErrorEvent *pev)
 {
     ++g_cXErrors;
     if (g_fQuietXErrors) {
-        if (g_strFirstQuiet.empty())
-            g_strFirstQuiet = "X error " + XErrorText(pDisplay, pev);
+        if (g_strFirstQuiet.empty()) g_strFirstQuiet = "X error " + XErrorText(pDisplay, pev);
         return 0;
     }
     if (g_cXErrors <= MAX_X_ERRORS_SAID)
@@ -52,16 +51,14 @@ void SyncX(SDL_Window *pWindow)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11)
-        XSync(info.info.x11.display, False);
+    if (SDL_GetWindowWMInfo(pWindow, &info) && info.subsystem == SDL_SYSWM_X11) XSync(info.info.x11.display, False);
 }
 
 int DriverIndex(const char *pszName)
 {
     for (int i = 0; i < SDL_GetNumRenderDrivers(); i++) {
         SDL_RendererInfo ri;
-        if (SDL_GetRenderDriverInfo(i, &ri) == 0 && strcmp(ri.name, pszName) == 0)
-            return i;
+        if (SDL_GetRenderDriverInfo(i, &ri) == 0 && strcmp(ri.name, pszName) == 0) return i;
     }
     return -1;
 }
@@ -81,11 +78,9 @@ SDL_Renderer *TryRenderer(SDL_Window *pWindow, const char *pszName, std::string 
     SDL_Renderer *pRenderer = SDL_CreateRenderer(pWindow, iDriver, 0);
     SyncX(pWindow);
     g_fQuietXErrors = false;
-    if (pRenderer != nullptr && g_cXErrors == cErrorsBefore)
-        return pRenderer;
+    if (pRenderer != nullptr && g_cXErrors == cErrorsBefore) return pRenderer;
     *pstrWhy = g_cXErrors != cErrorsBefore ? g_strFirstQuiet : SDL_GetError();
-    if (pRenderer != nullptr)
-        SDL_DestroyRenderer(pRenderer);
+    if (pRenderer != nullptr) SDL_DestroyRenderer(pRenderer);
     return nullptr;
 }
 
@@ -118,14 +113,10 @@ SDL_Renderer *SdlCreateRenderer(SDL_Window *pWindow)
         return nullptr;
     }
     SDL_RendererInfo ri;
-    if (SDL_GetRendererInfo(pRenderer, &ri) == 0)
-        g_strRenderer = ri.name;
+    if (SDL_GetRendererInfo(pRenderer, &ri) == 0) g_strRenderer = ri.name;
     return pRenderer;
 }
 
-const char *SdlRendererName()
-{
-    return g_strRenderer.c_str();
-}
+const char *SdlRendererName() { return g_strRenderer.c_str(); }
 
 }  // namespace plat

@@ -13,49 +13,43 @@ namespace {
 
 constexpr size_t CB_STEP = 64 * 1024;
 
-const char *KindOf(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
+const char *KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
     return "something else";
 }
 
-std::string SizeText(uint64_t cb) {
-    if (cb >= (1u << 30) && cb % (1u << 30) == 0)
-        return std::to_string(cb >> 30) + " GiB";
-    if (cb >= (1u << 20) && cb % (1u << 20) == 0)
-        return std::to_string(cb >> 20) + " MiB";
+std::string SizeText(uint64_t cb)
+{
+    if (cb >= (1u << 30) && cb % (1u << 30) == 0) return std::to_string(cb >> 30) + " GiB";
+    if (cb >= (1u << 20) && cb % (1u << 20) == 0) return std::to_string(cb >> 20) + " MiB";
     return std::to_string(cb) + " bytes";
 }
 
 // Reads to the end, or past cbMax; false with errno set. Each read asks for
 // a whole step: some files under /proc refuse reads of odd sizes.
-bool ReadAll(int fd, uint64_t cbMax, uint64_t cbClaimed, std::vector<BYTE> *pab) {
+bool ReadAll(int fd, uint64_t cbMax, uint64_t cbClaimed, std::vector<BYTE> *pab)
+{
     pab->reserve((size_t)std::min(cbClaimed, cbMax) + CB_STEP);
     for (;;) {
         const size_t cbHave = pab->size();
-        if (cbHave > cbMax)
-            return true;
+        if (cbHave > cbMax) return true;
         pab->resize(cbHave + CB_STEP);
         const ssize_t cb = read(fd, pab->data() + cbHave, CB_STEP);
         pab->resize(cbHave + (cb > 0 ? (size_t)cb : 0));
-        if (cb == 0)
-            return true;
-        if (cb < 0 && errno != EINTR)
-            return false;
+        if (cb == 0) return true;
+        if (cb < 0 && errno != EINTR) return false;
     }
 }
 
 }  // namespace
 
-bool ReadRegularFile(const char *pszPath, uint64_t cbMax, std::vector<BYTE> *pab, std::string *pstrWhy) {
+bool ReadRegularFile(const char *pszPath, uint64_t cbMax, std::vector<BYTE> *pab, std::string *pstrWhy)
+{
     std::vector<BYTE>().swap(*pab);
     const int fd = open(pszPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -77,8 +71,7 @@ bool ReadRegularFile(const char *pszPath, uint64_t cbMax, std::vector<BYTE> *pab
     else
         fOk = true;
     close(fd);
-    if (!fOk)
-        std::vector<BYTE>().swap(*pab);
+    if (!fOk) std::vector<BYTE>().swap(*pab);
     return fOk;
 }
 

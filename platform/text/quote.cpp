@@ -8,7 +8,8 @@ namespace plat {
 namespace {
 
 // The characters of str that start before ibStop, printable.
-std::string Escape(const std::string &str, size_t ibStop) {
+std::string Escape(const std::string &str, size_t ibStop)
+{
     std::string strOut;
     const char *pchEnd = str.c_str() + str.size();
     for (const char *pch = str.c_str(); pch < pchEnd && (size_t)(pch - str.c_str()) < ibStop;) {
@@ -31,13 +32,11 @@ std::string Escape(const std::string &str, size_t ibStop) {
 
 }  // namespace
 
-std::string Printable(const std::string &str) {
-    return Escape(str, str.size());
-}
+std::string Printable(const std::string &str) { return Escape(str, str.size()); }
 
-std::string Quoted(const std::string &str, size_t cbMax) {
-    if (str.size() <= cbMax)
-        return "'" + Escape(str, cbMax) + "'";
+std::string Quoted(const std::string &str, size_t cbMax)
+{
+    if (str.size() <= cbMax) return "'" + Escape(str, cbMax) + "'";
     return "'" + Escape(str, cbMax) + "...' (" + std::to_string(str.size()) + " bytes)";
 }
 

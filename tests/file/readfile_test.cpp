@@ -39,7 +39,7 @@ TEST_F(ReadRegular, OnlyRegularFilesWithinTheBound)
     const struct {
         std::string strPath;
         uint64_t cbMax;
-        size_t cbRead;  // what a read that succeeds gives
+        size_t cbRead;       // what a read that succeeds gives
         const char *pszWhy;  // the fault, or nullptr
     } acase[] = {
         {m_strDir + "/ten", 10, 10, nullptr},

@@ -14,16 +14,20 @@ TEST(Quote, EscapesWhatATerminalWouldObey)
         std::string strIn, strOut;
     } s_acases[] = {
         {"capture.bin", "capture.bin"},
-        {"m\xC3\xA5linger \xE2\x82\xAC", "m\xC3\xA5linger \xE2\x82\xAC"},        // å and the euro sign
-        {"\x1B[2J\x07", "\\x1B[2J\\x07"},                                        // clear screen, bell
+        {"m\xC3\xA5linger \xE2\x82\xAC", "m\xC3\xA5linger \xE2\x82\xAC"},  // å and the euro sign
+        {"\x1B[2J\x07", "\\x1B[2J\\x07"},                                  // clear screen, bell
         {std::string("a\0b", 3), "a\\x00b"},
         {"tab\there\r\n", "tab\\x09here\\x0D\\x0A"},
         {"\x7F", "\\x7F"},
-        {"\xC2\x9B" "31m", "\\xC2\\x9B31m"},                                    // C1 control sequence introducer
+        {"\xC2\x9B"
+         "31m",
+         "\\xC2\\x9B31m"},  // C1 control sequence introducer
         {"\xFF\xFE", "\\xFF\\xFE"},
-        {"\xE2\x82", "\\xE2\\x82"},                                              // cut short at the end
-        {"\xE2" "A", "\\xE2A"},
-        {"\xC1\x81", "\\xC1\\x81"},                                              // an overlong 'A'
+        {"\xE2\x82", "\\xE2\\x82"},  // cut short at the end
+        {"\xE2"
+         "A",
+         "\\xE2A"},
+        {"\xC1\x81", "\\xC1\\x81"},  // an overlong 'A'
     };
     for (const auto &c : s_acases) {
         EXPECT_EQ(Printable(c.strIn), c.strOut) << c.strIn;
