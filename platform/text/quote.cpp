@@ -34,10 +34,12 @@ std::string Escape(const std::string &str, size_t ibStop)
 
 std::string Printable(const std::string &str) { return Escape(str, str.size()); }
 
+// Appended rather than "'" + ..., on which GCC 12 at -O3 reports a false -Wrestrict.
 std::string Quoted(const std::string &str, size_t cbMax)
 {
-    if (str.size() <= cbMax) return "'" + Escape(str, cbMax) + "'";
-    return "'" + Escape(str, cbMax) + "...' (" + std::to_string(str.size()) + " bytes)";
+    std::string strOut = std::string("'").append(Escape(str, cbMax));
+    if (str.size() <= cbMax) return strOut.append("'");
+    return strOut.append("...' (").append(std::to_string(str.size())).append(" bytes)");
 }
 
 }  // namespace plat
