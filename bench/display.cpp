@@ -166,15 +166,9 @@ void Pass(benchmark::State &state, HWND *phwnd, LONG y, LONG cy, void (*pfnDraw)
     *phwnd = NULLHANDLE;
 }
 
-void BM_DigitalPass(benchmark::State &state)
-{
-    Pass(state, &appstate.hwndDigital, 205, 175, DrawDigitalPane);
-}
+void BM_DigitalPass(benchmark::State &state) { Pass(state, &appstate.hwndDigital, 205, 175, DrawDigitalPane); }
 
-void BM_AnalogPass(benchmark::State &state)
-{
-    Pass(state, &appstate.hwndAnalog, 20, 150, DrawAnalogPane);
-}
+void BM_AnalogPass(benchmark::State &state) { Pass(state, &appstate.hwndAnalog, 20, 150, DrawAnalogPane); }
 
 BENCHMARK(BM_ClearDesktop)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DigitalPass)

@@ -51,10 +51,7 @@ void StartMainWindow()
     (void)fStarted;
 }
 
-double Fraction(int64_t llArea)
-{
-    return (double)llArea / (double)(plat::DESKTOP_CX * plat::DESKTOP_CY);
-}
+double Fraction(int64_t llArea) { return (double)llArea / (double)(plat::DESKTOP_CX * plat::DESKTOP_CY); }
 
 void BM_CursorStep(benchmark::State &state)
 {
@@ -85,8 +82,7 @@ void BM_CursorStep(benchmark::State &state)
         }
         llBound += (int64_t)(rclBound.xRight - rclBound.xLeft) * (rclBound.yTop - rclBound.yBottom);
     }
-    if (ulMoves != state.iterations())
-        state.SkipWithError("a click on the slider's arrow did not move the cursor bar");
+    if (ulMoves != state.iterations()) state.SkipWithError("a click on the slider's arrow did not move the cursor bar");
     state.counters["frame_fraction"] = Fraction(llArea) / (double)state.iterations();
     state.counters["bound_fraction"] = Fraction(llBound) / (double)state.iterations();
 }

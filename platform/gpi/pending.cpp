@@ -28,19 +28,22 @@ struct REGISTRY {
     std::atomic<ULONG> cRings{0};
 };
 
-REGISTRY &Registry() {
+REGISTRY &Registry()
+{
     static REGISTRY *pr = new REGISTRY();
     return *pr;
 }
 
-bool IsEmpty(const RING *r) {
+bool IsEmpty(const RING *r)
+{
     return r->uTail.load(std::memory_order_acquire) == r->uHead.load(std::memory_order_acquire);
 }
 
 // The calling thread's queue, given back when the thread ends.
 struct OWNER {
     RING *pRing = nullptr;
-    ~OWNER() {
+    ~OWNER()
+    {
         if (!pRing) return;
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
         GpiLandPending();
@@ -51,7 +54,8 @@ struct OWNER {
 
 thread_local OWNER t_owner;
 
-void Land(RING *r) {
+void Land(RING *r)
+{
     uint32_t uHead = r->uHead.load(std::memory_order_relaxed);
     uint32_t uTail = r->uTail.load(std::memory_order_acquire);
     // At most two runs: up to the end of the slots, then from their start.
@@ -63,7 +67,8 @@ void Land(RING *r) {
     r->uHead.store(uTail, std::memory_order_release);
 }
 
-void TakeRing() {
+void TakeRing()
+{
     REGISTRY &g = Registry();
     ULONG c = g.cRings.load(std::memory_order_relaxed);
     for (ULONG i = 0; i < c; i++) {
@@ -84,7 +89,8 @@ void TakeRing() {
 
 }  // namespace
 
-bool GpiQueue(const GPICMD &cmd) {
+bool GpiQueue(const GPICMD &cmd)
+{
     RING *r = t_owner.pRing;
     if (!r) return false;
     uint32_t uTail = r->uTail.load(std::memory_order_relaxed);
@@ -102,13 +108,16 @@ bool GpiQueue(const GPICMD &cmd) {
     return true;
 }
 
-void GpiLandPending() {
+void GpiLandPending()
+{
     REGISTRY &g = Registry();
     ULONG c = g.cRings.load(std::memory_order_relaxed);
-    for (ULONG i = 0; i < c; i++) Land(g.apRing[i].load(std::memory_order_relaxed));
+    for (ULONG i = 0; i < c; i++)
+        Land(g.apRing[i].load(std::memory_order_relaxed));
 }
 
-void GpiMakeQueue() {
+void GpiMakeQueue()
+{
     if (t_owner.pRing) return;
     FbSetLander(GpiLandPending);
     TakeRing();

@@ -15,24 +15,29 @@ using plat::FB_DIRTY_MAX;
 
 using RECT4 = std::tuple<LONG, LONG, LONG, LONG>;  // left, bottom, right, top: comparable and printable
 
-std::vector<RECT4> Sorted(const std::vector<RECTL> &a) {
+std::vector<RECT4> Sorted(const std::vector<RECTL> &a)
+{
     std::vector<RECT4> a4;
-    for (const RECTL &r : a) a4.emplace_back(r.xLeft, r.yBottom, r.xRight, r.yTop);
+    for (const RECTL &r : a)
+        a4.emplace_back(r.xLeft, r.yBottom, r.xRight, r.yTop);
     std::sort(a4.begin(), a4.end());
     return a4;
 }
 
-std::vector<RECTL> Take() {
+std::vector<RECTL> Take()
+{
     RECTL arcl[FB_DIRTY_MAX];
     ULONG c = plat::FbTakeDirty(arcl);
     return std::vector<RECTL>(arcl, arcl + c);
 }
 
 // Marks a list of rectangles on a clean framebuffer and takes the result.
-std::vector<RECTL> MarkAndTake(const std::vector<RECTL> &aMarks) {
+std::vector<RECTL> MarkAndTake(const std::vector<RECTL> &aMarks)
+{
     std::lock_guard<std::recursive_mutex> lock(plat::DesktopMutex());
     Take();
-    for (const RECTL &r : aMarks) plat::FbMarkDirty(r);
+    for (const RECTL &r : aMarks)
+        plat::FbMarkDirty(r);
     return Take();
 }
 
@@ -41,7 +46,8 @@ struct CASE {
     std::vector<RECTL> aMarks, aExpected;
 };
 
-TEST(Dirty, SmallSetsOfRectangles) {
+TEST(Dirty, SmallSetsOfRectangles)
+{
     pmtest::Init();
     const CASE aCases[] = {
         {"nothing", {}, {}},
@@ -61,29 +67,36 @@ TEST(Dirty, SmallSetsOfRectangles) {
     }
 }
 
-TEST(Dirty, ManyRectanglesBecomeFewThatCoverThemAll) {
+TEST(Dirty, ManyRectanglesBecomeFewThatCoverThemAll)
+{
     pmtest::Init();
     // Points on a diagonal, far apart: too many to keep one by one.
     std::vector<RECTL> aMarks;
-    for (LONG i = 0; i < 40; i++) aMarks.push_back(RECTL{i * 15, i * 11, i * 15 + 2, i * 11 + 2});
+    for (LONG i = 0; i < 40; i++)
+        aMarks.push_back(RECTL{i * 15, i * 11, i * 15 + 2, i * 11 + 2});
     std::vector<RECTL> a = MarkAndTake(aMarks);
     ASSERT_LE(a.size(), FB_DIRTY_MAX);
     ASSERT_GE(a.size(), 2u);
     for (const RECTL &m : aMarks)
-        EXPECT_TRUE(std::any_of(a.begin(), a.end(), [&](const RECTL &d) {
-            return d.xLeft <= m.xLeft && d.yBottom <= m.yBottom && d.xRight >= m.xRight && d.yTop >= m.yTop;
-        })) << m.xLeft << "," << m.yBottom;
+        EXPECT_TRUE(std::any_of(a.begin(), a.end(),
+                                [&](const RECTL &d) {
+                                    return d.xLeft <= m.xLeft && d.yBottom <= m.yBottom && d.xRight >= m.xRight &&
+                                           d.yTop >= m.yTop;
+                                }))
+            << m.xLeft << "," << m.yBottom;
     for (size_t i = 0; i < a.size(); i++)
         for (size_t j = i + 1; j < a.size(); j++)
             EXPECT_TRUE(a[i].xRight <= a[j].xLeft || a[j].xRight <= a[i].xLeft || a[i].yTop <= a[j].yBottom ||
                         a[j].yTop <= a[i].yBottom);
     // Far less than the bounding box of them all.
     int64_t llArea = 0;
-    for (const RECTL &d : a) llArea += (int64_t)(d.xRight - d.xLeft) * (d.yTop - d.yBottom);
+    for (const RECTL &d : a)
+        llArea += (int64_t)(d.xRight - d.xLeft) * (d.yTop - d.yBottom);
     EXPECT_LT(llArea, 587 * 431 / 4);
 }
 
-TEST(Dirty, TakingClears) {
+TEST(Dirty, TakingClears)
+{
     pmtest::Init();
     std::lock_guard<std::recursive_mutex> lock(plat::DesktopMutex());
     plat::FbMarkDirty(RECTL{1, 1, 2, 2});
@@ -93,7 +106,8 @@ TEST(Dirty, TakingClears) {
 
 // Two thin XOR columns far apart, as the cursor bar moves: what changed is
 // those two columns, not the box around both.
-TEST(Dirty, PrimitivesMarkWhatTheyDraw) {
+TEST(Dirty, PrimitivesMarkWhatTheyDraw)
+{
     pmtest::Init();
     HWND hwnd = pmtest::MakeWindow(HWND_DESKTOP, 100, 100, 400, 200);
     ASSERT_TRUE(plat::TestRunUntilIdle());

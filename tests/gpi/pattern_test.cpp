@@ -11,7 +11,8 @@ namespace {
 constexpr LONG CX = 60, CY = 40;
 
 // The shaft as it was drawn pel by pel: x + y even.
-void ShaftByPels(HPS hps, const RECTL &r) {
+void ShaftByPels(HPS hps, const RECTL &r)
+{
     for (LONG y = r.yBottom; y < r.yTop; y++)
         for (LONG x = r.xLeft + (r.xLeft + y) % 2; x < r.xRight; x += 2) {
             POINTL ptl = {x, y};
@@ -20,7 +21,8 @@ void ShaftByPels(HPS hps, const RECTL &r) {
 }
 
 // The focus outline as it was drawn: a walk round it, every second pixel.
-void OutlineByPels(HPS hps, const RECTL &r) {
+void OutlineByPels(HPS hps, const RECTL &r)
+{
     LONG i = 0;
     auto dot = [&](LONG x, LONG y) {
         if (i++ % 2 == 0) {
@@ -28,13 +30,18 @@ void OutlineByPels(HPS hps, const RECTL &r) {
             GpiSetPel(hps, &ptl);
         }
     };
-    for (LONG x = r.xLeft; x < r.xRight - 1; x++) dot(x, r.yTop - 1);
-    for (LONG y = r.yTop - 1; y > r.yBottom; y--) dot(r.xRight - 1, y);
-    for (LONG x = r.xRight - 1; x > r.xLeft; x--) dot(x, r.yBottom);
-    for (LONG y = r.yBottom; y < r.yTop - 1; y++) dot(r.xLeft, y);
+    for (LONG x = r.xLeft; x < r.xRight - 1; x++)
+        dot(x, r.yTop - 1);
+    for (LONG y = r.yTop - 1; y > r.yBottom; y--)
+        dot(r.xRight - 1, y);
+    for (LONG x = r.xRight - 1; x > r.xLeft; x--)
+        dot(x, r.yBottom);
+    for (LONG y = r.yBottom; y < r.yTop - 1; y++)
+        dot(r.xLeft, y);
 }
 
-void OutlineByChecker(HPS hps, const RECTL &r) {
+void OutlineByChecker(HPS hps, const RECTL &r)
+{
     const RECTL arcl[4] = {{r.xLeft, r.yTop - 1, r.xRight, r.yTop},
                            {r.xLeft, r.yBottom, r.xRight, r.yBottom + 1},
                            {r.xLeft, r.yBottom + 1, r.xLeft + 1, r.yTop - 1},
@@ -53,7 +60,8 @@ class Pattern : public ::testing::TestWithParam<POINTL> {};
 
 // Window A is drawn the old way, window B the new way; B sits at the origin
 // under test, A at an even one, and a window above covers a corner of each.
-TEST_P(Pattern, SameAsPelByPel) {
+TEST_P(Pattern, SameAsPelByPel)
+{
     pmtest::Init();
     POINTL o = GetParam();
     const CASE aCases[] = {
@@ -89,7 +97,8 @@ TEST_P(Pattern, SameAsPelByPel) {
             for (LONG x = 0; x < CX; x++)
                 ASSERT_EQ(plat::TestPixel(o.x + x, o.y + y), plat::TestPixel(100 + x, 100 + y))
                     << c.pszName << " at " << x << "," << y;
-        for (HWND h : {hwndCoverB, hwndCoverA, hwndB, hwndA}) WinDestroyWindow(h);
+        for (HWND h : {hwndCoverB, hwndCoverA, hwndB, hwndA})
+            WinDestroyWindow(h);
         ASSERT_TRUE(plat::TestRunUntilIdle());
     }
 }
