@@ -23,6 +23,7 @@
 #include "platform/backend/vnc_map.h"
 #include "platform/fb/framebuffer.h"
 #include "platform/pm/backend.h"
+#include "platform/pm/queue.h"
 #include "platform/text/font.h"
 // Last: it gives TRUE its own value, for its own rfbBool.
 #include <rfb/rfb.h>
@@ -40,6 +41,10 @@ constexpr int VIEWER_WAIT_MS = 5000;
 constexpr int BAND_CY = 16;
 // Changed columns closer than this are sent as one rectangle.
 constexpr int JOIN_CX = 8;
+// A change goes out once the program has finished drawing, or after this
+// long: what a repaint passes through (a pane cleared, a bar taken away) is
+// not sent.
+constexpr ULONG SETTLE_MS = 10;
 
 struct VNCBACKEND {
     std::thread thread;
@@ -211,11 +216,22 @@ void OnGone(rfbClientPtr pcl)
     s_vnc.cViewers--;
 }
 
+// With no viewer the frame is left as it was; the first to come gets it afresh.
+void RefreshFrame()
+{
+    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+    RECTL arcl[FB_DIRTY_MAX];
+    FbTakeDirty(arcl);
+    for (int r = 0; r < DESKTOP_CY; r++)
+        memcpy(&s_vnc.aulFrame[(size_t)r * DESKTOP_CX], FbRow(DESKTOP_CY - 1 - r), DESKTOP_CX * sizeof(uint32_t));
+}
+
 rfbNewClientAction OnNewViewer(rfbClientPtr pcl)
 {
     pcl->clientData = new VNCVIEWER{};
     pcl->clientGoneHook = OnGone;
-    s_vnc.cViewers++;
+    if (s_vnc.cViewers++ == 0)
+        RefreshFrame();
     return RFB_CLIENT_ACCEPT;
 }
 
@@ -334,7 +350,9 @@ void Run()
         }
         AcceptViewers();
         ApplyTitle();
-        fSend = s_vnc.fChangePending.exchange(false) && CopyChanges();
+        if (s_vnc.cViewers > 0 && s_vnc.fChangePending)
+            WaitPlatformIdle(SETTLE_MS);
+        fSend = s_vnc.fChangePending.exchange(false) && s_vnc.cViewers > 0 && CopyChanges();
         if (s_vnc.fAlarm.exchange(false))
             rfbSendBell(s_vnc.pScreen);
     }
@@ -411,12 +429,6 @@ bool VncOpen()
     ps->serverFormat.redShift = 16;
     ps->serverFormat.greenShift = 8;
     ps->serverFormat.blueShift = 0;
-    {
-        std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-        FbLandPending();
-        for (int r = 0; r < DESKTOP_CY; r++)
-            memcpy(&s_vnc.aulFrame[(size_t)r * DESKTOP_CX], FbRow(DESKTOP_CY - 1 - r), DESKTOP_CX * sizeof(uint32_t));
-    }
     ps->frameBuffer = (char *)s_vnc.aulFrame;
     s_vnc.strName = "sample";
     ps->desktopName = s_vnc.strName.c_str();

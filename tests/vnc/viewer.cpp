@@ -25,7 +25,13 @@ long NowMs()
 Viewer *Self(rfbClient *pc) { return (Viewer *)rfbClientGetClientData(pc, &s_iTag); }
 
 void OnBell(rfbClient *pc) { Self(pc)->cBells++; }
-void OnRect(rfbClient *pc, int, int, int w, int h) { Self(pc)->cbRawRects += 12L + (long)w * h * 4; }
+void OnRect(rfbClient *pc, int x, int y, int w, int h)
+{
+    Viewer *pv = Self(pc);
+    pv->cbRawRects += 12L + (long)w * h * 4;
+    if (pv->fnRect)
+        pv->fnRect(x, y, w, h);
+}
 void OnFinished(rfbClient *pc) { Self(pc)->cUpdates++; }
 
 const char *s_pszPassword = nullptr;
@@ -108,6 +114,8 @@ uint32_t Viewer::Pixel(int x, int yTop) const
 {
     return ((const uint32_t *)pClient->frameBuffer)[(size_t)yTop * pClient->width + x] & 0xFFFFFF;
 }
+
+const uint32_t *Viewer::Row(int yTop) const { return (const uint32_t *)pClient->frameBuffer + (size_t)yTop * pClient->width; }
 
 std::vector<uint32_t> Viewer::Frame() const
 {

@@ -35,12 +35,16 @@ public:
 
     // The frame received, 0x00RRGGBB, top row first.
     uint32_t Pixel(int x, int yTop) const;
+    const uint32_t *Row(int yTop) const;  // as received: the top byte is the viewer's
     std::vector<uint32_t> Frame() const;
 
     void Pointer(int x, int yTop, int fsButtons);
     void Key(uint32_t ulKeysym, bool fDown);
     void Tap(uint32_t ulKeysym);
     bool Send(const void *pv, size_t cb);  // raw bytes on the connection
+
+    // Called for each rectangle received, once it is in the frame.
+    std::function<void(int x, int yTop, int cx, int cy)> fnRect;
 
     int cBells = 0;
     long cUpdates = 0;        // framebuffer updates finished
