@@ -246,6 +246,16 @@ TEST(VncSettings, AnotherAddressWithAPasswordAsksForIt)
     Stop(c);
 }
 
+// The pixels of a viewer's frame in a box, top-left origin.
+std::vector<uint32_t> Box(const vnctest::Viewer &v, int x0, int y0, int x1, int y1)
+{
+    std::vector<uint32_t> a;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            a.push_back(v.Pixel(x, y));
+    return a;
+}
+
 TEST(VncSettings, TheSystemMenuCloseEndsItWithAViewerAttached)
 {
     int iPort = vnctest::FreePort();
@@ -253,14 +263,19 @@ TEST(VncSettings, TheSystemMenuCloseEndsItWithAViewerAttached)
     ASSERT_TRUE(Serving(c)) << Said(c);
     vnctest::Viewer v;
     ASSERT_TRUE(v.Connect(iPort));
-    ASSERT_TRUE(v.PumpUntil([&] { return v.cUpdates > 0; }));
-    // The system-menu button at the left of the title bar, then Close.
-    for (auto [x, y] : {std::pair{10, 49}, std::pair{30, 110}}) {
+    // The main window is there once its title bar covers the desktop's colour.
+    ASSERT_TRUE(v.PumpUntil([&] { return v.cUpdates > 0 && v.Pixel(300, 49) != v.Pixel(2, 2); }));
+    auto Click = [&](int x, int y) {
         v.Pointer(x, y, 0);
         v.Pointer(x, y, 1);
         v.Pointer(x, y, 0);
-        v.PumpUntil([] { return false; }, 300);
-    }
+    };
+    // The system-menu button at the left of the title bar; its menu covers
+    // the window below it, Close among its items.
+    std::vector<uint32_t> aulBefore = Box(v, 5, 100, 60, 120);
+    Click(10, 49);
+    ASSERT_TRUE(v.PumpUntil([&] { return Box(v, 5, 100, 60, 120) != aulBefore; })) << "no menu opened";
+    Click(30, 110);
     EXPECT_EQ(Wait(c), 0) << Said(c);
 }
 
