@@ -14,7 +14,8 @@ const std::string SOURCE_DIR = TEST_DATA_DIR "/../..";
 
 // The lines of the README's code block from "cat > demo.script <<'EOF'" to
 // the command that runs it, without the block's indent.
-std::string ScriptBlock(std::string *pstrCommand) {
+std::string ScriptBlock(std::string *pstrCommand)
+{
     std::ifstream in(SOURCE_DIR + "/README.md");
     std::string strLine, strScript;
     bool fIn = false;
@@ -31,7 +32,8 @@ std::string ScriptBlock(std::string *pstrCommand) {
     return std::string();
 }
 
-TEST(Readme, TheExampleScriptTakesTheReadmesPicture) {
+TEST(Readme, TheExampleScriptTakesTheReadmesPicture)
+{
     std::string strCommand;
     const std::string strScript = ScriptBlock(&strCommand);
     ASSERT_FALSE(strScript.empty()) << "README.md has no demo.script block";
@@ -47,7 +49,8 @@ TEST(Readme, TheExampleScriptTakesTheReadmesPicture) {
     ASSERT_EQ(picture.cx, shot.cx);
     ASSERT_EQ(picture.cy, shot.cy);
     size_t cDiffer = 0;
-    for (size_t i = 0; i < shot.apix.size(); i++) cDiffer += shot.apix[i] != picture.apix[i];
+    for (size_t i = 0; i < shot.apix.size(); i++)
+        cDiffer += shot.apix[i] != picture.apix[i];
     EXPECT_EQ(cDiffer, 0u) << "pixels differ; docs/screenshot.png is made by the README's demo.script";
 }
 
