@@ -253,6 +253,17 @@ MRESULT BarChar(HWND hwnd, MENU *pm, MPARAM mp1, MPARAM mp2) {
             else
                 OpenPopup(hwnd, pm, true);
             return MRFROMLONG(TRUE);
+        case VK_HOME:
+        case VK_END: {
+            const LONG step = vk == VK_HOME ? 1 : -1;
+            if (pp) {
+                Select(pm->hwndPopup, pp, NextPopupItem(pp, -1, step));
+                return MRFROMLONG(TRUE);
+            }
+            LONG i = NextBarItem(pm, -1, step);
+            if (i >= 0 && i != pm->iSel) Select(hwnd, pm, i);
+            return MRFROMLONG(TRUE);
+        }
         case VK_ENTER:
         case VK_NEWLINE:
             if (pp) {
