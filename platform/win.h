@@ -107,6 +107,7 @@ typedef struct _CREATESTRUCT {
 // Command sources in mp2 of WM_COMMAND.
 #define CMDSRC_PUSHBUTTON 1
 #define CMDSRC_MENU 2
+#define CMDSRC_ACCELERATOR 3
 #define CMDSRC_OTHER 0
 
 // System commands (WM_SYSCOMMAND mp1).

@@ -52,6 +52,7 @@ bool DialogChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     if ((vk == VK_TAB || vk == VK_BACKTAB) && !fAlt && !fCtrl) return NavTab(hwnd, vk == VK_BACKTAB);
     if (vk == VK_SPACE && fAlt) return WinSendMsg(WinWindowFromID(hwnd, FID_SYSMENU), MM_OPEN, MPVOID, MPVOID);
+    if (FrameCloseKey(hwnd, vk, fAlt, fCtrl)) return true;
     if ((fs & KC_CHAR) && !vk && ch && !fCtrl) return NavMnemonic(hwnd, ch);
     return false;
 }

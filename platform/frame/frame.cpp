@@ -146,6 +146,7 @@ bool OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     bool fAlt = fs & KC_ALT, fCtrl = fs & KC_CTRL;
     if (vk == VK_F10 && !fAlt && !fCtrl) return WinSendMsg(hwndMenu, MM_ENTER, MPVOID, MPVOID);
     if (vk == VK_SPACE && fAlt) return WinSendMsg(WinWindowFromID(hwnd, FID_SYSMENU), MM_OPEN, MPVOID, MPVOID);
+    if (FrameCloseKey(hwnd, vk, fAlt, fCtrl)) return true;
     if ((vk == VK_TAB || vk == VK_BACKTAB) && !fAlt && !fCtrl) return NavTab(hwnd, vk == VK_BACKTAB);
     if ((fs & KC_CHAR) && fAlt && !fCtrl && !vk && ch) {
         if (WinSendMsg(hwndMenu, MM_MNEMONIC, MPFROMSHORT((BYTE)ch), MPVOID)) return true;
@@ -155,6 +156,14 @@ bool OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 }  // namespace
+
+// Alt+F4 is the system menu's Close, for a frame that has one; with no window
+// manager (the VNC display) it is the keyboard's only way to close.
+bool FrameCloseKey(HWND hwnd, USHORT vk, bool fAlt, bool fCtrl) {
+    if (vk != VK_F1 + 3 || !fAlt || fCtrl || !WinWindowFromID(hwnd, FID_SYSMENU)) return false;
+    WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    return true;
+}
 
 FRAME *FrameFromHwnd(HWND hwnd) {
     std::lock_guard<std::mutex> lock(g_mtxFrames);

@@ -66,6 +66,8 @@ void FrameLayout(HWND hwnd);
 // The top-level window (child of the desktop) that holds hwnd, or 0.
 HWND FrameTopLevel(HWND hwnd);
 bool IsInside(HWND hwndRoot, HWND hwnd);  // hwnd is hwndRoot or one of its descendants
+// Alt+F4 on a frame with a system menu: posts its Close and answers true.
+bool FrameCloseKey(HWND hwnd, USHORT vk, bool fAlt, bool fCtrl);
 
 // Keyboard navigation among the direct children of a frame, in their
 // creation order (a dialog's template order): the bottom of the z-order first.

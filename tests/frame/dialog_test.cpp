@@ -80,6 +80,12 @@ TEST_F(Dialog, KeysThatEndTheModalDialog) {
          },
          DID_CANCEL,
          {{WM_SYSCOMMAND, SC_CLOSE, CMDSRC_MENU, BOTH}, {WM_CLOSE, 0, 0, ANY}, DlgCmd(DID_CANCEL, CMDSRC_OTHER)}},
+        {"Alt+F4, the system menu's accelerator",
+         [] { Keys({"Alt+F4"}); },
+         DID_CANCEL,
+         {{WM_SYSCOMMAND, SC_CLOSE, CMDSRC_ACCELERATOR, BOTH},
+          {WM_CLOSE, 0, 0, ANY},
+          DlgCmd(DID_CANCEL, CMDSRC_OTHER)}},
         {"a plain letter on a radio button presses ~Apply",
          [] {
              Keys({"Tab", "Tab", "=a"});

@@ -343,6 +343,7 @@ TEST_F(Frame, CloseRequestsReachTheClient) {
          [](HWND) {
              Keys({"Alt+Space", "=c"});
          }},
+        {"Alt+F4, the system menu's accelerator", [](HWND) { Keys({"Alt+F4"}); }},
         {"the host's close request", [](HWND) { plat::TestCloseRequest(); }},
     };
     for (const CASE &c : acase) {
