@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <functional>
 #include <thread>
@@ -195,6 +196,10 @@ TEST_F(SdlDisplay, KeysArriveAsCharacterMessages)
     };
     for (const KEYCASE &kc : akc) {
         SCOPED_TRACE(kc.pszName);
+        // SDL takes a key let go and pressed again within 2 ms for the
+        // keyboard's own repeat, and the last case's Escape may still be on
+        // its way up: this case's comes well after it.
+        usleep(10000);
         pmtest::Clear();
         for (const char *psz : kc.apszPress)
             xhost::Key(psz, true);
