@@ -364,8 +364,8 @@ void Run()
     rfbFreeCursor(s_vnc.pArrow);
     s_vnc.pArrow = nullptr;
     close(s_vnc.fdListen);
-    close(s_vnc.fdWake);
-    s_vnc.fdListen = s_vnc.fdWake = -1;
+    s_vnc.fdListen = -1;
+    // fdWake stays open: another thread may still wake a thread that has gone.
 }
 
 // The pointer viewers draw themselves: a plain arrow, white with a black rim.
