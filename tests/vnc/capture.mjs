@@ -58,10 +58,19 @@ export function binDir() {
   return dir;
 }
 
+// A PNG as 0x00RRGGBB words, top row first.
+export function readPng(file) {
+  const { PNG } = require('pngjs');
+  const png = PNG.sync.read(fs.readFileSync(file));
+  const a = new Uint32Array(CX * CY);
+  for (let p = 0; p < a.length; p++)
+    a[p] = (png.data[4 * p] << 16) | (png.data[4 * p + 1] << 8) | png.data[4 * p + 2];
+  return a;
+}
+
 // Runs the steps headless, one screenshot after each; returns the shots as
 // 0x00RRGGBB arrays, top row first.
 export function headlessShots(dir) {
-  const { PNG } = require('pngjs');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sample-vnc-ref-'));
   const script = STEPS.map((s, i) => `${s.script}\nshot step${i}.png\n`).join('');
   fs.writeFileSync(path.join(work, 'run.script'), script);
@@ -69,13 +78,7 @@ export function headlessShots(dir) {
   delete env.PM_PORTS;
   const run = spawnSync(path.join(dir, 'sample'), [], { cwd: work, env, encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`the headless run ended with ${run.status}: ${run.stderr}`);
-  return STEPS.map((_, i) => {
-    const png = PNG.sync.read(fs.readFileSync(path.join(work, `step${i}.png`)));
-    const a = new Uint32Array(CX * CY);
-    for (let p = 0; p < a.length; p++)
-      a[p] = (png.data[4 * p] << 16) | (png.data[4 * p + 1] << 8) | png.data[4 * p + 2];
-    return a;
-  });
+  return STEPS.map((_, i) => readPng(path.join(work, `step${i}.png`)));
 }
 
 export function freePort() {
@@ -90,11 +93,9 @@ export function freePort() {
 
 // Starts the program on the VNC display; resolves once it says it serves.
 export function startVnc(dir, port, extraEnv = {}) {
-  const env = { ...process.env, PM_DISPLAY: 'vnc', PM_VNC_DISPLAY: String(port - 5900), ...extraEnv };
-  delete env.PM_SCRIPT;
-  delete env.PM_PORTS;
-  delete env.PM_VNC_LISTEN;
-  delete env.PM_VNC_PASSWORD_FILE;
+  const env = { ...process.env };
+  for (const name of ['PM_SCRIPT', 'PM_PORTS', 'PM_VNC_LISTEN', 'PM_VNC_PASSWORD_FILE']) delete env[name];
+  Object.assign(env, { PM_DISPLAY: 'vnc', PM_VNC_DISPLAY: String(port - 5900), ...extraEnv });
   const child = spawn(path.join(dir, 'sample'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let said = '';
   return new Promise((resolve, reject) => {

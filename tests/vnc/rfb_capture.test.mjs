@@ -1,8 +1,11 @@
 // A whole first capture driven through an RFB client from the npm registry
 // (rfb2, written by others, raw encoding in the server's own pixel format):
-// after every step the frame it received equals the headless screenshot.
+// after every step the frame it received equals the headless screenshot, and
+// so does the frame of a second client that joined during the capture.
+// PM_SCRIPT drives the VNC display to the same pixels.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -44,6 +47,10 @@ function send(r, step) {
   }
 }
 
+// Sample: from this step on a second client watches, and a third comes and
+// drops its connection unannounced while the capture runs.
+const SAMPLE_STEP = cap.STEPS.findIndex((s) => s.script === 'key Alt+S');
+
 test('an RFB client drives the first capture and sees every pixel the headless display shows', async () => {
   const shots = cap.headlessShots(dir);
   const port = await cap.freePort();
@@ -53,16 +60,40 @@ test('an RFB client drives the first capture and sees every pixel the headless d
     assert.deepEqual(format, { bpp: 32, red: 16, green: 8, blue: 0 }, "the framebuffer's own format: 0x00RRGGBB");
     assert.equal(r.width, cap.CX);
     assert.equal(r.height, cap.CY);
+    const viewers = [{ name: 'the client that drives', frame }];
+    let watcher = null;
     for (let i = 0; i < cap.STEPS.length; i++) {
+      if (i === SAMPLE_STEP) {
+        watcher = await connect(port);
+        viewers.push({ name: 'a client that came later', frame: watcher.frame });
+      }
       send(r, cap.STEPS[i]);
-      const diff = await cap.waitFor(() => cap.difference(frame, shots[i]));
-      if (diff !== null) {
-        const file = cap.writeFrame(frame, path.join(os.tmpdir(), `rfb-step${i}.png`));
-        assert.fail(`after "${cap.STEPS[i].script}" (step ${i}): ${diff}; the client's frame is in ${file}`);
+      if (i === SAMPLE_STEP) (await connect(port)).r.stream.destroy();
+      for (const v of viewers) {
+        const diff = await cap.waitFor(() => cap.difference(v.frame, shots[i]));
+        if (diff !== null) {
+          const file = cap.writeFrame(v.frame, path.join(os.tmpdir(), `rfb-step${i}.png`));
+          assert.fail(`${v.name}, after "${cap.STEPS[i].script}" (step ${i}): ${diff}; its frame is in ${file}`);
+        }
       }
     }
+    watcher.r.end();
     r.end();
   } finally {
     assert.equal(await cap.stop(prog.child), 0, `SIGTERM ends the program with status 0; it said: ${prog.said()}`);
   }
+});
+
+test('PM_SCRIPT drives the VNC display as it drives the headless one', async () => {
+  const shots = cap.headlessShots(dir);
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sample-vnc-script-'));
+  const shot = path.join(work, 'end.png');
+  fs.writeFileSync(path.join(work, 'run.script'), cap.STEPS.map((s) => s.script).join('\n') + `\nshot ${shot}\n`);
+  const port = await cap.freePort();
+  const prog = await cap.startVnc(dir, port, { PM_SCRIPT: path.join(work, 'run.script') });
+  // The script's end closes the main window.
+  const status = prog.child.exitCode ?? (await new Promise((resolve) => prog.child.on('exit', resolve)));
+  assert.equal(status, 0, prog.said());
+  const diff = cap.difference(cap.readPng(shot), shots[shots.length - 1]);
+  assert.equal(diff, null, `the VNC run's last shot against the headless one: ${diff}`);
 });

@@ -302,6 +302,30 @@ TEST_F(VncDisplay, HostileByteStreamsHarmNeither)
     for (char &c : strNoise)
         c = (char)rng();
     std::string strBigCut = Bytes({6, 0, 0, 0}) + Be32(64u << 20) + std::string(1 << 20, 'x');
+    // Messages of the types a client sends, each framed right, with random
+    // contents: they get past the type byte into each message's own checks.
+    std::string strFramed;
+    for (int i = 0; i < 2000; i++) {
+        static const int s_acbBody[] = {19, 0, 0, 9, 7, 5, 7};  // after the type byte, by type
+        int iType = (int)(rng() % 7);
+        if (iType == 1)
+            continue;
+        strFramed += (char)iType;
+        for (int k = 0; k < s_acbBody[iType]; k++)
+            strFramed += (char)rng();
+        if (iType == 0)  // bits per pixel the server takes, so that the stream goes on
+            strFramed[strFramed.size() - 16] = (char)(8 << rng() % 3);
+        if (iType == 2) {  // SetEncodings: a count, then that many
+            int c = (int)(rng() % 40);
+            strFramed += Bytes({0, 0, c});
+            for (int k = 0; k < c; k++)
+                strFramed += Be32((uint32_t)rng());
+        } else if (iType == 6) {  // ClientCutText: a short text of the length it says
+            int cb = (int)(rng() % 200);
+            strFramed.replace(strFramed.size() - 4, 4, Be32((uint32_t)cb));
+            strFramed += std::string((size_t)cb, (char)rng());
+        }
+    }
     const struct CASE {
         const char *pszWhat;
         bool fHandshake;
@@ -318,6 +342,7 @@ TEST_F(VncDisplay, HostileByteStreamsHarmNeither)
          "Sec-WebSocket-Version: 13\r\n\r\n" + strNoise},
         {"a TLS hello", false, Bytes({0x16, 3, 1, 0, 0x40}) + strNoise.substr(0, 64)},
         {"random messages after the handshake", true, strNoise},
+        {"well-framed messages with random contents", true, strFramed},
         {"a huge ClientCutText", true, strBigCut},
         {"a ClientCutText length of 4 GB", true, Bytes({6, 0, 0, 0}) + Be32(0xFFFFFFFF) + "abc"},
         {"an extended clipboard of negative length", true, Bytes({6, 0, 0, 0}) + Be32(0x80000010) + Be32(0x10000000)},
