@@ -88,11 +88,14 @@ void WakeForRequestLocked()
 
 void SayNoDisplay(const char *pszWhy)
 {
+    // Headless without a script shows nothing and waits for nothing but a signal.
+    const char *pszRun = program_invocation_name;
     fprintf(stderr,
             "%s: no display found (%s).\n"
-            "Run it on a desktop, or under a virtual X server: xvfb-run build/sample\n"
-            "or without a display: PM_DISPLAY=headless build/sample\n",
-            program_invocation_short_name, pszWhy);
+            "Run it on a desktop, or under a virtual X server: xvfb-run %s\n"
+            "or in a VNC viewer, from this machine or another: PM_DISPLAY=vnc %s\n"
+            "or driven by a script, with no display: PM_DISPLAY=headless PM_SCRIPT=file %s\n",
+            program_invocation_short_name, pszWhy, pszRun, pszRun, pszRun);
 }
 
 // The video drivers built into SDL, as SDL_VIDEODRIVER names them.

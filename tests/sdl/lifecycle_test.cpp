@@ -128,8 +128,10 @@ TEST(SdlLifecycle, WithoutADisplayItSaysHowToRun)
         if (fOpen)
             g_backendSdl.pfnClose();
         EXPECT_NE(strErr.find("no display found"), std::string::npos) << strErr;
-        EXPECT_NE(strErr.find("xvfb-run build/sample"), std::string::npos) << strErr;
-        EXPECT_NE(strErr.find("PM_DISPLAY=headless"), std::string::npos) << strErr;
+        const std::string strRun = program_invocation_name;
+        EXPECT_NE(strErr.find("xvfb-run " + strRun + "\n"), std::string::npos) << strErr;
+        EXPECT_NE(strErr.find("PM_DISPLAY=vnc " + strRun + "\n"), std::string::npos) << strErr;
+        EXPECT_NE(strErr.find("PM_DISPLAY=headless PM_SCRIPT=file " + strRun + "\n"), std::string::npos) << strErr;
         EXPECT_NE(strErr.find(c.pszSaid), std::string::npos) << strErr;
     }
 }
