@@ -150,6 +150,7 @@ void Pass(benchmark::State &state, HWND *phwnd, LONG y, LONG cy, void (*pfnDraw)
 {
     Connect();
     HWND hwndParent = CreatePlain(HWND_DESKTOP, 0, 0, 640, 430);
+    ResetAppState();
     *phwnd = CreatePlain(hwndParent, 140, y, 490, cy);
     appstate.pbBuffer = Samples((DATA)state.range(0));
     appstate.cbBuffer = CB_SAMPLES;

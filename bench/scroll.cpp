@@ -17,11 +17,7 @@
 #include <chrono>
 #include <vector>
 
-#include "app/client.h"
-#include "app/controls.h"
-#include "app/texts.h"
-#include "capture/capture.h"
-#include "common/ids.h"
+#include "app/startup.h"
 #include "common/state.h"
 #include "display/display.h"
 #include "platform/testapi.h"
@@ -35,25 +31,16 @@ const int C_STEPS_PER_ROUND = 200;
 
 // The main window as main makes it, with a buffer of alternating 0x00 and
 // 0xFF and the scroll bar focused.
-void StartProgram()
+void StartMainWindow()
 {
     static bool fStarted = false;
     if (fStarted)
         return;
     fStarted = true;
     setenv("PM_DISPLAY", "headless", 0);
+    HMQ hmq = 0;
     HWND hwndClient = 0;
-    ULONG flCreate = 0x41004817;
-    appstate.rclAnalog = RECTL{143, 23, 624, 154};
-    appstate.rclDigital = RECTL{143, 207, 624, 366};
-    GetDataSelector(&appstate.selData);
-    appstate.hab = WinInitialize(0);
-    WinCreateMsgQueue(appstate.hab, 0);
-    WinRegisterClass(appstate.hab, "samplevindu", ClientWndProc, 0, 0);
-    appstate.hwndFrame = WinCreateStdWindow(HWND_DESKTOP, FS_BORDER, &flCreate, "samplevindu", szTitle, 0,
-                                            NULLHANDLE, ID_RESOURCES, &hwndClient);
-    CreateControls(appstate.hwndFrame);
-    StartPainters();
+    StartProgram(&hmq, &hwndClient);
     plat::TestRunUntilIdle();
 
     PVOID pv = NULL;
@@ -109,7 +96,7 @@ long ContextSwitches()
 
 void BM_ScrollStep(benchmark::State &state)
 {
-    StartProgram();
+    StartMainWindow();
     cpu_set_t setAll;
     sched_getaffinity(0, sizeof setAll, &setAll);
     int cpuOne = sched_getcpu();

@@ -56,10 +56,9 @@ PBYTE BufferOf(LONG cb)
 
 void SetUpSearch(LONG cb, LONG lCursor)
 {
+    ResetAppState();
     appstate.pbBuffer = BufferOf(cb);
     appstate.cbBuffer = cb;
-    appstate.lZoom = 1;
-    appstate.lViewStart = 0;
     appstate.lCursor = (ULONG)lCursor;
     appstate.bSearchA = kHit;
     appstate.bSearchB = 0xFF;

@@ -7,11 +7,7 @@
 
 #include <stdlib.h>
 
-#include "app/client.h"
-#include "app/controls.h"
-#include "app/texts.h"
-#include "capture/capture.h"
-#include "common/ids.h"
+#include "app/startup.h"
 #include "common/state.h"
 #include "display/display.h"
 #include "platform/fb/framebuffer.h"
@@ -27,18 +23,9 @@ void StartMainWindow()
 {
     static bool fStarted = [] {
         setenv("PM_DISPLAY", "headless", 0);
-        HWND hwnd = 0;
-        ULONG flCreate = 0x41004817;
-        appstate.rclAnalog = RECTL{143, 23, 624, 154};
-        appstate.rclDigital = RECTL{143, 207, 624, 366};
-        GetDataSelector(&appstate.selData);
-        appstate.hab = WinInitialize(0);
-        WinCreateMsgQueue(appstate.hab, 0);
-        WinRegisterClass(appstate.hab, "samplevindu", ClientWndProc, 0, 0);
-        appstate.hwndFrame = WinCreateStdWindow(HWND_DESKTOP, FS_BORDER, &flCreate, "samplevindu", szTitle, 0,
-                                                NULLHANDLE, ID_RESOURCES, &hwnd);
-        CreateControls(appstate.hwndFrame);
-        StartPainters();
+        HMQ hmq = 0;
+        HWND hwndClient = 0;
+        StartProgram(&hmq, &hwndClient);
         PBYTE pb = (PBYTE)malloc(CB_SAMPLES);
         for (LONG i = 0; i < CB_SAMPLES; i++)
             pb[i] = (i & 1) ? 0xFF : 0x00;
