@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client window procedure: the dispatch of every user action, and the
 // Sample, Configure and close commands.
 #include "app/client.h"

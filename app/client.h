@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client window procedure and the dialog procedure of Configure.
 #pragma once
 

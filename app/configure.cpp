@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Configure dialog: the I/O port, the buffer size in kB and the grid
 // spacing, shown when it opens and applied together by OK.
 #include "app/client.h"

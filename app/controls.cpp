@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's 39 controls, in the order that makes their z-order and
 // so their radio groups: each is inserted at the top of the frame's children.
 #include "app/controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the message loop, and the teardown of what start-up obtained.
 #include "app/startup.h"
 #include "common/state.h"

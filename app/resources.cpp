@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resources of the program's own module: menu 42, icon 42 and the
 // Configure dialog's template 200. Texts come from the edition's text set.
 #include "app/texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main's start-up, which the program's tests run too.
 #pragma once
 

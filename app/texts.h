@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts of an edition, in code page 865. The build links one text set:
 // texts_en.cpp (English) or texts_no.cpp (Norwegian).
 #pragma once

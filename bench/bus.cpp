@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port bus's burst against memcpy of the same size: a burst from a file
 // device (a recording as long as the burst) and from the demo device, into
 // memory below 4 GB as the program's buffer is. The counter x_memcpy is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CaptureSamples from a file device (a recording of 64 kB), the demo device
 // and the wave device into buffers of 64 kB and 7680 kB, against memcpy of as
 // many bytes from a cold source of as many bytes: before each capture its

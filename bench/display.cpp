@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two pane passes, as a painter draws them (presentation space and all),
 // with the worst data (every bit changing at every sample) and with the demo
 // device's signals, at zoom 1 and 20, and the platform's own clear of the

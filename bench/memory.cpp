@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Committing a buffer as Configure OK does (DosAllocMem with PAG_COMMIT)
 // against memset of the same block: each round commits a fresh block, then
 // writes it once with memset, already faulted in and cold, as the commit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording a burst as a sigrok session file against one write() of the
 // same bytes to a new file in the same folder (x_write: the recording's
 // time over the write's, both run interleaved); and a burst from libsigrok's

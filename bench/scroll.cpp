@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scroll step as the user makes it: the right arrow key, with the scroll bar
 // focused, from the input event to both panes drawn again in the framebuffer
 // (the program idle once more), at zoom 1 with the worst data (every bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three scans of the search against memchr, over a buffer whose hit is
 // its last sample: at the most scroll units the scroll bar maps one to one
 // at zoom 1 (7680 kB) and at the largest size the Configure dialog can give a

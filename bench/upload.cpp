@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a display uploads when the user moves the cursor bar one step with the
 // slider's arrow, in the program's own main window: the framebuffer's changed
 // rectangles after the click, as a fraction of the frame ("frame_fraction"),

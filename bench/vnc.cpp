@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VNC display seen from a viewer on loopback (libvncclient), with the
 // program's own main window on its own thread as main runs it, showing
 // random samples (so that every step changes most of the panes):

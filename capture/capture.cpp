@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sample command's capture and the data selector it addresses the buffer with.
 #include "capture/capture.h"
 

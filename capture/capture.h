@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port capture: the data selector, the privileged burst and the Sample
 // command's capture into the buffer.
 #pragma once

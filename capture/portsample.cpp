@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The burst read, alone in the code section that holds I/O privilege.
 #include "capture/capture.h"
 

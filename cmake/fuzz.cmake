@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # libFuzzer targets, in a build of their own made with clang:
 #   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DSAMPLE_FUZZ=ON
 # tools/fuzz.sh builds and runs them.

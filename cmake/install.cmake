@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation: both editions, the man page (compressed, and under both
 # names), the desktop entry with its AppStream metainfo, the icon as PNGs,
 # which a host tool makes at build time from icon 42 itself, and the

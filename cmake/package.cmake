@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Debian package of both editions, made by CPack from the install rules:
 #   cmake --build build && (cd build && cpack)     -> build/package/sample_<version>_<arch>.deb
 # Build it from a Release build with Debian's hardening flags, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resource, menu, control and dialog item ids.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one conversion of typed numbers, shared by the search and the Configure
 // dialog, and its counterpart for showing a number.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/state.h"
 
 // Port 0, grid 10 and 10, zoom 1, no buffer; everything else zero.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one record of program-wide state, with its initial values.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The zoom's two units, integer divisions worked out at every use: lLine,
 // the samples of one scroll unit (half a screen), and lPage, the samples of
 // one screen.

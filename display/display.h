@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two panes: their drawing passes, the cursor bar, the painter threads
 // and the repaint protocol.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The painter threads and the repaint protocol that wakes them.
 #include "display/display.h"
 

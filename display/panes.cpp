@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing passes of the Digital and Analog panes, and the cursor bar.
 #include "display/display.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bench-file parser on any text: a rejection always names its line and
 // says what is wrong, and an accepted bench is one that can run.
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseNumber against the C library's own conversion, and FormatNumber read
 // back: any text, any number.
 #include <errno.h>

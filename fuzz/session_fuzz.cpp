@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session-file reader (the ZIP archive and the srzip layout inside it)
 // on any bytes: it refuses with a reason or gives samples, and never reads
 // outside what it was given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control Program services: memory, threads, event and mutex semaphores.
 // Every call returns 0 for success and a non-zero error code otherwise.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Graphics on a presentation space: colour, mix, lines, boxes, pels, text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port bus: the I/O privilege that a capture routine needs, and the
 // data selector through which such a routine addresses the program's memory.
 #pragma once

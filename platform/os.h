@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one header through which the program reaches the platform.
 #pragma once
 

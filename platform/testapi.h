@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What tests and the automation script use to drive the platform as a user
 // would: input, waiting for idle, reading pixels, and fault injection.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-width types of the platform. On this 64-bit machine `long` is 64 bits,
 // so every 32-bit type is spelt with an exact-width integer.
 #pragma once

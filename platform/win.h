@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window services: anchor blocks, queues, windows, messages, paint, focus,
 // frames, dialogs, and the messages and styles of the standard controls.
 #pragma once

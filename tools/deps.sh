@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building and testing need, if missing,
 # and the npm packages of the VNC client tests at their locked versions;
 # or, given package names, those Debian packages only.

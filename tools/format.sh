@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats the C++ sources by .clang-format with clang-format 14 (other
 # versions lay some lines out differently). With --check it changes nothing:
 # it lists the files whose layout differs and fails if there is one.

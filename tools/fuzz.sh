@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang in build-fuzz/ (or the folder given
 # second) and runs each for the given seconds (default 20) on a copy of its
 # checked-in corpus. Exits non-zero when a target finds a fault; the input that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon 42 as PNG files for the desktop, made at build time from
 // the resource itself, without the window system:
 //   iconpng SIZE OUT.png             the image of that size, or the largest one

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the include graph of a source tree (the repository's root by
 # default): program code (capture, view, display, app, common) reaches the
 # platform only through platform/os.h, the platform includes nothing of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then builds the tree in every configuration that
 # must stay warning-free and tests it. Every test runs in a plain build, an
 # address/undefined-behaviour sanitizer build and a thread-sanitizer build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slider, made anew on every zoom change since its increments depend on
 // the zoom.
 #include "common/ids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zoom, the scroll bar and the slider: which samples the panes show and where
 // the cursor stands.
 //

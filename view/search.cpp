@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search for the next sample after the cursor that equals a value, lies
 // in a range or matches a bit pattern.
 #include "view/view.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewport navigation (zoom, scroll bar, slider) and the sample search.
 #pragma once
 

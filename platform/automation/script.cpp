@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automation script: one command a line, each run once the platform is
 // idle, as a user would drive the program.
 #include <errno.h>

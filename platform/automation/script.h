@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key names, typed text and screenshots that the automation script
 // (PM_SCRIPT) shares with the test interface.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test interface: input as a user gives it, waiting for idle, pixels.
 #include "platform/testapi.h"
 

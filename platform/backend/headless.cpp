@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless display: the framebuffer alone, seen through screenshots.
 #include "platform/pm/backend.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard 16 colours of 4-bit images, and icon images turned into
 // ARGB pixels for hosts that show an icon (the SDL window, the installer's PNGs).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL backend: the desktop in a host window, scaled by a whole number.
 // One thread of its own makes every SDL call; the other threads only leave
 // requests and wake it with an SDL user event.

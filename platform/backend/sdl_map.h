@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the SDL backend turns host events into the window system's raw input,
 // and the host window's scale. Free of SDL state, so it is tested without a display.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the SDL display draws: SDL's software renderer unless SDL_RENDER_DRIVER
 // names another, and the software one wherever that other cannot be made.
 // The desktop is drawn in software anyway, and a GL renderer is the one that

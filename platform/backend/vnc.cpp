@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VNC display: the desktop served over RFB by libvncserver, so that any
 // VNC viewer, or a browser through noVNC, shows and drives the program. One
 // thread of its own makes every libvncserver call; the other threads only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the VNC display turns a viewer's RFB pointer and key events into the
 // window system's raw input. Free of server state, so it is tested alone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WC_BUTTON: push buttons and auto radio buttons.
 #include <algorithm>
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the dialog and frame keyboard handling can ask of the standard
 // controls. WM_QUERYDLGCODE answers with one of the DLGC_ kinds;
 // WM_MATCHMNEMONIC (mp1 = the character) answers TRUE when the control's text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing and small services shared by the standard controls: the period
 // look of light grey faces with white and dark grey bevels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WC_ENTRYFIELD: a one-line text field edited with the keyboard and the mouse.
 #include <algorithm>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WC_SCROLLBAR, horizontal: arrow buttons at both ends, a shaft and a thumb.
 // The bar reports what the user does; its owner moves it with SBM_SETPOS.
 #include <algorithm>

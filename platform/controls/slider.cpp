@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WC_SLIDER, horizontal, home at the left: a shaft with increments, an arm,
 // tick marks under the shaft and, with SLS_BUTTONSLEFT, two arrow buttons at
 // the left end. The arm's position is reported in pixels from the home end:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WC_STATIC: text labels and group boxes.
 #include "platform/controls/classes.h"
 #include "platform/controls/ctlutil.h"

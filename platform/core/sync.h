@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one lock under which every semaphore, every message queue and the
 // platform's idle state change. One lock keeps "is the platform idle?" an
 // exact question. A blocked thread waits on a condition variable of its own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The threads' half of "is the platform idle?", asked by the window core.
 #pragma once
 

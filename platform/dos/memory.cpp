@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DosAllocMem and DosFreeMem: every block is its own anonymous mapping.
 #include <errno.h>
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The limits a block must stay within, read from /proc and the cgroup files
 // at every call: a session may be moved between cgroups or have its limits
 // changed while it runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Event and mutex semaphores: one table under the platform's one lock. A
 // thread blocked on a semaphore is woken by a change of that semaphore only.
 #include <algorithm>

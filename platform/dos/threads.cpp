@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DosCreateThread and the registry of the threads it started, which the idle
 // test reads.
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the thread registry, the semaphores and the idle test share. Every
 // function named ...Locked runs with plat::SyncMutex() held.
 #pragma once

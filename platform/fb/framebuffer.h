@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop framebuffer: 640 x 480 pixels of 0x00RRGGBB, stored top row
 // first. The desktop lock guards these pixels and the window tree together.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a whole file that a user names: only a regular file, and never more
 // than a bound, whatever its size claims (a file under /proc reports 0).
 #pragma once

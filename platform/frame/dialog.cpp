@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs: a frame window built from a dialog template, whose messages go
 // to the dialog procedure; the modal loop; the default dialog processing.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WC_FRAME: the frame window's standard processing. It lays out the frame
 // controls and the client, paints the border and clears the client on its
 // behalf, passes notifications and the close request on to the client, and

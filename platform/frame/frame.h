@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the frame, menu and dialog procedures share: the frame's record, its
 // geometry, the keyboard navigation among a frame's children, and the
 // private messages between a frame and its menus.

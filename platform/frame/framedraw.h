@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing shared by the frame controls and the menus: filled rectangles,
 // bevels and etched lines in the light grey period look, text, and icons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WC_MENU: the items of a menu window, their layout and their painting.
 #include "platform/frame/menu.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WC_MENU windows: an action bar (a frame's FID_MENU, or its system
 // menu button) and the pull-down submenus it opens, which are windows of
 // their own above everything on the desktop. The bar runs menu mode: while

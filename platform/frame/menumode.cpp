@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Menu mode: the action bar's selection, its open submenu, the mouse (with
 // the capture held by the bar) and the keyboard (with the focus on the bar).
 // A choice leaves menu mode first and then posts the command to the menu's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard navigation among the children of a frame or a dialog: Tab and
 // Shift+Tab through the tab stops, mnemonics, the default push button.
 // Arrow keys inside a radio group are the radio buttons' own business.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's geometry, the layout of its controls and client, the standard
 // window made in one call, and the registration of the frame classes.
 #include "platform/frame/frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WC_TITLEBAR, the title of a frame in the active or inactive colours, and
 // the frame's minimize and hide buttons (FID_MINMAX).
 #include "platform/frame/frame.h"

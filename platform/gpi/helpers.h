@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing helpers for the layer's own window procedures, through a
 // presentation space and with its clipping.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Primitives that a thread queues without taking the desktop lock, landed in
 // order under it before anyone reads pixels, changes the window tree, frees
 // a presentation space or draws with the lock: nobody can tell them from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing primitives. Each lands whole under the desktop lock, so that
 // two threads drawing at once give the pixels of one order or the other; a
 // thread drawing alone queues its lines, boxes and pels without the lock

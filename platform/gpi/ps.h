@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Presentation spaces: a window to draw into, the colour, the mix, the
 // current position, and the clipping worked out from the window tree.
 // Guarded by DesktopMutex().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The paint bracket and the other presentation spaces for windows: the
 // window core keeps the invalid area, the drawing calls own the PS.
 #include "platform/gpi/ps.h"

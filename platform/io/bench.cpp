@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bench file parser: one line per port, '#' comments, numbers in C syntax.
 #include "platform/io/bench.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bench files: which simulated device sits on which port.
 //
 //   bus-ns 1000              # nanoseconds that one port read takes (default 1000)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port space: which device answers each port, the bus clock, the data
 // selector, and the privileged burst that reads one port into memory.
 #include "platform/io/bus.h"

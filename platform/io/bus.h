@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port bus as tests and tools drive it: what sits on which port, the bus
 // clock, and a record of the last burst. The program itself only sees
 // platform/io.h; the bus configures itself from PM_PORTS on first use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The constant device: one byte at every read, as a latch or a floating bus.
 #include <string.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo device: eight lively digital signals, one per bit, timed so that at
 // 1000 ns per read each shows its shape between 24 reads (zoom 20) and 480
 // reads (zoom 1) on screen, and changes visibly over a 64 kB buffer.

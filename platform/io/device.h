@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device on the port bus: what answers when the program reads one I/O port.
 // Simulated devices and the real port have the same shape, so the bus never
 // knows which of them it drives.

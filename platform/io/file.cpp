@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file device: a recording played back byte by byte, over and over. The
 // k-th read of the port returns byte k mod the recording's length.
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hardware device: the real I/O port. Permission is taken for exactly the
 // one port just before the burst and dropped right after it, never for all
 // ports at once (iopl); CAP_SYS_RAWIO is in effect only while ioperm grants,

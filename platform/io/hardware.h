@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system calls behind the hardware device, replaceable so that tests can
 // watch which port is asked for, when the capability is in effect, and play
 // the kernel's refusals; and the one grant-and-read step that the port

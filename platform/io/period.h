@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling a burst from signals that repeat: each signal's levels are worked
 // out once over one period of reads and kept as a table, and a burst is then
 // copied and ORed together from the tables, a block at a time, in loops the

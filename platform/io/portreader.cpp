@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port reader's two sides. The reader side runs in a child forked before
 // any library has been initialised, so it keeps to bare system calls: no
 // allocation, no stdio, no environment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port reader: a small process that holds CAP_SYS_RAWIO on the
 // program's behalf, so that the program, and every library it loads, holds
 // none. It shares one socket and one shared-memory file with the program and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ppdev device: one register of a parallel port, read through the
 // kernel's parport driver. Port addresses map to registers by each port's
 // base address: the data register at base, status at base + 1, control at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ppdev backend: the registers of each parallel port that the kernel
 // knows, read through /dev/parportN, one ioctl per byte. The paths and the
 // calls are replaceable so that tests run without the device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // I/O privilege and the interrupt flag. The flag is the calling thread's:
 // in user space nothing that the program sets up could break into a burst,
 // so it only records whether the privileged routine disabled interrupts.

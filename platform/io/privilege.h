@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stand-in for the processor's I/O privilege: code in the iopl_text
 // section (IOPL_CODE) has it, all other code does not.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAP_SYS_RAWIO, the one capability that port permissions need, handled
 // with the bare system calls: the port reader and the start of the process
 // use these before any library (libcap included) has been initialised.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The burst recorder: with PM_RECORD=DIR every burst that the bus delivers
 // is also written to DIR/burst-N.sr, N counting from 1, as a sigrok session
 // file. The bus calls it with its lock held, which guards its state too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling a burst from a signal that holds its level for whole quanta of bus
 // time: the level is worked out once per quantum, not once per read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The srzip layout: "version" holds 2, "metadata" an ini text naming the
 // rate, the channels and the sample unit, and "logic-1-1", "logic-1-2", ...
 // the samples, unit after unit.

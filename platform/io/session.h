@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sigrok session files (srzip, version 2) of one 8-bit logic port: what the
 // recorder writes and the sr line reads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sigrok device: a port read from a logic analyser that libsigrok drives.
 // A burst is one acquisition of as many samples, at the device's own rate.
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libsigrok behind the sigrok device: one context per process, each driver
 // initialised once, a session per open device, one acquisition at a time.
 #include "platform/io/sigrok_glue.h"

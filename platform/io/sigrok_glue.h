@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The part of the sigrok device that speaks to libsigrok. It is kept behind
 // plain C types because glib's TRUE and FALSE clash with the platform's, so
 // no file includes both.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What runs before anything else in the process, even before the libraries'
 // own initialisation: the standard descriptors, the refusal of set-user-ID
 // and set-group-ID starts, and the separation of CAP_SYS_RAWIO into the port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform device: a sine of 250 us period swinging between 8 and 248,
 // two periods on screen at zoom 1 and a gentle curve at zoom 20 with 1000 ns
 // per read. It is tabulated in quarter-microsecond steps so that it stays

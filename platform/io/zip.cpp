@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ZIP format by hand, with libdeflate's checksum and inflater: a
 // session file is a few stored entries written with one writev while
 // another thread checksums them, so that recording a burst costs little

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZIP archives as sigrok session files use them: written with stored
 // entries, read with stored or deflated ones, no ZIP64.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/look/look.h"
 
 #include "platform/gpi.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the frame, the menus and the controls share to draw the period look
 // and to ask about the window they draw: text in a colour on a baseline, the
 // baseline that centres a line, and the window's rectangle and text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a display backend implements and the input it posts, owned by the
 // window core: a backend opens the host display, shows changed pixels,
 // delivers input and closes. Backends include this; the core includes no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The focus, the mouse capture and the active window. Guarded by DesktopMutex().
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connecting a thread to the window system: the desktop, the font, the
 // display backend chosen by PM_DISPLAY, the layer's classes, the script.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input routing: the focus, the mouse capture, the active window, and the
 // translation of the display's raw events into messages.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Invalidation and the rectangle calls.
 #include "platform/pm/window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message queues: posting, sending, the message loop's order (posted
 // messages, then input, then paint), and the platform's idle state.
 #include "platform/pm/queue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message queues, one per thread that asks for one, and the raw input that
 // the display delivers to the first of them. Guarded by SyncMutex().
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/pm/services.h"
 
 // The table is the program's; a binary without one (a platform test) has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the frame, menu, dialog and control procedures of the layer need from
 // the window core beyond the public calls, and what the core calls in the
 // layers above it at start-up (they define it; the core includes none of them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window timers, on one clock: the steady clock, or for tests one that moves
 // only when TestAdvanceClock says, so that a timed behaviour can be checked
 // step by step on a machine of any speed.

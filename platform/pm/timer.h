@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window timers: WinStartTimer and WinStopTimer keep them in the owning
 // thread's queue, which delivers WM_TIMER when nothing else is to be done.
 // Everything here runs with SyncMutex() held.

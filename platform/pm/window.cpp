@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window table, the tree, and the calls that create, destroy, place and
 // query windows.
 #include "platform/pm/window.h"

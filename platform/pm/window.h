@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window table and tree. Everything here is guarded by DesktopMutex();
 // window procedures are never called with it held.
 #pragma once

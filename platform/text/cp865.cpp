@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 865 (Nordic): code page 437 with "ø", "Ø" and "¤" in place of
 // "¢", "¥" and "»". Bytes below 0x20 are the control codes; 0x7F is the
 // house sign that the code page shows there.

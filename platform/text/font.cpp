@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI font: DejaVu Sans on a 10-pixel em, a little narrower (9.5 pixels)
 // so that short captions fit 40-pixel push buttons; autohinted and rendered
 // in monochrome for crisp small text. All 256 characters of code page 865 are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UI font: one proportional face, rendered the same on every machine,
 // drawing code page 865 text. "~" before a letter underlines that letter.
 #pragma once

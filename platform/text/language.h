@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language of the platform's own texts (the system menu), learned as
 // programs on this system learn it: from LC_ALL, else LC_MESSAGES, else LANG.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text found in a file, a script or the environment, fit for a message on a
 // terminal: raw control bytes or a word of megabytes must not reach it.
 #pragma once

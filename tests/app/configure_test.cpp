@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Configure dialog through its own messages: what it shows, what OK
 // stores, what Cancel leaves, and the buffer it replaces.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cursor bar stays true to the screen: after any sequence of actions at
 // most one bar stands in the panes, and it stands where lCursor says while
 // fCursorShown is 1. Checked against a fresh repaint of the panes.

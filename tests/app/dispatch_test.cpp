@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client window's dispatch: each message to its handler, the answers,
 // and the Sample command with and without a buffer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the program's main window from a second thread, as the script
 // does, while the test thread runs the message loop as main does: so that
 // menus and the modal dialog run exactly as for a user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program driven by a script in a child process, as a user would
 // drive it: start, press buttons, close it, and look at the screen.
 #include <gtest/gtest.h>

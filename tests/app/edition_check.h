@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks that both editions pass, each against its own texts: the menu,
 // the dialog template, the icon and the texts of the main window. Included by
 // the English tests (tests/app) and the Norwegian ones (tests/edition_no).

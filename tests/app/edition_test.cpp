@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The English edition's texts, menu, dialog template and icon.
 #include "tests/app/edition_check.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both editions show at start, measured in a screenshot of the built
 // program: the heading "  0  1  *" over its three columns of buttons, and
 // the small icon whole on the system-menu button's face.

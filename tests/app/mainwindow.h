@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's main window, set up in the test process by main's start-up
 // (steps 1 to 8), once for the whole test binary.
 #pragma once

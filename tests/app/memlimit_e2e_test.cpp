@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in a memory-limited session, as a desktop user gets one from
 // a 300 MB scope: a size past the limit is refused with the samples kept,
 // and a smaller one that fits only once the old buffer is given back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar of the main window, used with the keyboard and the mouse,
 // and the Configure command run as a user runs it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random input: clicks, drags and keys anywhere on the main window and its
 // dialog, on a bench with varied data. After every step the program must
 // become idle again, its state must hold what it always holds, and the panes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zoom, scroll bar, slider and search used as a user uses them, with the
 // mouse and the keyboard, on a bench of known bytes: a ramp 0, 1, ... 255.
 #include <gtest/gtest.h>

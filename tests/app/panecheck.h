@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the panes show what a fresh repaint would draw, with the cursor bar
 // where the state says: called from the driver thread while the program is
 // idle. The check repaints the panes on the main thread and then puts the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The README's example script, as a newcomer copies it: it runs, and its
 // screenshot is the picture at the top of the README, pixel for pixel.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built program in a child process, headless, driven by a script,
 // and reads the screenshots it takes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window right after start: its 39 controls, their first state,
 // the radio groups, and the empty panes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture: one burst from the configured port into the whole buffer,
 // through the flat data selector, with interrupts off and the buffer locked.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed-number conversion and the unsigned decimal printing.
 #include <gtest/gtest.h>
 

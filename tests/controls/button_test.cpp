@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Push buttons and auto radio buttons: what the owner is told, the radio
 // groups of the main window, the keyboard, and a look at the pixels.
 #include <set>

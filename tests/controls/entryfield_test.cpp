@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry fields: editing with the keyboard and the mouse, the text limit, the
 // window text, the notifications, and where the text and the caret show.
 #include <cstring>

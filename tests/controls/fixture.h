@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up for the control tests: a top-level owner window that records
 // every message, controls created on it, and the notifications it received.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's 39 controls, created on a parent in the program's order,
 // with its styles, places and control data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The horizontal scroll bar: what it reports for clicks, drags and keys,
 // that it leaves line and page moves to its owner, and its position messages.
 #include "platform/controls/classes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slider: the arm position it reports (pixels from the home end, so that
 // position / zoom is the increment), its notifications, keys and buttons.
 #include "platform/controls/classes.h"

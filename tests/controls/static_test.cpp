@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Labels and group boxes: where their text goes, that a group box paints only
 // its outline and caption, and what each control answers WM_QUERYDLGCODE.
 #include "platform/controls/classes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the display tests: the thread's connection to the window
 // system, pictures read back from the desktop, and a sample buffer that ends
 // at an inaccessible page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The painter threads and the repaint protocol, in a frame window laid out as
 // the program's: a client that forwards its paint, and two group boxes above it.
 #include <gtest/gtest.h>

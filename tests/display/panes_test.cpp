@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two drawing passes and the cursor bar, pixel by pixel, in plain windows
 // at the panes' places.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ThreadsIdleLocked, the threads' half of "is the platform idle?".
 #include <atomic>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DosAllocMem in a memory-limited session, as a desktop user gets one from
 // a 300 MB scope: sizes past the limit are refused and the process lives on.
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A thread blocked on a semaphore wakes for a change of that semaphore, not
 // for the work of other threads on other semaphores. Counted as the blocked
 // thread's own voluntary context switches across its one wait.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Norwegian edition's texts, menu, dialog template and icon. "\x9B" is
 // "ø" in code page 865.
 #include "tests/app/edition_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that a user names are read only if they are regular files, without
 // blocking on the way, and never past their bound whatever size they claim.
 #include <stdlib.h>

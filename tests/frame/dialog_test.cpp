@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs from templates: placement, WM_INITDLG and the first focus, the
 // modal loop with its keys, the owner while it runs, and the dialog items'
 // texts.

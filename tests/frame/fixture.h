@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the frame tests: the test resources' ids, a recording
 // client class and dialog procedure writing one log, expected message
 // tables, and a fixture holding a main window made as the program makes it.

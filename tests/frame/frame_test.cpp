@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard window: its making, its layout and look, the notifications
 // and the close request it passes to the client, and the clearing of the
 // client's background.

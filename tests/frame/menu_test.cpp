@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar and its submenus, by mouse and by keyboard: what each
 // sequence of input sends to the client, and that the menu closes cleanly.
 #include "tests/frame/fixture.h"

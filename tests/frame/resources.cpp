@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test binary's own resources: a menu and an icon (42), and dialog
 // templates built like the program's Configure dialog.
 #include "tests/frame/fixture.h"

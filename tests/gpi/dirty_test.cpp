@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framebuffer's changed area: a few rectangles, merged when they overlap
 // or touch or are too many, taken and cleared in one call.
 #include <gtest/gtest.h>

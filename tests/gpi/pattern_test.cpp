@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checker fills against the pixel-by-pixel drawing they replace: the scroll
 // bar's shaft and the dotted focus outline, at odd and even window origins,
 // with XOR, and clipped by a window above.

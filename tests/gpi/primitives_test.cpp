@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing primitives: end points, XOR, clipping, drawing from other threads.
 #include <gtest/gtest.h>
 

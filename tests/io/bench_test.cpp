@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bench files: the syntax, the faults each reported with its line, and the
 // data files found beside the bench file.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The privileged burst: the data selector, the privilege, the bus clock,
 // interrupts, and the port space that PM_PORTS chooses.
 #include <stdlib.h>

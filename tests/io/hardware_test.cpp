@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hardware backend: one port's permission around one string input,
 // CAP_SYS_RAWIO in effect only while ioperm grants, and the refusals of a
 // kernel that will not grant.

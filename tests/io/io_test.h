@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the port bus tests: privileged and ordinary capture routines,
 // memory below 4 GB, and the text written to stderr.
 #pragma once

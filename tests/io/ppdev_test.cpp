@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ppdev backend: port addresses mapped to the registers of the parallel
 // ports that a fixture of the driver's /proc files lists (parport0 at 0x378,
 // parport1 at 0x278), read through a fake device, one ioctl per byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The privileged routines of the tests, in the iopl_text section.
 #include "io_test.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo and wave devices fill a burst from tables over their periods; here
 // each read is worked out on its own, by the signals' formulas, and the two
 // must agree byte for byte at every read time, start and length.

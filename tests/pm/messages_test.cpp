@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message flow, invalidation and paint order, stale handles.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window timers: when WM_TIMER comes, in which order with other work, and
 // that a timer not yet due leaves the platform idle.
 #include <gtest/gtest.h>

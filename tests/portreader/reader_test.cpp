@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port reader's protocol against a stand-in device: bursts arrive whole
 // and in order through the shared memory, every malformed request and every
 // port above 0x3FF is refused, and the reader keeps nothing but its socket,

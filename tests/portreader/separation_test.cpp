@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program given CAP_SYS_RAWIO as the README sets it up (setcap on
 // the executable) and run by an ordinary user: no thread of it holds the
 // capability, a library it loads cannot raise it, the port reader holds it

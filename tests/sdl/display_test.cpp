@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL backend under the window system, on a private X server: what the
 // host window shows, and what the user's mouse and keys and the window
 // manager's requests become.

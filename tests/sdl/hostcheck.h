@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel checks of the host window against the desktop framebuffer.
 #pragma once
 

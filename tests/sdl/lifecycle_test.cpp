@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and closing the backend on its own, without the window system:
 // the scale of the host window, the message without a display, and closing
 // while other threads keep drawing.

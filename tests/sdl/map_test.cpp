@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host events to raw input, and the choice of scale: no display needed.
 #include <gtest/gtest.h>
 

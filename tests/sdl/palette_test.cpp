@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Icon images to ARGB: palette, nibble and bit order, rows from the bottom,
 // row padding and the transparency rule of the masks.
 #include <gtest/gtest.h>

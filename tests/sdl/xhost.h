@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private X server for the SDL backend's tests, and a second X client that
 // looks at the backend's host window and plays the user (XTEST) and the
 // window manager. Xlib is loaded at run time so the tests need no link flags.

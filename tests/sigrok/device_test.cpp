@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A libsigrok device as a port, against libsigrok's demo driver: a burst is
 // what sigrok-cli acquires from the same driver, and faults refuse the bench
 // file with libsigrok's reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program run headless on a sigrok line: the panes show what the
 // same bytes show from a file, and a faulty line stops start-up.
 #include <stdlib.h>

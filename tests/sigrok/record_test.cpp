@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every burst recorded as a sigrok session file, checked with sigrok-cli:
 // the samples come back exactly, the decoders read the demo signals, and a
 // burst that cannot be written leaves the capture and the folder unharmed.

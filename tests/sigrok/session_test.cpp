@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sr line: a session file played back on a port, whether sigrok-cli or
 // the recorder wrote it; damaged files are refused with the reason.
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device that stops part-way through a burst, as an unplugged analyser
 // does: libsigrok's demo driver, told here to end each acquisition after
 // 10 ms instead of after the samples asked for, sends its end of data early.

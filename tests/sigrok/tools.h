@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sigrok tools as the tests run them: whether they are here, and what
 // a command line writes on its standard output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A memory cgroup of the test's own, for running a child process under a
 // memory limit as a desktop session's scope would.
 #pragma once

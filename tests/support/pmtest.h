@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up for tests that need the window system: a headless display,
 // a message queue on the test thread, and a recording window class.
 #pragma once

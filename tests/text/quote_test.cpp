@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Found text in messages: control bytes and malformed UTF-8 escaped, long
 // words cut with their length said, readable text kept as it is.
 #include <gtest/gtest.h>

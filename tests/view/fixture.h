@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows the navigation and the search talk to, on the headless display:
 // a recording frame window, the real scroll bar, slider and entry fields, and
 // two recording windows as the panes, with every message the window

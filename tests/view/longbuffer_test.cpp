@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buffers of more than 32768 scroll units, which the 16-bit scroll bar cannot
 // give a position each: every sample stays reachable, and no thumb position,
 // line or page move starts the screen outside the buffer.

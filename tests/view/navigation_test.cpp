@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zoom, scroll bar and slider: the view fields, the messages posted to the
 // controls, and whether the panes are repainted.
 #include <gtest/gtest.h>

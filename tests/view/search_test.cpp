@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search: the pattern and mode buttons, the entry texts, where a hit
 // moves the cursor and the view, and the scans against a plain byte loop.
 #include <gtest/gtest.h>

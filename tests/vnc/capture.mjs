@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the VNC client tests share: the first capture as steps, the headless
 // screenshots of those steps, the program serving the VNC display, and
 // frames compared pixel for pixel.

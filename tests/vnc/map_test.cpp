@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A viewer's keysyms and pointer events as the window system's raw input:
 // the same events the host display makes of the same keys.
 #include <gtest/gtest.h>

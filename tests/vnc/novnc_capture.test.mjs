@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first capture in a browser: headless Chromium opens the distribution's
 // noVNC (vnc_lite.html, served over http by this test; libvncserver answers
 // the WebSocket itself), drives the capture with keyboard and mouse, and its

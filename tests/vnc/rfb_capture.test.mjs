@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole first capture driven through an RFB client from the npm registry
 // (rfb2, written by others, raw encoding in the server's own pixel format):
 // after every step the frame it received equals the headless screenshot, and

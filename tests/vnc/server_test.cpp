@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VNC display under the window system, with real viewers on loopback:
 // what they see, what their pointer and keys become, the bell, and viewers
 // that misbehave.

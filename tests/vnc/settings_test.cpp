@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VNC display's settings and its safety, on the built program: where it
 // listens, who it refuses, and how it ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A VNC viewer for the tests, on libvncclient (a client this project did
 // not write), and the helpers around it: a free port, the desktop's pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a library that the program loads from a path the user
 // controls (a GL driver): it tries to raise CAP_SYS_RAWIO and writes what it
 // got to the file that SAMPLE_TEST_REPORT names.
