@@ -50,27 +50,27 @@ static void Control(USHORT id, USHORT usCode, MPARAM mp2)
 MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-    case WM_CREATE:
-    case WM_DESTROY:
-        return 0;
-    case WM_COMMAND:
-        Command(hwnd, SHORT1FROMMP(mp1));
-        return 0;
-    case WM_PAINT:
-        ForwardPaint(hwnd);
-        return 0;
-    case WM_CLOSE:
-        WinPostMsg(hwnd, WM_QUIT, 0, 0);
-        return 0;
-    case WM_CONTROL:
-        Control(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2);
-        return 0;
-    case WM_HSCROLL:
-        ScrollView(SHORT2FROMMP(mp2), (SHORT)SHORT1FROMMP(mp2));
-        return 0;
-    case WM_ERASEBACKGROUND:
-        return MRFROMLONG(TRUE);
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_CREATE:
+        case WM_DESTROY:
+            return 0;
+        case WM_COMMAND:
+            Command(hwnd, SHORT1FROMMP(mp1));
+            return 0;
+        case WM_PAINT:
+            ForwardPaint(hwnd);
+            return 0;
+        case WM_CLOSE:
+            WinPostMsg(hwnd, WM_QUIT, 0, 0);
+            return 0;
+        case WM_CONTROL:
+            Control(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2);
+            return 0;
+        case WM_HSCROLL:
+            ScrollView(SHORT2FROMMP(mp2), (SHORT)SHORT1FROMMP(mp2));
+            return 0;
+        case WM_ERASEBACKGROUND:
+            return MRFROMLONG(TRUE);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }

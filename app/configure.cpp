@@ -108,21 +108,21 @@ static void ApplyDialog(HWND hwnd)
 MRESULT ConfigDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-    case WM_INITDLG:
-        InitDialog(hwnd);
-        return MRFROMLONG(FALSE);
-    case WM_COMMAND:
-        switch (SHORT1FROMMP(mp1)) {
-        case IDC_CFG_OK:
-            ApplyDialog(hwnd);
-            WinDismissDlg(hwnd, 0);
-            return MRFROMLONG(1);
-        case IDC_CFG_CANCEL:
-            WinDismissDlg(hwnd, 0);
-            return MRFROMLONG(1);
-        }
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        case WM_INITDLG:
+            InitDialog(hwnd);
+            return MRFROMLONG(FALSE);
+        case WM_COMMAND:
+            switch (SHORT1FROMMP(mp1)) {
+                case IDC_CFG_OK:
+                    ApplyDialog(hwnd);
+                    WinDismissDlg(hwnd, 0);
+                    return MRFROMLONG(1);
+                case IDC_CFG_CANCEL:
+                    WinDismissDlg(hwnd, 0);
+                    return MRFROMLONG(1);
+            }
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

@@ -38,7 +38,10 @@ static const CONTROLDEF actl[] = {
     {IDM_SAMPLE, WC_BUTTON, "~Sample", STY_PUSH, 18, 210, 70, 30, NULL},
     {IDC_MODE_BOX, WC_STATIC, szTypeSearch, STY_BOX, 18, 296, 90, 84, NULL},
     {IDC_MODE_EQUAL, WC_BUTTON, "x=a", STY_MODE, 36, 306, 38, 18, NULL},
-    {IDC_MODE_RANGE, WC_BUTTON, "a\xF3x\xF3" "b", STY_MODE, 36, 324, 60, 18, NULL},
+    {IDC_MODE_RANGE, WC_BUTTON,
+     "a\xF3x\xF3"
+     "b",
+     STY_MODE, 36, 324, 60, 18, NULL},
     {IDC_MODE_PATTERN, WC_BUTTON, "01*", STY_RADIO_HEAD, 36, 342, 70, 18, NULL},
     {IDC_PATTERN_BOX, WC_STATIC, "  0  1  *", STY_BOX, 18, 18, 90, 185, NULL},
     {IDC_ANALOG, WC_STATIC, "Analog", STY_BOX, 140, 20, 490, 150, &appstate.hwndAnalog},
@@ -72,9 +75,9 @@ void CreateControls(HWND hwndFrame)
     }
 
     appstate.sbcScroll.cb = 14;
-    appstate.hwndScroll = CreateControl(hwndFrame, IDC_SCROLL, WC_SCROLLBAR, "scr",
-                                        WS_VISIBLE | SBS_AUTOSIZE | SBS_AUTOTRACK | SBS_HORZ, 140, 0, 490, 20,
-                                        &appstate.sbcScroll);
+    appstate.hwndScroll =
+        CreateControl(hwndFrame, IDC_SCROLL, WC_SCROLLBAR, "scr", WS_VISIBLE | SBS_AUTOSIZE | SBS_AUTOTRACK | SBS_HORZ,
+                      140, 0, 490, 20, &appstate.sbcScroll);
 
     appstate.sldcSlider.cbSize = 12;
     appstate.sldcSlider.usScale1Spacing = 0;

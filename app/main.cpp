@@ -11,7 +11,8 @@ int main(void)
     QMSG qmsg;
 
     if (StartProgram(&hmq, &hwndClient)) {
-        while (WinGetMsg(appstate.hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(appstate.hab, &qmsg);
+        while (WinGetMsg(appstate.hab, &qmsg, NULLHANDLE, 0, 0))
+            WinDispatchMsg(appstate.hab, &qmsg);
         // The painters stop drawing before the windows they draw into go.
         StopPainters();
         WinDestroyWindow(appstate.hwndFrame);
