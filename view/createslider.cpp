@@ -16,8 +16,8 @@ void CreateSlider(void)
         WinDestroyWindow(appstate.hwndSlider);
     }
     appstate.sldcSlider.usScale1Increments = (USHORT)ZoomPage(appstate.lZoom);
-    appstate.hwndSlider = WinCreateWindow(appstate.hwndFrame, WC_SLIDER, "sld",
-                                          WS_VISIBLE | SLS_BUTTONSLEFT | SLS_SNAPTOINCREMENT, 122, 180, 507, 15,
-                                          appstate.hwndFrame, HWND_TOP, IDC_SLIDER, &appstate.sldcSlider, NULL);
+    appstate.hwndSlider =
+        WinCreateWindow(appstate.hwndFrame, WC_SLIDER, "sld", WS_VISIBLE | SLS_BUTTONSLEFT | SLS_SNAPTOINCREMENT, 122,
+                        180, 507, 15, appstate.hwndFrame, HWND_TOP, IDC_SLIDER, &appstate.sldcSlider, NULL);
     if (fFocus) WinSetFocus(HWND_DESKTOP, appstate.hwndSlider);
 }

@@ -22,10 +22,7 @@
 #define SCROLL_UNITS_EXACT 32768
 #define POS_LAST_MAX 32767
 
-static LONG ScrollUnits(void)
-{
-    return appstate.cbBuffer / ZoomLine(appstate.lZoom);
-}
+static LONG ScrollUnits(void) { return appstate.cbBuffer / ZoomLine(appstate.lZoom); }
 
 SHORT ScrollPosOfView(LONG lStart)
 {
@@ -33,8 +30,7 @@ SHORT ScrollPosOfView(LONG lStart)
     LONG lUnit = lStart / ZoomLine(appstate.lZoom);
     int64_t llPos;
 
-    if (lUnits <= SCROLL_UNITS_EXACT)
-        return (SHORT)lUnit;
+    if (lUnits <= SCROLL_UNITS_EXACT) return (SHORT)lUnit;
     // The last position whose screen starts at or before lStart.
     llPos = ((int64_t)(lUnit + 1) * POS_LAST_MAX - 1) / (lUnits - 1);
     return (SHORT)(llPos > POS_LAST_MAX ? POS_LAST_MAX : llPos);
@@ -53,8 +49,7 @@ static LONG ClampScrollPos(SHORT sPos)
 {
     LONG lLast = LastScrollPos();
 
-    if (sPos > lLast)
-        return lLast < 0 ? 0 : lLast;
+    if (sPos > lLast) return lLast < 0 ? 0 : lLast;
     return sPos < 0 ? 0 : sPos;
 }
 
@@ -63,8 +58,7 @@ static LONG ViewOfScrollPos(LONG lPos)
     LONG lUnits = ScrollUnits();
     LONG lLine = ZoomLine(appstate.lZoom);
 
-    if (lUnits <= SCROLL_UNITS_EXACT)
-        return lPos * lLine;
+    if (lUnits <= SCROLL_UNITS_EXACT) return lPos * lLine;
     return (LONG)((int64_t)lPos * (lUnits - 1) / POS_LAST_MAX) * lLine;
 }
 
@@ -94,16 +88,14 @@ void ChangeZoom(LONG z)
     LONG lLine;
     LONG r;
 
-    if (z == appstate.lZoom)
-        return;
+    if (z == appstate.lZoom) return;
     appstate.lZoom = z;
     lLine = ZoomLine(z);
     r = appstate.lViewStart % lLine;
     appstate.lViewStart -= r;
     appstate.lCursor += (ULONG)r;
     // A negative offset, seen unsigned, is too large as well.
-    if (appstate.lCursor > (ULONG)(ZoomPage(z) - 1))
-        appstate.lCursor = 0;
+    if (appstate.lCursor > (ULONG)(ZoomPage(z) - 1)) appstate.lCursor = 0;
     SetScrollBar(ScrollPosOfView(appstate.lViewStart));
     CreateSlider();
     SetSliderArm((LONG)appstate.lCursor);
@@ -131,59 +123,53 @@ void ScrollView(USHORT usCmd, SHORT sPos)
     LONG lPos;
 
     switch (usCmd) {
-    case SB_PAGELEFT:
-        if (lStart >= lPage) {
-            MoveView(lStart - lPage, -2);
+        case SB_PAGELEFT:
+            if (lStart >= lPage) {
+                MoveView(lStart - lPage, -2);
+                break;
+            }
+            [[fallthrough]];
+        case SB_LINELEFT:
+            if (lStart >= lLine) MoveView(lStart - lLine, -1);
             break;
-        }
-        [[fallthrough]];
-    case SB_LINELEFT:
-        if (lStart >= lLine)
-            MoveView(lStart - lLine, -1);
-        break;
-    case SB_LINERIGHT:
-        if (fRight)
-            MoveView(lStart + lLine, 1);
-        break;
-    case SB_PAGERIGHT:
-        if (fRight)
-            MoveView(lStart + lPage, 2);
-        break;
-    case SB_SLIDERTRACK:
-    case SB_SLIDERPOSITION:
-        // The thumb's position is compared with the view, not with the last
-        // thumb position: line and page moves change the view too, and a
-        // thumb dropped where it last stood must still bring the view there.
-        // The release after a drag reports where the view already is, which
-        // repaints nothing.
-        lPos = ClampScrollPos(sPos);
-        lStart = ViewOfScrollPos(lPos);
-        appstate.sLastThumb = sPos;
-        appstate.sScrollPos = (SHORT)lPos;
-        if (lStart != appstate.lViewStart) {
-            appstate.lViewStart = lStart;
-            RepaintPanes();
-        }
-        break;
+        case SB_LINERIGHT:
+            if (fRight) MoveView(lStart + lLine, 1);
+            break;
+        case SB_PAGERIGHT:
+            if (fRight) MoveView(lStart + lPage, 2);
+            break;
+        case SB_SLIDERTRACK:
+        case SB_SLIDERPOSITION:
+            // The thumb's position is compared with the view, not with the last
+            // thumb position: line and page moves change the view too, and a
+            // thumb dropped where it last stood must still bring the view there.
+            // The release after a drag reports where the view already is, which
+            // repaints nothing.
+            lPos = ClampScrollPos(sPos);
+            lStart = ViewOfScrollPos(lPos);
+            appstate.sLastThumb = sPos;
+            appstate.sScrollPos = (SHORT)lPos;
+            if (lStart != appstate.lViewStart) {
+                appstate.lViewStart = lStart;
+                RepaintPanes();
+            }
+            break;
     }
 }
 
 void SliderNotify(USHORT usCode, ULONG ulPos)
 {
     switch (usCode) {
-    case SLN_CHANGE:
-    case SLN_SLIDERTRACK:
-        if (appstate.fCursorShown == 1)
-            ToggleCursor(appstate.lCursor);
-        ToggleCursor(ulPos / (ULONG)appstate.lZoom);
-        break;
-    case SLN_SETFOCUS:
-        if (appstate.fCursorShown == 0)
-            ToggleCursor(appstate.lCursor);
-        break;
-    case SLN_KILLFOCUS:
-        if (appstate.fCursorShown == 1)
-            ToggleCursor(appstate.lCursor);
-        break;
+        case SLN_CHANGE:
+        case SLN_SLIDERTRACK:
+            if (appstate.fCursorShown == 1) ToggleCursor(appstate.lCursor);
+            ToggleCursor(ulPos / (ULONG)appstate.lZoom);
+            break;
+        case SLN_SETFOCUS:
+            if (appstate.fCursorShown == 0) ToggleCursor(appstate.lCursor);
+            break;
+        case SLN_KILLFOCUS:
+            if (appstate.fCursorShown == 1) ToggleCursor(appstate.lCursor);
+            break;
     }
 }

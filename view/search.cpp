@@ -38,15 +38,15 @@ void SetPatternBit(USHORT id)
 void SetSearchMode(USHORT id)
 {
     switch (id) {
-    case IDC_MODE_EQUAL:
-        appstate.bSearchMode = MODE_EQUAL;
-        break;
-    case IDC_MODE_RANGE:
-        appstate.bSearchMode = MODE_RANGE;
-        break;
-    case IDC_MODE_PATTERN:
-        appstate.bSearchMode = MODE_PATTERN;
-        break;
+        case IDC_MODE_EQUAL:
+            appstate.bSearchMode = MODE_EQUAL;
+            break;
+        case IDC_MODE_RANGE:
+            appstate.bSearchMode = MODE_RANGE;
+            break;
+        case IDC_MODE_PATTERN:
+            appstate.bSearchMode = MODE_PATTERN;
+            break;
     }
 }
 
@@ -70,21 +70,18 @@ static BOOL ScanStart(PULONG pi)
 // pattern, b2 = the care mask) of one sample.
 static inline BOOL TestSample(BOOL fRange, BYTE b1, BYTE b2, BYTE s)
 {
-    if (fRange)
-        return (BYTE)(s - b1) <= b2;
+    if (fRange) return (BYTE)(s - b1) <= b2;
     return ((s ^ b1) & b2) == 0;
 }
 
 // The same tests for 32 samples at once (AVX2) or 16 (SSE2, which every
 // x86-64 processor has), as a residue that is 0 in every lane whose sample
 // passes: (s - a), less b - a but no lower than 0; or (s XOR pattern) AND care.
-__attribute__((target("avx2"))) static inline __m256i Residues32(BOOL fRange, __m256i v1, __m256i v2,
-                                                                 const BYTE *pb)
+__attribute__((target("avx2"))) static inline __m256i Residues32(BOOL fRange, __m256i v1, __m256i v2, const BYTE *pb)
 {
     __m256i v = _mm256_loadu_si256((const __m256i *)pb);
 
-    if (fRange)
-        return _mm256_subs_epu8(_mm256_sub_epi8(v, v1), v2);
+    if (fRange) return _mm256_subs_epu8(_mm256_sub_epi8(v, v1), v2);
     return _mm256_and_si256(_mm256_xor_si256(v, v1), v2);
 }
 
@@ -92,8 +89,7 @@ static inline __m128i Residues16(BOOL fRange, __m128i v1, __m128i v2, const BYTE
 {
     __m128i v = _mm_loadu_si128((const __m128i *)pb);
 
-    if (fRange)
-        return _mm_subs_epu8(_mm_sub_epi8(v, v1), v2);
+    if (fRange) return _mm_subs_epu8(_mm_sub_epi8(v, v1), v2);
     return _mm_and_si128(_mm_xor_si128(v, v1), v2);
 }
 
@@ -130,26 +126,22 @@ __attribute__((target("avx2"), always_inline)) static inline ULONG Scan32(BOOL f
         vRes3 = Residues32(fRange, v1, v2, pb + i + 96);
         if (Hits32(_mm256_min_epu8(_mm256_min_epu8(vRes0, vRes1), _mm256_min_epu8(vRes2, vRes3))) != 0) {
             ullHits = Hits32(vRes0) | (uint64_t)Hits32(vRes1) << 32;
-            if (ullHits != 0)
-                return i + (ULONG)__builtin_ctzll(ullHits);
+            if (ullHits != 0) return i + (ULONG)__builtin_ctzll(ullHits);
             ullHits = Hits32(vRes2) | (uint64_t)Hits32(vRes3) << 32;
             return i + 64 + (ULONG)__builtin_ctzll(ullHits);
         }
     }
     for (; cb - i >= 32; i += 32) {
         flHits = Hits32(Residues32(fRange, v1, v2, pb + i));
-        if (flHits != 0)
-            return i + (ULONG)__builtin_ctz(flHits);
+        if (flHits != 0) return i + (ULONG)__builtin_ctz(flHits);
     }
-    if (i == cb)
-        return cb;
+    if (i == cb) return cb;
     if (cb >= 32) {
         flHits = Hits32(Residues32(fRange, v1, v2, pb + cb - 32)) >> (32 - (cb - i));
         return flHits != 0 ? i + (ULONG)__builtin_ctz(flHits) : cb;
     }
     for (; i < cb; i++) {
-        if (TestSample(fRange, b1, b2, pb[i]))
-            return i;
+        if (TestSample(fRange, b1, b2, pb[i])) return i;
     }
     return cb;
 }
@@ -177,42 +169,30 @@ static inline ULONG Scan16(BOOL fRange, BYTE b1, BYTE b2, ULONG i)
     }
     for (; cb - i >= 16; i += 16) {
         flHits = Hits16(Residues16(fRange, v1, v2, pb + i));
-        if (flHits != 0)
-            return i + (ULONG)__builtin_ctz(flHits);
+        if (flHits != 0) return i + (ULONG)__builtin_ctz(flHits);
     }
-    if (i == cb)
-        return cb;
+    if (i == cb) return cb;
     if (cb >= 16) {
         flHits = Hits16(Residues16(fRange, v1, v2, pb + cb - 16)) >> (16 - (cb - i));
         return flHits != 0 ? i + (ULONG)__builtin_ctz(flHits) : cb;
     }
     for (; i < cb; i++) {
-        if (TestSample(fRange, b1, b2, pb[i]))
-            return i;
+        if (TestSample(fRange, b1, b2, pb[i])) return i;
     }
     return cb;
 }
 
 // One copy of each loop per test, so that none asks which test it runs.
-__attribute__((target("avx2"))) static ULONG ScanRange32(BYTE b1, BYTE b2, ULONG i)
-{
-    return Scan32(TRUE, b1, b2, i);
-}
+__attribute__((target("avx2"))) static ULONG ScanRange32(BYTE b1, BYTE b2, ULONG i) { return Scan32(TRUE, b1, b2, i); }
 
 __attribute__((target("avx2"))) static ULONG ScanPattern32(BYTE b1, BYTE b2, ULONG i)
 {
     return Scan32(FALSE, b1, b2, i);
 }
 
-static ULONG ScanRange16(BYTE b1, BYTE b2, ULONG i)
-{
-    return Scan16(TRUE, b1, b2, i);
-}
+static ULONG ScanRange16(BYTE b1, BYTE b2, ULONG i) { return Scan16(TRUE, b1, b2, i); }
 
-static ULONG ScanPattern16(BYTE b1, BYTE b2, ULONG i)
-{
-    return Scan16(FALSE, b1, b2, i);
-}
+static ULONG ScanPattern16(BYTE b1, BYTE b2, ULONG i) { return Scan16(FALSE, b1, b2, i); }
 
 static LONG WidestVectors(void)
 {
@@ -226,8 +206,7 @@ LONG lSearchVectorWidth = WidestVectors();
 // cbBuffer when none does.
 static ULONG ScanBuffer(BOOL fRange, BYTE b1, BYTE b2, ULONG i)
 {
-    if (lSearchVectorWidth == 32)
-        return fRange ? ScanRange32(b1, b2, i) : ScanPattern32(b1, b2, i);
+    if (lSearchVectorWidth == 32) return fRange ? ScanRange32(b1, b2, i) : ScanPattern32(b1, b2, i);
     return fRange ? ScanRange16(b1, b2, i) : ScanPattern16(b1, b2, i);
 }
 
@@ -236,11 +215,9 @@ void SearchEqual(void)
     ULONG i;
     const BYTE *pbHit;
 
-    if (!ScanStart(&i))
-        return;
+    if (!ScanStart(&i)) return;
     pbHit = (const BYTE *)memchr(appstate.pbBuffer + i, appstate.bSearchA, (ULONG)appstate.cbBuffer - i);
-    if (pbHit)
-        appstate.lFound = (ULONG)(pbHit - appstate.pbBuffer);
+    if (pbHit) appstate.lFound = (ULONG)(pbHit - appstate.pbBuffer);
 }
 
 void SearchRange(void)
@@ -248,22 +225,18 @@ void SearchRange(void)
     ULONG i;
 
     // With a above b no sample lies in the range.
-    if (!ScanStart(&i) || appstate.bSearchA > appstate.bSearchB)
-        return;
+    if (!ScanStart(&i) || appstate.bSearchA > appstate.bSearchB) return;
     i = ScanBuffer(TRUE, appstate.bSearchA, (BYTE)(appstate.bSearchB - appstate.bSearchA), i);
-    if (i != (ULONG)appstate.cbBuffer)
-        appstate.lFound = i;
+    if (i != (ULONG)appstate.cbBuffer) appstate.lFound = i;
 }
 
 void SearchPattern(void)
 {
     ULONG i;
 
-    if (!ScanStart(&i))
-        return;
+    if (!ScanStart(&i)) return;
     i = ScanBuffer(FALSE, (BYTE)appstate.flPattern, (BYTE)appstate.flCare, i);
-    if (i != (ULONG)appstate.cbBuffer)
-        appstate.lFound = i;
+    if (i != (ULONG)appstate.cbBuffer) appstate.lFound = i;
 }
 
 void RunSearch(void)
@@ -273,23 +246,21 @@ void RunSearch(void)
 
     appstate.lFound = 0;
     switch (appstate.bSearchMode) {
-    case MODE_EQUAL:
-        appstate.bSearchA = ReadSearchValue(appstate.hwndEntryA);
-        SearchEqual();
-        break;
-    case MODE_RANGE:
-        appstate.bSearchA = ReadSearchValue(appstate.hwndEntryA);
-        appstate.bSearchB = ReadSearchValue(appstate.hwndEntryB);
-        SearchRange();
-        break;
-    case MODE_PATTERN:
-        SearchPattern();
-        break;
+        case MODE_EQUAL:
+            appstate.bSearchA = ReadSearchValue(appstate.hwndEntryA);
+            SearchEqual();
+            break;
+        case MODE_RANGE:
+            appstate.bSearchA = ReadSearchValue(appstate.hwndEntryA);
+            appstate.bSearchB = ReadSearchValue(appstate.hwndEntryB);
+            SearchRange();
+            break;
+        case MODE_PATTERN:
+            SearchPattern();
+            break;
     }
-    if (appstate.lFound == 0)
-        return;
-    if (appstate.fCursorShown == 1)
-        ToggleCursor(appstate.lCursor);
+    if (appstate.lFound == 0) return;
+    if (appstate.fCursorShown == 1) ToggleCursor(appstate.lCursor);
     // The hit comes to stand in the first scroll unit of the screen.
     lLine = ZoomLine(appstate.lZoom);
     appstate.lCursor = appstate.lFound % (ULONG)lLine;
