@@ -19,14 +19,11 @@ static void RunPainter(HEV hev, HWND hwndPane, PFNDRAWPANE pfnDraw)
     HPS hps;
 
     for (;;) {
-        if (DosWaitEventSem(hev, SEM_INDEFINITE_WAIT) != NO_ERROR)
-            return;
-        if (DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT) != NO_ERROR)
-            return;
+        if (DosWaitEventSem(hev, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
+        if (DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
         DosResetEventSem(hev, &ulPosts);
         hps = WinGetPS(hwndPane);
-        if (pfnPassHook)
-            pfnPassHook(hwndPane);
+        if (pfnPassHook) pfnPassHook(hwndPane);
         pfnDraw(hps);
         DosReleaseMutexSem(hmtx);
         WinReleasePS(hps);
@@ -57,10 +54,7 @@ void StartPainters(void)
 // Taking the lock waits for the pass that may be running; keeping it, to the
 // end of the process, keeps every later pass from starting, so no painter
 // draws while the windows are destroyed.
-void StopPainters(void)
-{
-    DosRequestMutexSem(appstate.hmtxBuffer, SEM_INDEFINITE_WAIT);
-}
+void StopPainters(void) { DosRequestMutexSem(appstate.hmtxBuffer, SEM_INDEFINITE_WAIT); }
 
 // The update rectangle, in the client's coordinates, is compared with the
 // pane rectangles, in the frame's, without conversion: the client fills the
@@ -72,12 +66,10 @@ void ForwardPaint(HWND hwnd)
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rclUpdate);
 
     WinIntersectRect(appstate.hab, &rclPane, &appstate.rclAnalog, &rclUpdate);
-    if (!WinIsRectEmpty(appstate.hab, &rclPane))
-        DosPostEventSem(appstate.hevAnalog);
+    if (!WinIsRectEmpty(appstate.hab, &rclPane)) DosPostEventSem(appstate.hevAnalog);
     rclPane = RECTL{0, 0, 0, 0};
     WinIntersectRect(appstate.hab, &rclPane, &appstate.rclDigital, &rclUpdate);
-    if (!WinIsRectEmpty(appstate.hab, &rclPane))
-        DosPostEventSem(appstate.hevDigital);
+    if (!WinIsRectEmpty(appstate.hab, &rclPane)) DosPostEventSem(appstate.hevDigital);
     WinEndPaint(hps);
 }
 

@@ -29,10 +29,7 @@ static void TakeView(PASSVIEW *pview)
 }
 
 // Zooms outside 1..20 have no columns: nothing that depends on them is drawn.
-static BOOL IsZoomValid(LONG lZoom)
-{
-    return lZoom >= 1 && lZoom <= 20;
-}
+static BOOL IsZoomValid(LONG lZoom) { return lZoom >= 1 && lZoom <= 20; }
 
 static void MoveTo(HPS hps, LONG x, LONG y)
 {
@@ -62,8 +59,7 @@ static void DrawGridBars(HPS hps, const PASSVIEW *pview, LONG yTop)
     int64_t llDx = pview->lGridDx;
     int64_t llFirst, x;
 
-    if (llDx < 1 || !IsZoomValid(lZoom))
-        return;
+    if (llDx < 1 || !IsZoomValid(lZoom)) return;
     llFirst = (llDx - pview->lViewStart % llDx) % llDx;
     for (x = llFirst * lZoom + PANE_LEFT; x <= PANE_RIGHT - lZoom; x += llDx * lZoom) {
         MoveTo(hps, (LONG)x, PANE_BOTTOM);
@@ -88,8 +84,7 @@ static void DrawGridLines(HPS hps, const PASSVIEW *pview)
 {
     int64_t y;
 
-    if (pview->lGridDy < 1)
-        return;
+    if (pview->lGridDy < 1) return;
     for (y = PANE_BOTTOM; y <= 130; y += pview->lGridDy) {
         MoveTo(hps, PANE_LEFT, (LONG)y);
         LineTo(hps, PANE_RIGHT, (LONG)y);
@@ -108,11 +103,9 @@ static void DrawDigitalTraces(HPS hps, const PASSVIEW *pview)
     LONG cColumns, k, j;
     BYTE bLevels, bNext, bEnded;
 
-    if (!IsZoomValid(lZoom) || lViewStart < 0 || lViewStart >= appstate.cbBuffer)
-        return;
+    if (!IsZoomValid(lZoom) || lViewStart < 0 || lViewStart >= appstate.cbBuffer) return;
     cColumns = ZoomPage(lZoom);
-    if (appstate.cbBuffer - lViewStart < cColumns)
-        cColumns = appstate.cbBuffer - lViewStart;
+    if (appstate.cbBuffer - lViewStart < cColumns) cColumns = appstate.cbBuffer - lViewStart;
     pbView = appstate.pbBuffer + lViewStart;
     bLevels = pbView[0];
     for (j = 0; j < 8; j++)
@@ -147,8 +140,7 @@ static void DrawAnalogTrace(HPS hps, const PASSVIEW *pview)
     LONG y;
     POINTL ptl;
 
-    if (!IsZoomValid(lZoom) || i < 0 || i >= appstate.cbBuffer)
-        return;
+    if (!IsZoomValid(lZoom) || i < 0 || i >= appstate.cbBuffer) return;
     do {
         y = appstate.pbBuffer[i] / 2 + 3;
         if (lZoom == 1) {
@@ -182,8 +174,7 @@ static void InvertColumn(HPS hps, ULONG ulOffset, LONG lZoom, LONG yTop, BOOL fF
     int64_t llX = (int64_t)ulOffset * lZoom + PANE_LEFT;
     LONG x;
 
-    if (!IsZoomValid(lZoom) || llX + lZoom - 1 > INT32_MAX)
-        return;
+    if (!IsZoomValid(lZoom) || llX + lZoom - 1 > INT32_MAX) return;
     x = (LONG)llX;
     GpiSetColor(hps, CLR_WHITE);
     GpiSetMix(hps, FM_XOR);
@@ -260,11 +251,7 @@ void ToggleCursor(ULONG ulOffset)
     hps = WinGetPS(appstate.hwndAnalog);
     InvertColumn(hps, ulOffset, lZoom, appstate.rclAnalog.yTop - appstate.rclAnalog.yBottom, FALSE);
     WinReleasePS(hps);
-    if (rc == NO_ERROR)
-        DosReleaseMutexSem(appstate.hmtxBuffer);
+    if (rc == NO_ERROR) DosReleaseMutexSem(appstate.hmtxBuffer);
 }
 
-void ForgetCursorBar(void)
-{
-    lBarShown = 0;
-}
+void ForgetCursorBar(void) { lBarShown = 0; }
