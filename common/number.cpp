@@ -3,19 +3,13 @@
 
 static int DigitValue(CHAR ch)
 {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'z')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'Z')
-        return ch - 'A' + 10;
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'z') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'Z') return ch - 'A' + 10;
     return 99;
 }
 
-static BOOL IsSpace(CHAR ch)
-{
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
+static BOOL IsSpace(CHAR ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r'; }
 
 ULONG ParseNumber(PCSZ pszText)
 {
@@ -41,12 +35,10 @@ ULONG ParseNumber(PCSZ pszText)
     while (DigitValue(*pch) < iBase) {
         ullValue = ullValue * (uint64_t)iBase + (uint64_t)DigitValue(*pch);
         // Beyond 32 bits the sign no longer matters.
-        if (ullValue > 0xFFFFFFFFu)
-            return 0xFFFFFFFFu;
+        if (ullValue > 0xFFFFFFFFu) return 0xFFFFFFFFu;
         pch++;
     }
-    if (fNegative)
-        return (ULONG)0 - (ULONG)ullValue;
+    if (fNegative) return (ULONG)0 - (ULONG)ullValue;
     return (ULONG)ullValue;
 }
 
