@@ -4,10 +4,7 @@
 
 #include "common/state.h"
 
-void GetDataSelector(PUSHORT pusSel)
-{
-    *pusSel = IoQueryDataSelector();
-}
+void GetDataSelector(PUSHORT pusSel) { *pusSel = IoQueryDataSelector(); }
 
 void CaptureSamples(void)
 {
