@@ -60,22 +60,18 @@ void CheckRejection(const std::string &strText, const std::string &strError)
     const size_t iDigits = i;
     while (i < strError.size() && strError[i] >= '0' && strError[i] <= '9' && ulLine < 100000000)
         ulLine = ulLine * 10 + (ULONG)(strError[i++] - '0');
-    if (i == iDigits || strError[iDigits] == '0')
-        Fail(strText, "rejection without a line number: '" + strError + "'");
+    if (i == iDigits || strError[iDigits] == '0') Fail(strText, "rejection without a line number: '" + strError + "'");
     if (strError.compare(i, 2, ": ") != 0 || strError.size() <= i + 2)
         Fail(strText, "rejection without a reason: '" + strError + "'");
     // What reaches the terminal: no control byte, and no word of megabytes.
     for (char ch : strError) {
-        if ((unsigned char)ch < 0x20 || ch == 0x7F)
-            Fail(strText, "rejection with a control byte: '" + strError + "'");
+        if ((unsigned char)ch < 0x20 || ch == 0x7F) Fail(strText, "rejection with a control byte: '" + strError + "'");
     }
-    if (strError.size() > MAX_ERROR_BYTES)
-        Fail(strText, "rejection of " + std::to_string(strError.size()) + " bytes");
+    if (strError.size() > MAX_ERROR_BYTES) Fail(strText, "rejection of " + std::to_string(strError.size()) + " bytes");
     const ULONG cLines = 1 + (ULONG)std::count(strText.begin(), strText.end(), '\n');
     if (ulLine > cLines)
         Fail(strText, "rejection names line " + std::to_string(ulLine) + " of " + std::to_string(cLines));
-    if (IsBlank(LineOf(strText, ulLine)))
-        Fail(strText, "rejection of a blank or comment line: '" + strError + "'");
+    if (IsBlank(LineOf(strText, ulLine))) Fail(strText, "rejection of a blank or comment line: '" + strError + "'");
     plat::IoBench bench;
     std::string strAlone;
     const std::string strBefore = LinesBefore(strText, ulLine);
@@ -94,10 +90,8 @@ void CheckBench(const std::string &strText, plat::IoBench *pbench)
         Fail(strText, "accepted bus-ns " + std::to_string(pbench->ulNsPerRead));
     std::set<USHORT> ports;
     for (auto &[usPort, pdev] : pbench->devices) {
-        if (!ports.insert(usPort).second)
-            Fail(strText, "port " + std::to_string(usPort) + " accepted twice");
-        if (!pdev)
-            Fail(strText, "port " + std::to_string(usPort) + " has no device");
+        if (!ports.insert(usPort).second) Fail(strText, "port " + std::to_string(usPort) + " accepted twice");
+        if (!pdev) Fail(strText, "port " + std::to_string(usPort) + " has no device");
         BYTE ab[300];
         pdev->ReadBurst(plat::IoClock{0, pbench->ulNsPerRead}, ab, sizeof ab);
         pdev->ReadBurst(plat::IoClock{sizeof ab, pbench->ulNsPerRead}, ab, 7);
@@ -111,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pbData, size_t cbData)
     const std::string strText(reinterpret_cast<const char *>(pbData), cbData);
     // A path could name any file of the machine, up to 1 GiB of one under
     // /proc: data files stay inside the fuzzer's own data folder.
-    if (strText.find('/') != std::string::npos)
-        return 0;
+    if (strText.find('/') != std::string::npos) return 0;
     plat::IoBench bench;
     std::string strError;
     if (plat::IoParseBench(strText, kszName, FUZZ_DATA_DIR, &bench, &strError))

@@ -29,17 +29,13 @@ ULONG Oracle(const char *psz)
     while (*pch == ' ' || (*pch >= '\t' && *pch <= '\r'))
         pch++;
     const bool fNegative = *pch == '-';
-    if (*pch == '-' || *pch == '+')
-        pch++;
-    if (pch[0] == '0' && (pch[1] == 'b' || pch[1] == 'B'))
-        return 0;
+    if (*pch == '-' || *pch == '+') pch++;
+    if (pch[0] == '0' && (pch[1] == 'b' || pch[1] == 'B')) return 0;
     errno = 0;
     const unsigned long long ull = strtoull(psz, nullptr, 0);
-    if (errno == ERANGE)
-        return 0xFFFFFFFFu;
+    if (errno == ERANGE) return 0xFFFFFFFFu;
     const unsigned long long ullMagnitude = fNegative ? 0 - ull : ull;
-    if (ullMagnitude > 0xFFFFFFFFu)
-        return 0xFFFFFFFFu;
+    if (ullMagnitude > 0xFFFFFFFFu) return 0xFFFFFFFFu;
     return fNegative ? (ULONG)0 - (ULONG)ullMagnitude : (ULONG)ullMagnitude;
 }
 
@@ -59,11 +55,9 @@ void CheckFormat(ULONG ul)
     char achWant[16];
     FormatNumber(ul, achNumber);
     snprintf(achWant, sizeof achWant, "%u", ul);
-    if (strcmp(achNumber, achWant) != 0)
-        Fail(achNumber, "FormatNumber differs from %u", ul, ul);
+    if (strcmp(achNumber, achWant) != 0) Fail(achNumber, "FormatNumber differs from %u", ul, ul);
     const ULONG ulBack = ParseNumber(achNumber);
-    if (ulBack != ul)
-        Fail(achNumber, "FormatNumber does not read back", ulBack, ul);
+    if (ulBack != ul) Fail(achNumber, "FormatNumber does not read back", ulBack, ul);
 }
 
 }  // namespace
@@ -74,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pbData, size_t cbData)
     const std::string strText(reinterpret_cast<const char *>(pbData), cbData);
     const ULONG ulGot = ParseNumber(strText.c_str());
     const ULONG ulWant = Oracle(strText.c_str());
-    if (ulGot != ulWant)
-        Fail(strText, "ParseNumber differs from strtoull", ulGot, ulWant);
+    if (ulGot != ulWant) Fail(strText, "ParseNumber differs from strtoull", ulGot, ulWant);
     CheckFormat(ulGot);
     if (cbData >= 4) {
         ULONG ul;
