@@ -11,12 +11,10 @@ const uint32_t g_aulPalette16[16] = {
 const ICONIMAGE *IconLargestImage(const ICONTEMPLATE *pIcon)
 {
     const ICONIMAGE *pBest = nullptr;
-    if (pIcon == nullptr)
-        return nullptr;
+    if (pIcon == nullptr) return nullptr;
     for (ULONG i = 0; i < pIcon->cImages; i++) {
         const ICONIMAGE *p = &pIcon->aImages[i];
-        if (pBest == nullptr || (ULONG)p->cx * p->cy > (ULONG)pBest->cx * pBest->cy)
-            pBest = p;
+        if (pBest == nullptr || (ULONG)p->cx * p->cy > (ULONG)pBest->cx * pBest->cy) pBest = p;
     }
     return pBest;
 }
@@ -24,10 +22,7 @@ const ICONIMAGE *IconLargestImage(const ICONTEMPLATE *pIcon)
 namespace {
 
 // Bitmap rows are padded to whole 32-bit words.
-ULONG RowBytes(ULONG cx, ULONG cBits)
-{
-    return (cx * cBits + 31) / 32 * 4;
-}
+ULONG RowBytes(ULONG cx, ULONG cBits) { return (cx * cBits + 31) / 32 * 4; }
 
 bool MaskBit(const BYTE *pb, ULONG cbRow, ULONG x, ULONG yFromBottom)
 {

@@ -48,7 +48,7 @@ struct SDLBACKEND {
     std::mutex mtx;  // guards everything below; never held across an SDL wait
     std::condition_variable cvOpened;
     bool fOpenDone = false;
-    bool fRunning = false;  // SDL is up: other threads may push events
+    bool fRunning = false;     // SDL is up: other threads may push events
     bool fNoRenderer = false;  // the host window opened, but nothing can draw into it
     bool fQuit = false;
     Uint32 evWake = 0;
@@ -71,8 +71,7 @@ struct SDLHOST {
 // With s_sdl.mtx held.
 void WakeLocked()
 {
-    if (!s_sdl.fRunning)
-        return;
+    if (!s_sdl.fRunning) return;
     SDL_Event ev{};
     ev.type = s_sdl.evWake;
     SDL_PushEvent(&ev);
@@ -81,8 +80,7 @@ void WakeLocked()
 // With s_sdl.mtx held: one wake for any number of requests.
 void WakeForRequestLocked()
 {
-    if (s_sdl.fRequestWake)
-        return;
+    if (s_sdl.fRequestWake) return;
     s_sdl.fRequestWake = true;
     WakeLocked();
 }
@@ -118,15 +116,14 @@ bool InitVideo()
         return false;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-    if (SDL_Init(SDL_INIT_VIDEO) == 0)
-        return true;
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
     const char *pszX = getenv("DISPLAY");
     const char *pszDriver = getenv("SDL_VIDEODRIVER");
     std::string strWhy = SDL_GetError();
     SDL_Quit();
     if (pszDriver != nullptr && *pszDriver != 0 && strstr(pszDriver, "x11") == nullptr)
-        strWhy = "SDL_VIDEODRIVER=" + Printable(pszDriver) + " asks for a video driver that does not start: " +
-                 strWhy + "; SDL has " + VideoDrivers();
+        strWhy = "SDL_VIDEODRIVER=" + Printable(pszDriver) + " asks for a video driver that does not start: " + strWhy +
+                 "; SDL has " + VideoDrivers();
     else if (pszX != nullptr)
         strWhy = std::string("cannot connect to the X display ") + pszX;
     else if (getenv("WAYLAND_DISPLAY") == nullptr)
@@ -138,8 +135,7 @@ bool InitVideo()
 int ChooseScale()
 {
     SDL_Rect rc{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &rc) != 0)
-        rc.w = rc.h = 0;
+    if (SDL_GetDisplayUsableBounds(0, &rc) != 0) rc.w = rc.h = 0;
     const char *psz = getenv("PM_SCALE");
     int iScale = SdlChooseScale(psz, rc.w, rc.h);
     if (iScale == 0) {
@@ -155,17 +151,15 @@ bool CreateHost(SDLHOST *pHost, bool *pfNoRenderer)
 {
     pHost->map.iScale = ChooseScale();
     pHost->pWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      DESKTOP_CX * pHost->map.iScale, DESKTOP_CY * pHost->map.iScale,
-                                      SDL_WINDOW_SHOWN);
+                                      DESKTOP_CX * pHost->map.iScale, DESKTOP_CY * pHost->map.iScale, SDL_WINDOW_SHOWN);
     if (pHost->pWindow == nullptr) {
-        fprintf(stderr, "%s: cannot open the host window (%s).\n", program_invocation_short_name,
-                SDL_GetError());
+        fprintf(stderr, "%s: cannot open the host window (%s).\n", program_invocation_short_name, SDL_GetError());
         return false;
     }
     pHost->pRenderer = SdlCreateRenderer(pHost->pWindow);
     if (pHost->pRenderer != nullptr)
-        pHost->pTexture = SDL_CreateTexture(pHost->pRenderer, SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_STREAMING, DESKTOP_CX, DESKTOP_CY);
+        pHost->pTexture = SDL_CreateTexture(pHost->pRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                            DESKTOP_CX, DESKTOP_CY);
     if (pHost->pTexture == nullptr) {
         fprintf(stderr, "%s: nothing can draw into the host window: no SDL renderer can be made (%s).\n",
                 program_invocation_short_name, SDL_GetError());
@@ -178,12 +172,9 @@ bool CreateHost(SDLHOST *pHost, bool *pfNoRenderer)
 
 void DestroyHost(SDLHOST *pHost)
 {
-    if (pHost->pTexture != nullptr)
-        SDL_DestroyTexture(pHost->pTexture);
-    if (pHost->pRenderer != nullptr)
-        SDL_DestroyRenderer(pHost->pRenderer);
-    if (pHost->pWindow != nullptr)
-        SDL_DestroyWindow(pHost->pWindow);
+    if (pHost->pTexture != nullptr) SDL_DestroyTexture(pHost->pTexture);
+    if (pHost->pRenderer != nullptr) SDL_DestroyRenderer(pHost->pRenderer);
+    if (pHost->pWindow != nullptr) SDL_DestroyWindow(pHost->pWindow);
 }
 
 // Copies one desktop rectangle into the texture, with the alpha the texture wants.
@@ -192,8 +183,7 @@ void Upload(SDLHOST *pHost, const RECTL &rcl)
     SDL_Rect rc{rcl.xLeft, DESKTOP_CY - rcl.yTop, rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom};
     void *pv;
     int cbPitch;
-    if (SDL_LockTexture(pHost->pTexture, &rc, &pv, &cbPitch) != 0)
-        return;
+    if (SDL_LockTexture(pHost->pTexture, &rc, &pv, &cbPitch) != 0) return;
     for (int i = 0; i < rc.h; i++) {
         const uint32_t *pulSrc = FbRow(rcl.yTop - 1 - i) + rcl.xLeft;
         uint32_t *pulDst = (uint32_t *)((BYTE *)pv + (size_t)i * cbPitch);
@@ -216,8 +206,7 @@ void Present(SDLHOST *pHost, bool fAll, bool fExposed)
             arcl[0] = RECTL{0, 0, DESKTOP_CX, DESKTOP_CY};
             crcl = 1;
         }
-        if (crcl == 0 && !fExposed)
-            return;
+        if (crcl == 0 && !fExposed) return;
         for (ULONG i = 0; i < crcl; i++)
             Upload(pHost, arcl[i]);
     }
@@ -246,8 +235,7 @@ void ApplyRequests(SDLHOST *pHost)
         std::swap(req, s_sdl.req);
         s_sdl.fRequestWake = false;
     }
-    if (req.fTitle)
-        SDL_SetWindowTitle(pHost->pWindow, req.strTitle.c_str());
+    if (req.fTitle) SDL_SetWindowTitle(pHost->pWindow, req.strTitle.c_str());
     if (req.fIcon) {
         SDL_Surface *pSurface = SDL_CreateRGBSurfaceWithFormatFrom(req.aulIcon.data(), req.cxIcon, req.cyIcon, 32,
                                                                    req.cxIcon * 4, SDL_PIXELFORMAT_ARGB8888);
@@ -256,10 +244,8 @@ void ApplyRequests(SDLHOST *pHost)
             SDL_FreeSurface(pSurface);
         }
     }
-    if (req.fMinimize)
-        SDL_MinimizeWindow(pHost->pWindow);
-    if (req.fAlarm)
-        SoundAlarm(pHost);
+    if (req.fMinimize) SDL_MinimizeWindow(pHost->pWindow);
+    if (req.fAlarm) SoundAlarm(pHost);
 }
 
 // Handles one event; false when the backend is to stop.
@@ -267,13 +253,11 @@ bool HandleEvent(SDLHOST *pHost, const SDL_Event &ev, bool *pfChanged, bool *pfE
 {
     if (ev.type == s_sdl.evWake) {
         std::lock_guard<std::mutex> lock(s_sdl.mtx);
-        if (s_sdl.fQuit)
-            return false;
+        if (s_sdl.fQuit) return false;
         *pfChanged = true;
         return true;
     }
-    if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_EXPOSED)
-        *pfExposed = true;
+    if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_EXPOSED) *pfExposed = true;
     RAWINPUT ari[SDL_MAX_RAW];
     int c = SdlMapEvent(&pHost->map, ev, (Uint16)SDL_GetModState(), ari);
     for (int i = 0; i < c; i++)
@@ -295,8 +279,7 @@ void Run(SDLHOST *pHost)
         SDL_Event ev;
         bool fEvent = msWait < 0 ? SDL_WaitEvent(&ev) != 0 : SDL_WaitEventTimeout(&ev, msWait) != 0;
         while (fEvent) {
-            if (!HandleEvent(pHost, ev, &fChanged, &fExposed))
-                return;
+            if (!HandleEvent(pHost, ev, &fChanged, &fExposed)) return;
             fEvent = SDL_PollEvent(&ev) != 0;
         }
         ApplyRequests(pHost);
@@ -356,11 +339,9 @@ bool SdlOpen()
     s_sdl.cvOpened.wait(lock, [] { return s_sdl.fOpenDone; });
     bool fOk = s_sdl.fRunning, fNoRenderer = s_sdl.fNoRenderer;
     lock.unlock();
-    if (!fOk)
-        s_sdl.thread.join();
+    if (!fOk) s_sdl.thread.join();
     // Not a missing display but a machine that cannot draw: a fault of its set-up.
-    if (fNoRenderer)
-        exit(2);
+    if (fNoRenderer) exit(2);
     return fOk;
 }
 
@@ -368,8 +349,7 @@ void SdlClose()
 {
     {
         std::lock_guard<std::mutex> lock(s_sdl.mtx);
-        if (!s_sdl.fRunning)
-            return;
+        if (!s_sdl.fRunning) return;
         s_sdl.fQuit = true;
         WakeLocked();
         s_sdl.fRunning = false;
@@ -380,8 +360,7 @@ void SdlClose()
 void SdlChanged()
 {
     // Every primitive calls this: a plain load answers all but the first.
-    if (s_sdl.fChangePending.load(std::memory_order_relaxed) || s_sdl.fChangePending.exchange(true))
-        return;
+    if (s_sdl.fChangePending.load(std::memory_order_relaxed) || s_sdl.fChangePending.exchange(true)) return;
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
     WakeLocked();
 }
@@ -398,8 +377,7 @@ void SdlTitle(PCSZ pszTitle)
 void SdlIcon(const ICONTEMPLATE *pIcon)
 {
     const ICONIMAGE *pImage = IconLargestImage(pIcon);
-    if (pImage == nullptr)
-        return;
+    if (pImage == nullptr) return;
     std::vector<uint32_t> aul((size_t)pImage->cx * pImage->cy);
     IconImageToArgb(pImage, aul.data());
     std::lock_guard<std::mutex> lock(s_sdl.mtx);

@@ -119,8 +119,8 @@ LISTEN ParseListen()
         psin6->sin6_port = htons(usPort);
         l.cb = sizeof *psin6;
         const uint8_t *pb = psin6->sin6_addr.s6_addr;
-        l.fLoopback = IN6_IS_ADDR_LOOPBACK(&psin6->sin6_addr) ||
-                      (IN6_IS_ADDR_V4MAPPED(&psin6->sin6_addr) && pb[12] == 127);
+        l.fLoopback =
+            IN6_IS_ADDR_LOOPBACK(&psin6->sin6_addr) || (IN6_IS_ADDR_V4MAPPED(&psin6->sin6_addr) && pb[12] == 127);
         l.strShown = "[" + strBare + "]:" + std::to_string(usPort);
     } else {
         RefuseSettings("PM_VNC_LISTEN=" + strAddr + " is not an IPv4 or IPv6 address");
@@ -132,14 +132,12 @@ LISTEN ParseListen()
 std::string ReadPassword()
 {
     const char *pszFile = getenv("PM_VNC_PASSWORD_FILE");
-    if (pszFile == nullptr || *pszFile == 0)
-        return "";
+    if (pszFile == nullptr || *pszFile == 0) return "";
     std::ifstream in(pszFile);
     std::string strLine;
     if (!in || !std::getline(in, strLine))
         RefuseSettings(std::string("PM_VNC_PASSWORD_FILE=") + pszFile + ": cannot read the password");
-    if (!strLine.empty() && strLine.back() == '\r')
-        strLine.pop_back();
+    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
     if (strLine.empty())
         RefuseSettings(std::string("PM_VNC_PASSWORD_FILE=") + pszFile + ": the first line, the password, is empty");
     if (strLine.size() > 8)
@@ -154,23 +152,19 @@ int OpenListener(const LISTEN &l)
     int fOne = 1;
     if (fd >= 0) {
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &fOne, sizeof fOne);
-        if (l.ss.ss_family == AF_INET6)
-            setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &fOne, sizeof fOne);
-        if (bind(fd, (const sockaddr *)&l.ss, l.cb) == 0 && listen(fd, 8) == 0)
-            return fd;
+        if (l.ss.ss_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &fOne, sizeof fOne);
+        if (bind(fd, (const sockaddr *)&l.ss, l.cb) == 0 && listen(fd, 8) == 0) return fd;
     }
-    fprintf(stderr, "%s: cannot serve the VNC display on %s (%s)\n", program_invocation_short_name,
-            l.strShown.c_str(), strerror(errno));
-    if (fd >= 0)
-        close(fd);
+    fprintf(stderr, "%s: cannot serve the VNC display on %s (%s)\n", program_invocation_short_name, l.strShown.c_str(),
+            strerror(errno));
+    if (fd >= 0) close(fd);
     return -1;
 }
 
 void AddFd(int fd)
 {
     FD_SET(fd, &s_vnc.pScreen->allFds);
-    if (fd > s_vnc.pScreen->maxFd)
-        s_vnc.pScreen->maxFd = fd;
+    if (fd > s_vnc.pScreen->maxFd) s_vnc.pScreen->maxFd = fd;
 }
 
 void Wake()
@@ -207,8 +201,7 @@ void OnGone(rfbClientPtr pcl)
 {
     VNCVIEWER *pv = (VNCVIEWER *)pcl->clientData;
     RAWINPUT ari[VNC_MAX_RAW];
-    if (!s_vnc.fQuit)
-        PostAll(ari, VncMapGone(pv, ari));
+    if (!s_vnc.fQuit) PostAll(ari, VncMapGone(pv, ari));
     delete pv;
     pcl->clientData = nullptr;
     // libvncserver 0.9.14 forgets a WebSocket viewer's state when it goes.
@@ -231,8 +224,7 @@ rfbNewClientAction OnNewViewer(rfbClientPtr pcl)
 {
     pcl->clientData = new VNCVIEWER{};
     pcl->clientGoneHook = OnGone;
-    if (s_vnc.cViewers++ == 0)
-        RefreshFrame();
+    if (s_vnc.cViewers++ == 0) RefreshFrame();
     return RFB_CLIENT_ACCEPT;
 }
 
@@ -244,17 +236,14 @@ void BeforeUpdate(rfbClientPtr pcl)
 {
     pcl->tightQualityLevel = -1;
     pcl->turboQualityLevel = -1;
-    if (pcl->preferredEncoding == rfbEncodingZYWRLE)
-        pcl->preferredEncoding = rfbEncodingZRLE;
-    if (pcl->scaledScreen != pcl->screen)
-        rfbCloseClient(pcl);
+    if (pcl->preferredEncoding == rfbEncodingZYWRLE) pcl->preferredEncoding = rfbEncodingZRLE;
+    if (pcl->scaledScreen != pcl->screen) rfbCloseClient(pcl);
     pcl->screen->cursor = pcl->enableCursorShapeUpdates ? s_vnc.pArrow : nullptr;
 }
 
 rfbBool CheckPassword(rfbClientPtr pcl, const char *pbResponse, int cb)
 {
-    if (rfbCheckPasswordByList(pcl, pbResponse, cb))
-        return TRUE;
+    if (rfbCheckPasswordByList(pcl, pbResponse, cb)) return TRUE;
     fprintf(stderr, "%s: a VNC viewer at %s gave a wrong password\n", program_invocation_short_name, pcl->host);
     return FALSE;
 }
@@ -263,8 +252,7 @@ void AcceptViewers()
 {
     for (;;) {
         int fd = accept4(s_vnc.fdListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
+        if (fd < 0) return;
         if (fd >= FD_SETSIZE || s_vnc.cViewers >= MAX_VIEWERS) {
             close(fd);
             continue;
@@ -302,8 +290,7 @@ void CopyRect(const RECTL &rcl, std::vector<RUN> &arun)
             }
             int xEnd = x + 1, xGap = xEnd;
             for (; xGap < rcl.xRight && xGap - xEnd < JOIN_CX; xGap++)
-                if (afChanged[xGap])
-                    xEnd = xGap + 1;
+                if (afChanged[xGap]) xEnd = xGap + 1;
             for (int r = rBand; r < rEnd; r++)
                 memcpy(&s_vnc.aulFrame[(size_t)r * DESKTOP_CX + x], FbRow(DESKTOP_CY - 1 - r) + x,
                        (size_t)(xEnd - x) * sizeof(uint32_t));
@@ -333,8 +320,7 @@ bool CopyChanges()
 void ApplyTitle()
 {
     std::lock_guard<std::mutex> lock(s_vnc.mtx);
-    if (!s_vnc.fTitle)
-        return;
+    if (!s_vnc.fTitle) return;
     s_vnc.fTitle = false;
     s_vnc.strName = s_vnc.strTitle;
     s_vnc.pScreen->desktopName = s_vnc.strName.c_str();
@@ -351,11 +337,9 @@ void Run()
         }
         AcceptViewers();
         ApplyTitle();
-        if (s_vnc.cViewers > 0 && s_vnc.fChangePending)
-            WaitPlatformIdle(SETTLE_MS);
+        if (s_vnc.cViewers > 0 && s_vnc.fChangePending) WaitPlatformIdle(SETTLE_MS);
         fSend = s_vnc.fChangePending.exchange(false) && s_vnc.cViewers > 0 && CopyChanges();
-        if (s_vnc.fAlarm.exchange(false))
-            rfbSendBell(s_vnc.pScreen);
+        if (s_vnc.fAlarm.exchange(false)) rfbSendBell(s_vnc.pScreen);
     }
     rfbShutdownServer(s_vnc.pScreen, TRUE);
     s_vnc.pScreen->cursor = nullptr;
@@ -372,24 +356,23 @@ void Run()
 // The pointer viewers draw themselves: a plain arrow, white with a black rim.
 rfbCursorPtr MakeArrow()
 {
-    static const char s_szShape[] =
-        "x           "
-        "xx          "
-        "x.x         "
-        "x..x        "
-        "x...x       "
-        "x....x      "
-        "x.....x     "
-        "x......x    "
-        "x.......x   "
-        "x........x  "
-        "x.....xxxxx "
-        "x..x..x     "
-        "x.x x..x    "
-        "xx  x..x    "
-        "x    x..x   "
-        "     x..x   "
-        "      xx    ";
+    static const char s_szShape[] = "x           "
+                                    "xx          "
+                                    "x.x         "
+                                    "x..x        "
+                                    "x...x       "
+                                    "x....x      "
+                                    "x.....x     "
+                                    "x......x    "
+                                    "x.......x   "
+                                    "x........x  "
+                                    "x.....xxxxx "
+                                    "x..x..x     "
+                                    "x.x x..x    "
+                                    "xx  x..x    "
+                                    "x    x..x   "
+                                    "     x..x   "
+                                    "      xx    ";
     char szSource[sizeof s_szShape], szMask[sizeof s_szShape];
     for (size_t i = 0; i < sizeof s_szShape; i++) {
         szSource[i] = s_szShape[i] == '.' ? 'x' : s_szShape[i] == 0 ? 0 : ' ';
@@ -411,8 +394,7 @@ bool VncOpen()
                        "Set PM_VNC_PASSWORD_FILE too, or better keep the loopback address and "
                        "reach it through an SSH tunnel (see the README).");
     s_vnc.fdListen = OpenListener(l);
-    if (s_vnc.fdListen < 0)
-        return false;
+    if (s_vnc.fdListen < 0) return false;
     s_vnc.fdWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     rfbLog = Quiet;
     rfbErr = Quiet;
@@ -464,8 +446,7 @@ bool VncOpen()
 
 void VncClose()
 {
-    if (!s_vnc.thread.joinable())
-        return;
+    if (!s_vnc.thread.joinable()) return;
     s_vnc.fQuit = true;
     Wake();
     s_vnc.thread.join();
@@ -473,8 +454,7 @@ void VncClose()
 
 void VncChanged()
 {
-    if (!s_vnc.fChangePending.exchange(true))
-        Wake();
+    if (!s_vnc.fChangePending.exchange(true)) Wake();
 }
 
 void VncTitle(PCSZ pszTitle)

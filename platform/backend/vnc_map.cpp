@@ -17,24 +17,40 @@ struct KEYVK {
 
 // The keys the host display maps, and their keypad twins.
 const KEYVK s_akeyvk[] = {
-    {XK_Return, VK_ENTER},      {XK_KP_Enter, VK_ENTER},     {XK_Escape, VK_ESC},
-    {XK_Tab, VK_TAB},           {XK_ISO_Left_Tab, VK_BACKTAB}, {XK_space, VK_SPACE},
-    {XK_BackSpace, VK_BACKSPACE}, {XK_Delete, VK_DELETE},    {XK_KP_Delete, VK_DELETE},
-    {XK_Insert, VK_INSERT},     {XK_KP_Insert, VK_INSERT},   {XK_Left, VK_LEFT},
-    {XK_KP_Left, VK_LEFT},      {XK_Right, VK_RIGHT},        {XK_KP_Right, VK_RIGHT},
-    {XK_Up, VK_UP},             {XK_KP_Up, VK_UP},           {XK_Down, VK_DOWN},
-    {XK_KP_Down, VK_DOWN},      {XK_Home, VK_HOME},          {XK_KP_Home, VK_HOME},
-    {XK_End, VK_END},           {XK_KP_End, VK_END},         {XK_Page_Up, VK_PAGEUP},
-    {XK_KP_Page_Up, VK_PAGEUP}, {XK_Page_Down, VK_PAGEDOWN}, {XK_KP_Page_Down, VK_PAGEDOWN},
+    {XK_Return, VK_ENTER},
+    {XK_KP_Enter, VK_ENTER},
+    {XK_Escape, VK_ESC},
+    {XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, VK_BACKTAB},
+    {XK_space, VK_SPACE},
+    {XK_BackSpace, VK_BACKSPACE},
+    {XK_Delete, VK_DELETE},
+    {XK_KP_Delete, VK_DELETE},
+    {XK_Insert, VK_INSERT},
+    {XK_KP_Insert, VK_INSERT},
+    {XK_Left, VK_LEFT},
+    {XK_KP_Left, VK_LEFT},
+    {XK_Right, VK_RIGHT},
+    {XK_KP_Right, VK_RIGHT},
+    {XK_Up, VK_UP},
+    {XK_KP_Up, VK_UP},
+    {XK_Down, VK_DOWN},
+    {XK_KP_Down, VK_DOWN},
+    {XK_Home, VK_HOME},
+    {XK_KP_Home, VK_HOME},
+    {XK_End, VK_END},
+    {XK_KP_End, VK_END},
+    {XK_Page_Up, VK_PAGEUP},
+    {XK_KP_Page_Up, VK_PAGEUP},
+    {XK_Page_Down, VK_PAGEDOWN},
+    {XK_KP_Page_Down, VK_PAGEDOWN},
 };
 
 USHORT VirtualKey(uint32_t ulKeysym)
 {
-    if (ulKeysym >= XK_F1 && ulKeysym <= XK_F12)
-        return (USHORT)(VK_F1 + (ulKeysym - XK_F1));
+    if (ulKeysym >= XK_F1 && ulKeysym <= XK_F12) return (USHORT)(VK_F1 + (ulKeysym - XK_F1));
     for (const KEYVK &k : s_akeyvk)
-        if (k.ulKeysym == ulKeysym)
-            return k.vk;
+        if (k.ulKeysym == ulKeysym) return k.vk;
     return 0;
 }
 
@@ -42,26 +58,19 @@ USHORT VirtualKey(uint32_t ulKeysym)
 // 0x01000000 + U is U; keypad digits and operators type their characters.
 ULONG KeysymToUnicode(uint32_t ulKeysym)
 {
-    if ((ulKeysym >= 0x20 && ulKeysym <= 0x7E) || (ulKeysym >= 0xA0 && ulKeysym <= 0xFF))
-        return ulKeysym;
-    if (ulKeysym >= 0x01000020 && ulKeysym <= 0x0110FFFF && ulKeysym != 0x0100007F)
-        return ulKeysym - 0x01000000;
-    if (ulKeysym >= XK_KP_Multiply && ulKeysym <= XK_KP_9)
-        return '*' + (ulKeysym - XK_KP_Multiply);
-    if (ulKeysym == XK_KP_Equal)
-        return '=';
+    if ((ulKeysym >= 0x20 && ulKeysym <= 0x7E) || (ulKeysym >= 0xA0 && ulKeysym <= 0xFF)) return ulKeysym;
+    if (ulKeysym >= 0x01000020 && ulKeysym <= 0x0110FFFF && ulKeysym != 0x0100007F) return ulKeysym - 0x01000000;
+    if (ulKeysym >= XK_KP_Multiply && ulKeysym <= XK_KP_9) return '*' + (ulKeysym - XK_KP_Multiply);
+    if (ulKeysym == XK_KP_Equal) return '=';
     return 0;
 }
 
 USHORT ShiftFlags(const VNCVIEWER *pv)
 {
     USHORT fs = 0;
-    if (pv->fShiftL || pv->fShiftR)
-        fs |= KC_SHIFT;
-    if (pv->fCtrlL || pv->fCtrlR)
-        fs |= KC_CTRL;
-    if (pv->fAlt)
-        fs |= KC_ALT;
+    if (pv->fShiftL || pv->fShiftR) fs |= KC_SHIFT;
+    if (pv->fCtrlL || pv->fCtrlR) fs |= KC_CTRL;
+    if (pv->fAlt) fs |= KC_ALT;
     return fs;
 }
 
@@ -69,20 +78,32 @@ USHORT ShiftFlags(const VNCVIEWER *pv)
 bool Modifier(VNCVIEWER *pv, bool fDown, uint32_t ulKeysym)
 {
     switch (ulKeysym) {
-    case XK_Shift_L: pv->fShiftL = fDown; return true;
-    case XK_Shift_R: pv->fShiftR = fDown; return true;
-    case XK_Control_L: pv->fCtrlL = fDown; return true;
-    case XK_Control_R: pv->fCtrlR = fDown; return true;
-    case XK_Alt_R:
-    case XK_ISO_Level3_Shift:
-    case XK_Mode_switch: pv->fAltGr = fDown; return true;
-    case XK_Meta_L:
-    case XK_Meta_R:
-    case XK_Super_L:
-    case XK_Super_R:
-    case XK_Caps_Lock:
-    case XK_Num_Lock: return true;
-    default: return false;
+        case XK_Shift_L:
+            pv->fShiftL = fDown;
+            return true;
+        case XK_Shift_R:
+            pv->fShiftR = fDown;
+            return true;
+        case XK_Control_L:
+            pv->fCtrlL = fDown;
+            return true;
+        case XK_Control_R:
+            pv->fCtrlR = fDown;
+            return true;
+        case XK_Alt_R:
+        case XK_ISO_Level3_Shift:
+        case XK_Mode_switch:
+            pv->fAltGr = fDown;
+            return true;
+        case XK_Meta_L:
+        case XK_Meta_R:
+        case XK_Super_L:
+        case XK_Super_R:
+        case XK_Caps_Lock:
+        case XK_Num_Lock:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -92,11 +113,9 @@ int VncMapKey(VNCVIEWER *pv, bool fDown, uint32_t ulKeysym, RAWINPUT *ari)
 {
     if (ulKeysym == XK_Alt_L) {
         bool fAlone = pv->fAltAlone;
-        if (fDown && !pv->fAlt)
-            pv->fAltAlone = true;
+        if (fDown && !pv->fAlt) pv->fAltAlone = true;
         pv->fAlt = fDown;
-        if (fDown || !fAlone)
-            return 0;
+        if (fDown || !fAlone) return 0;
         pv->fAltAlone = false;
         ari[0] = RAWINPUT{};
         ari[0].kind = RAW_KEY;
@@ -104,36 +123,30 @@ int VncMapKey(VNCVIEWER *pv, bool fDown, uint32_t ulKeysym, RAWINPUT *ari)
         ari[0].fsShift = ShiftFlags(pv);
         return 1;
     }
-    if (Modifier(pv, fDown, ulKeysym) || !fDown)
-        return 0;
+    if (Modifier(pv, fDown, ulKeysym) || !fDown) return 0;
     pv->fAltAlone = false;
     RAWINPUT ri{};
     ri.kind = RAW_KEY;
     ri.fsShift = ShiftFlags(pv);
     ri.vk = VirtualKey(ulKeysym);
-    if (ri.vk == VK_TAB && (ri.fsShift & KC_SHIFT))
-        ri.vk = VK_BACKTAB;
+    if (ri.vk == VK_TAB && (ri.fsShift & KC_SHIFT)) ri.vk = VK_BACKTAB;
     if (ri.vk != 0) {
         ari[0] = ri;
         return 1;
     }
     ULONG ulCode = KeysymToUnicode(ulKeysym);
-    if (ulCode == 0)
-        return 0;
+    if (ulCode == 0) return 0;
     // With Ctrl or Alt a letter is a command key; AltGr (which some viewers
     // send together with Ctrl) only chooses the character.
     if ((ri.fsShift & (KC_CTRL | KC_ALT)) && !pv->fAltGr) {
-        if (ulCode >= 'A' && ulCode <= 'Z')
-            ulCode += 'a' - 'A';
-        if (ulCode < 'a' || ulCode > 'z')
-            return 0;
+        if (ulCode >= 'A' && ulCode <= 'Z') ulCode += 'a' - 'A';
+        if (ulCode < 'a' || ulCode > 'z') return 0;
         ri.ch = (USHORT)ulCode;
         ari[0] = ri;
         return 1;
     }
     BYTE b = UnicodeToCp865(ulCode);
-    if (b == 0)
-        return 0;
+    if (b == 0) return 0;
     ari[0] = RAWINPUT{};
     ari[0].kind = RAW_CHAR;
     ari[0].ch = b;
@@ -168,8 +181,7 @@ int VncMapPointer(VNCVIEWER *pv, int fsButtons, int x, int y, RAWINPUT *ari)
 
 int VncMapGone(VNCVIEWER *pv, RAWINPUT *ari)
 {
-    if (!pv->fLeftDown)
-        return 0;
+    if (!pv->fLeftDown) return 0;
     pv->fLeftDown = false;
     ari[0] = RAWINPUT{};
     ari[0].kind = RAW_BUTTONUP;

@@ -15,10 +15,10 @@ constexpr int VNC_MAX_RAW = 2;
 // What the display remembers of one viewer between its events.
 struct VNCVIEWER {
     bool fShiftL, fShiftR, fCtrlL, fCtrlR;
-    bool fAlt;        // the left Alt key
-    bool fAltGr;      // the right Alt key, AltGr or Mode_switch: chooses characters, is no Alt
-    bool fAltAlone;   // left Alt is down and nothing else has come since
-    bool fPointer;    // a pointer event has come: xLast, yLast hold
+    bool fAlt;       // the left Alt key
+    bool fAltGr;     // the right Alt key, AltGr or Mode_switch: chooses characters, is no Alt
+    bool fAltAlone;  // left Alt is down and nothing else has come since
+    bool fPointer;   // a pointer event has come: xLast, yLast hold
     bool fLeftDown;
     LONG xLast, yLast;  // desktop pixels, origin lower-left
 };
