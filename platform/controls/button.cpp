@@ -33,13 +33,15 @@ const char *const g_apszDot[4] = {".##.", "####", "####", ".##."};
 
 bool IsRadio(HWND hwnd) { return (WinQueryWindowStyle(hwnd) & 0x000F) == BS_AUTORADIOBUTTON; }
 
-bool AnswersRadio(HWND hwnd) {
+bool AnswersRadio(HWND hwnd)
+{
     return hwnd && (LONGFROMMR(WinSendMsg(hwnd, WM_QUERYDLGCODE, MPVOID, MPVOID)) & DLGC_RADIOBUTTON);
 }
 
 // The radio buttons of hwnd's group: from the nearest window with WS_GROUP at
 // or above it in the z-order, downwards to the next window with WS_GROUP.
-std::vector<HWND> GroupRadios(HWND hwnd) {
+std::vector<HWND> GroupRadios(HWND hwnd)
+{
     HWND hwndHead = hwnd;
     while (!(WinQueryWindowStyle(hwndHead) & WS_GROUP)) {
         HWND hwndPrev = WinQueryWindow(hwndHead, QW_PREV);
@@ -54,14 +56,16 @@ std::vector<HWND> GroupRadios(HWND hwnd) {
     return a;
 }
 
-void SetChecked(HWND hwnd, BUTTON *pb, bool fChecked) {
+void SetChecked(HWND hwnd, BUTTON *pb, bool fChecked)
+{
     if (pb->fChecked == fChecked) return;
     pb->fChecked = fChecked;
     CtlInvalidate(hwnd);
 }
 
 // A click by the pointer, the Space key or BM_CLICK.
-void Click(HWND hwnd, BUTTON *pb, bool fPointer) {
+void Click(HWND hwnd, BUTTON *pb, bool fPointer)
+{
     USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
     if (!IsRadio(hwnd)) {
         CtlPostNotify(hwnd, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, fPointer ? TRUE : FALSE));
@@ -75,10 +79,12 @@ void Click(HWND hwnd, BUTTON *pb, bool fPointer) {
 
 // An arrow key on a radio button moves the focus to the next (or previous)
 // usable button of its group, round the end, and chooses it.
-bool MoveInGroup(HWND hwnd, bool fForward) {
+bool MoveInGroup(HWND hwnd, bool fForward)
+{
     std::vector<HWND> a = GroupRadios(hwnd);
     size_t n = a.size(), iSelf = 0;
-    while (iSelf < n && a[iSelf] != hwnd) iSelf++;
+    while (iSelf < n && a[iSelf] != hwnd)
+        iSelf++;
     for (size_t step = 1; step < n; step++) {
         HWND h = a[(fForward ? iSelf + step : iSelf + n - step) % n];
         if (WinIsWindowVisible(h) && CtlEnabled(h)) {
@@ -92,7 +98,8 @@ bool MoveInGroup(HWND hwnd, bool fForward) {
 
 // The text is drawn before the border, so that a text wider than the button
 // is cut at the border rather than drawn over it.
-void PaintPush(HPS hps, HWND hwnd, const BUTTON *pb) {
+void PaintPush(HPS hps, HWND hwnd, const BUTTON *pb)
+{
     RECTL r = LookWindowRect(hwnd);
     LONG cBorder = (WinQueryWindowStyle(hwnd) & BS_DEFAULT) ? 2 : 1;
     RECTL ri = {r.xLeft + cBorder, r.yBottom + cBorder, r.xRight - cBorder, r.yTop - cBorder};
@@ -124,7 +131,8 @@ void PaintPush(HPS hps, HWND hwnd, const BUTTON *pb) {
         GpiFrameRect(hps, ri, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
 }
 
-void PaintRadio(HPS hps, HWND hwnd, const BUTTON *pb) {
+void PaintRadio(HPS hps, HWND hwnd, const BUTTON *pb)
+{
     RECTL r = LookWindowRect(hwnd);
     bool fEnabled = CtlEnabled(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
@@ -173,12 +181,14 @@ void PaintRadio(HPS hps, HWND hwnd, const BUTTON *pb) {
     }
 }
 
-bool MatchesMnemonic(HWND hwnd, MPARAM mp1) {
+bool MatchesMnemonic(HWND hwnd, MPARAM mp1)
+{
     CHAR ch = FontMnemonic(LookWindowText(hwnd).c_str());
     return ch && ch == (CHAR)std::tolower((unsigned char)SHORT1FROMMP(mp1));
 }
 
-MRESULT OnChar(HWND hwnd, BUTTON *pb, MPARAM mp1, MPARAM mp2) {
+MRESULT OnChar(HWND hwnd, BUTTON *pb, MPARAM mp1, MPARAM mp2)
+{
     USHORT fs = SHORT1FROMMP(mp1);
     USHORT vk = SHORT2FROMMP(mp2);
     bool fPlain = !(fs & (KC_KEYUP | KC_ALT | KC_CTRL)) && (fs & KC_VIRTUALKEY) && CtlEnabled(hwnd);
@@ -195,7 +205,8 @@ MRESULT OnChar(HWND hwnd, BUTTON *pb, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     BUTTON *pb = CtlData<BUTTON>(hwnd);
     if (msg == WM_CREATE) {
         WinSetWindowPtr(hwnd, QWL_USER, new BUTTON());

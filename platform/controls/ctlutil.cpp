@@ -7,12 +7,14 @@
 
 namespace plat {
 
-void CtlRaisedFace(HPS hps, const RECTL &r) {
+void CtlRaisedFace(HPS hps, const RECTL &r)
+{
     GpiFrameRect(hps, r, SYSCLR_BUTTONLIGHT, SYSCLR_BUTTONDARK);
     GpiFillBox(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
 }
 
-void CtlFocusRect(HPS hps, const RECTL &r) {
+void CtlFocusRect(HPS hps, const RECTL &r)
+{
     if (r.xRight - r.xLeft < 2 || r.yTop - r.yBottom < 2) return;
     GpiSetColor(hps, CLR_BLACK);
     // Every second pixel round the outline, the dots keeping their rhythm
@@ -24,7 +26,8 @@ void CtlFocusRect(HPS hps, const RECTL &r) {
     GpiFillChecker(hps, arcl, 4, r.xLeft + r.yTop - 1);
 }
 
-void CtlArrow(HPS hps, const RECTL &r, bool fLeft, LONG lColor) {
+void CtlArrow(HPS hps, const RECTL &r, bool fLeft, LONG lColor)
+{
     LONG cx = r.xRight - r.xLeft, cy = r.yTop - r.yBottom;
     // Half height h: columns of height 2h-1, 2h-3, ... 1, h columns in all.
     LONG h = std::min((cy - 2) / 3, (cx - 2) / 2 + 1);
@@ -43,20 +46,24 @@ void CtlInvalidate(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
 
 POINTL CtlMousePoint(MPARAM mp1) { return POINTL{(SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1)}; }
 
-bool CtlInRect(const RECTL &r, const POINTL &p) {
+bool CtlInRect(const RECTL &r, const POINTL &p)
+{
     return p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop;
 }
 
-static HWND NotifyTarget(HWND hwnd) {
+static HWND NotifyTarget(HWND hwnd)
+{
     HWND hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
     return hwndOwner ? hwndOwner : WinQueryWindow(hwnd, QW_PARENT);
 }
 
-MRESULT CtlNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT CtlNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     return WinSendMsg(NotifyTarget(hwnd), msg, mp1, mp2);
 }
 
-BOOL CtlPostNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+BOOL CtlPostNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     return WinPostMsg(NotifyTarget(hwnd), msg, mp1, mp2);
 }
 

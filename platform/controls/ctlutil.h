@@ -33,7 +33,8 @@ BOOL CtlPostNotify(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The window's own record, made on WM_CREATE and freed on WM_DESTROY.
 template <typename T>
-T *CtlData(HWND hwnd) {
+T *CtlData(HWND hwnd)
+{
     return static_cast<T *>(WinQueryWindowPtr(hwnd, QWL_USER));
 }
 

@@ -30,13 +30,15 @@ LONG SelHigh(const ENTRY *pe) { return std::max(pe->iCursor, pe->iAnchor); }
 
 // ES_MARGIN gives a sunken border of two lines; a field hardly taller than
 // the text (a dialog's) keeps only the outer one, to leave the text its room.
-LONG BorderWidth(HWND hwnd) {
+LONG BorderWidth(HWND hwnd)
+{
     if (!(WinQueryWindowStyle(hwnd) & ES_MARGIN)) return 0;
     return LookWindowRect(hwnd).yTop >= FontHeight() + 6 ? 2 : 1;
 }
 
 // The part of the window the text shows in.
-RECTL TextArea(HWND hwnd) {
+RECTL TextArea(HWND hwnd)
+{
     RECTL r = LookWindowRect(hwnd);
     LONG d = BorderWidth(hwnd) + MARGIN;
     return RECTL{r.xLeft + d, r.yBottom + d, std::max(r.xLeft + d, r.xRight - d), std::max(r.yBottom + d, r.yTop - d)};
@@ -44,7 +46,8 @@ RECTL TextArea(HWND hwnd) {
 
 // The x of the text's start, in window coordinates. Right-aligned text that
 // fits ends one pixel short of the right edge, to leave room for the caret.
-LONG TextOrigin(HWND hwnd, const ENTRY *pe) {
+LONG TextOrigin(HWND hwnd, const ENTRY *pe)
+{
     RECTL ra = TextArea(hwnd);
     LONG cxArea = ra.xRight - ra.xLeft;
     LONG lAlign = 0;
@@ -53,7 +56,8 @@ LONG TextOrigin(HWND hwnd, const ENTRY *pe) {
 }
 
 // Scrolls the text so that the caret lies inside the text area.
-void ShowCursor(HWND hwnd, ENTRY *pe) {
+void ShowCursor(HWND hwnd, ENTRY *pe)
+{
     RECTL ra = TextArea(hwnd);
     LONG cxArea = ra.xRight - ra.xLeft;
     LONG xCaret = TextOrigin(hwnd, pe) + Width(pe, pe->iCursor) - ra.xLeft;
@@ -64,7 +68,8 @@ void ShowCursor(HWND hwnd, ENTRY *pe) {
 }
 
 // The character boundary nearest to a window x.
-LONG IndexAt(HWND hwnd, const ENTRY *pe, LONG x) {
+LONG IndexAt(HWND hwnd, const ENTRY *pe, LONG x)
+{
     LONG xRel = x - TextOrigin(hwnd, pe);
     LONG iBest = 0;
     for (LONG i = 1; i <= (LONG)pe->str.size(); i++)
@@ -72,19 +77,22 @@ LONG IndexAt(HWND hwnd, const ENTRY *pe, LONG x) {
     return iBest;
 }
 
-void Notify(HWND hwnd, USHORT usCode) {
+void Notify(HWND hwnd, USHORT usCode)
+{
     CtlNotify(hwnd, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), usCode), MPFROMLONG(hwnd));
 }
 
 // After an edit: the window system's copy of the text, the view, the owner.
-void Changed(HWND hwnd, ENTRY *pe) {
+void Changed(HWND hwnd, ENTRY *pe)
+{
     WndSetText(hwnd, pe->str.c_str());
     ShowCursor(hwnd, pe);
     CtlInvalidate(hwnd);
     Notify(hwnd, EN_CHANGE);
 }
 
-void MoveCursor(HWND hwnd, ENTRY *pe, LONG i, bool fExtend) {
+void MoveCursor(HWND hwnd, ENTRY *pe, LONG i, bool fExtend)
+{
     pe->iCursor = std::clamp<LONG>(i, 0, (LONG)pe->str.size());
     if (!fExtend) pe->iAnchor = pe->iCursor;
     ShowCursor(hwnd, pe);
@@ -92,7 +100,8 @@ void MoveCursor(HWND hwnd, ENTRY *pe, LONG i, bool fExtend) {
 }
 
 // Typing replaces the selection; a character that would pass the limit is refused.
-bool Insert(ENTRY *pe, CHAR ch) {
+bool Insert(ENTRY *pe, CHAR ch)
+{
     LONG lo = SelLow(pe), hi = SelHigh(pe);
     if ((LONG)pe->str.size() - (hi - lo) + 1 > pe->cchLimit) return false;
     pe->str.replace((size_t)lo, (size_t)(hi - lo), 1, ch);
@@ -101,7 +110,8 @@ bool Insert(ENTRY *pe, CHAR ch) {
 }
 
 // Backspace and Delete take the selection, or one character before or after the cursor.
-bool Erase(ENTRY *pe, bool fBefore) {
+bool Erase(ENTRY *pe, bool fBefore)
+{
     LONG lo = SelLow(pe), hi = SelHigh(pe);
     if (lo == hi) {
         if (fBefore && lo > 0) lo--;
@@ -113,7 +123,8 @@ bool Erase(ENTRY *pe, bool fBefore) {
     return true;
 }
 
-MRESULT OnChar(HWND hwnd, ENTRY *pe, MPARAM mp1, MPARAM mp2) {
+MRESULT OnChar(HWND hwnd, ENTRY *pe, MPARAM mp1, MPARAM mp2)
+{
     USHORT fs = SHORT1FROMMP(mp1);
     BYTE ch = (BYTE)SHORT1FROMMP(mp2);
     USHORT vk = SHORT2FROMMP(mp2);
@@ -149,7 +160,8 @@ MRESULT OnChar(HWND hwnd, ENTRY *pe, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
 
-void Paint(HPS hps, HWND hwnd, const ENTRY *pe) {
+void Paint(HPS hps, HWND hwnd, const ENTRY *pe)
+{
     RECTL r = LookWindowRect(hwnd);
     RECTL ra = TextArea(hwnd);
     bool fEnabled = CtlEnabled(hwnd);
@@ -185,7 +197,8 @@ void Paint(HPS hps, HWND hwnd, const ENTRY *pe) {
         GpiFrameRect(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, CLR_BLACK, SYSCLR_BUTTONMIDDLE);
 }
 
-MRESULT OnMouse(HWND hwnd, ENTRY *pe, ULONG msg, MPARAM mp1) {
+MRESULT OnMouse(HWND hwnd, ENTRY *pe, ULONG msg, MPARAM mp1)
+{
     POINTL ptl = CtlMousePoint(mp1);
     switch (msg) {
         case WM_BUTTON1DOWN:
@@ -212,7 +225,8 @@ MRESULT OnMouse(HWND hwnd, ENTRY *pe, ULONG msg, MPARAM mp1) {
 
 }  // namespace
 
-MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     ENTRY *pe = CtlData<ENTRY>(hwnd);
     if (msg == WM_CREATE) {
         pe = new ENTRY();

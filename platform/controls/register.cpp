@@ -4,7 +4,8 @@
 
 namespace plat {
 
-void RegisterControlClasses(HAB hab) {
+void RegisterControlClasses(HAB hab)
+{
     WinRegisterClass(hab, WC_BUTTON, ButtonWndProc, 0, 0);
     WinRegisterClass(hab, WC_STATIC, StaticWndProc, 0, 0);
     WinRegisterClass(hab, WC_ENTRYFIELD, EntryFieldWndProc, 0, 0);

@@ -15,10 +15,10 @@ enum TRACK { TRACK_NONE, TRACK_LINELEFT, TRACK_LINERIGHT, TRACK_PAGELEFT, TRACK_
 struct SCROLL {
     SHORT sFirst = 0, sLast = 0, sPos = 0;
     SHORT sVisible = 0, sTotal = 0;
-    TRACK track = TRACK_NONE;  // what button 1 went down on, while it is held
-    LONG dxGrab = 0;           // the pointer's distance from the thumb's left edge
-    SHORT sTrack = 0;          // the position the dragged thumb stands for
-    bool fTracked = false;     // the dragged thumb has reported a position
+    TRACK track = TRACK_NONE;    // what button 1 went down on, while it is held
+    LONG dxGrab = 0;             // the pointer's distance from the thumb's left edge
+    SHORT sTrack = 0;            // the position the dragged thumb stands for
+    bool fTracked = false;       // the dragged thumb has reported a position
     POINTL ptlPointer = {0, 0};  // where the pointer is while button 1 is held
     bool fFocus = false;
 };
@@ -34,7 +34,8 @@ struct LAYOUT {
 bool IsEmpty(const SCROLL *ps) { return ps->sLast < ps->sFirst; }
 
 // With no visible part the thumb keeps a fixed size, square to the bar.
-LAYOUT Layout(HWND hwnd, const SCROLL *ps) {
+LAYOUT Layout(HWND hwnd, const SCROLL *ps)
+{
     RECTL r = LookWindowRect(hwnd);
     LONG cx = r.xRight, cy = r.yTop;
     LONG cxArrow = std::min(cy, cx / 2);
@@ -51,7 +52,8 @@ LAYOUT Layout(HWND hwnd, const SCROLL *ps) {
     return l;
 }
 
-LONG ThumbLeft(const LAYOUT &l, const SCROLL *ps, SHORT sPos) {
+LONG ThumbLeft(const LAYOUT &l, const SCROLL *ps, SHORT sPos)
+{
     LONG n = ps->sLast - ps->sFirst;
     if (n <= 0) return l.xShaft;
     LONG d = std::clamp<LONG>(sPos, ps->sFirst, ps->sLast) - ps->sFirst;
@@ -59,7 +61,8 @@ LONG ThumbLeft(const LAYOUT &l, const SCROLL *ps, SHORT sPos) {
 }
 
 // The position whose thumb lies nearest to a thumb's left edge at x.
-SHORT PosAt(const LAYOUT &l, const SCROLL *ps, LONG xThumb) {
+SHORT PosAt(const LAYOUT &l, const SCROLL *ps, LONG xThumb)
+{
     LONG cxTravel = l.cxShaft - l.cxThumb;
     LONG n = ps->sLast - ps->sFirst;
     if (cxTravel <= 0 || n <= 0) return ps->sFirst;
@@ -67,25 +70,28 @@ SHORT PosAt(const LAYOUT &l, const SCROLL *ps, LONG xThumb) {
     return (SHORT)(ps->sFirst + (LONG)(((int64_t)d * n + cxTravel / 2) / cxTravel));
 }
 
-void Report(HWND hwnd, SHORT sPos, USHORT usCmd) {
+void Report(HWND hwnd, SHORT sPos, USHORT usCmd)
+{
     CtlNotify(hwnd, WM_HSCROLL, MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)), MPFROM2SHORT(sPos, usCmd));
 }
 
-void PaintArrow(HPS hps, const RECTL &r, bool fLeft, bool fPressed, bool fEnabled) {
+void PaintArrow(HPS hps, const RECTL &r, bool fLeft, bool fPressed, bool fEnabled)
+{
     if (fPressed) {
         GpiFrameRect(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONDARK);
         GpiFillBox(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
     } else {
         CtlRaisedFace(hps, r);
         GpiFrameRect(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
-                 SYSCLR_BUTTONDARK);
+                     SYSCLR_BUTTONDARK);
     }
     RECTL ra = fPressed ? RECTL{r.xLeft + 1, r.yBottom - 1, r.xRight + 1, r.yTop - 1} : r;
     CtlArrow(hps, ra, fLeft, fEnabled ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
 }
 
 // The shaft is a fine checker of white and light grey, the period look.
-void PaintShaft(HPS hps, LONG xLeft, LONG xRight, LONG cy, bool fPressed) {
+void PaintShaft(HPS hps, LONG xLeft, LONG xRight, LONG cy, bool fPressed)
+{
     GpiFillBox(hps, xLeft, 0, xRight, cy, fPressed ? SYSCLR_BUTTONDARK : SYSCLR_BUTTONMIDDLE);
     if (fPressed) return;
     GpiSetColor(hps, SYSCLR_BUTTONLIGHT);
@@ -93,7 +99,8 @@ void PaintShaft(HPS hps, LONG xLeft, LONG xRight, LONG cy, bool fPressed) {
     GpiFillChecker(hps, &rcl, 1, 0);
 }
 
-void Paint(HPS hps, HWND hwnd, const SCROLL *ps) {
+void Paint(HPS hps, HWND hwnd, const SCROLL *ps)
+{
     RECTL r = LookWindowRect(hwnd);
     LAYOUT l = Layout(hwnd, ps);
     bool fLive = !IsEmpty(ps) && CtlEnabled(hwnd);
@@ -120,7 +127,8 @@ void Paint(HPS hps, HWND hwnd, const SCROLL *ps) {
     }
 }
 
-void OnButtonDown(HWND hwnd, SCROLL *ps, POINTL ptl) {
+void OnButtonDown(HWND hwnd, SCROLL *ps, POINTL ptl)
+{
     if (IsEmpty(ps)) return;
     LAYOUT l = Layout(hwnd, ps);
     LONG xThumb = ThumbLeft(l, ps, ps->sPos);
@@ -155,7 +163,8 @@ void OnButtonDown(HWND hwnd, SCROLL *ps, POINTL ptl) {
 // The command that a held arrow or shaft repeats now: none while the
 // pointer is off the part pressed (or the thumb has come to it), and the
 // repeat ends once the bar stands at the end it moves to.
-USHORT RepeatCommand(HWND hwnd, const SCROLL *ps, bool *pfEnd) {
+USHORT RepeatCommand(HWND hwnd, const SCROLL *ps, bool *pfEnd)
+{
     LAYOUT l = Layout(hwnd, ps);
     LONG xThumb = ThumbLeft(l, ps, ps->sPos);
     const POINTL &p = ps->ptlPointer;
@@ -179,7 +188,8 @@ USHORT RepeatCommand(HWND hwnd, const SCROLL *ps, bool *pfEnd) {
     }
 }
 
-void OnRepeat(HWND hwnd, SCROLL *ps) {
+void OnRepeat(HWND hwnd, SCROLL *ps)
+{
     bool fEnd;
     USHORT usCmd = RepeatCommand(hwnd, ps, &fEnd);
     if (fEnd || !CtlEnabled(hwnd)) {
@@ -190,7 +200,8 @@ void OnRepeat(HWND hwnd, SCROLL *ps) {
     if (usCmd) Report(hwnd, ps->sPos, usCmd);
 }
 
-void OnMouseMove(HWND hwnd, SCROLL *ps, POINTL ptl) {
+void OnMouseMove(HWND hwnd, SCROLL *ps, POINTL ptl)
+{
     ps->ptlPointer = ptl;
     if (ps->track != TRACK_THUMB) return;
     SHORT sPos = PosAt(Layout(hwnd, ps), ps, ptl.x - ps->dxGrab);
@@ -205,7 +216,8 @@ void OnMouseMove(HWND hwnd, SCROLL *ps, POINTL ptl) {
 // wait for the owner's SBM_SETPOS. A thumb let go without having moved
 // reports no position: the owner's view may lie between two positions, and
 // the one under the thumb would move it.
-void OnButtonUp(HWND hwnd, SCROLL *ps) {
+void OnButtonUp(HWND hwnd, SCROLL *ps)
+{
     TRACK track = ps->track;
     if (track == TRACK_NONE) return;
     ps->track = TRACK_NONE;
@@ -220,7 +232,8 @@ void OnButtonUp(HWND hwnd, SCROLL *ps) {
     Report(hwnd, sPos, SB_ENDSCROLL);
 }
 
-MRESULT OnChar(HWND hwnd, SCROLL *ps, MPARAM mp1, MPARAM mp2) {
+MRESULT OnChar(HWND hwnd, SCROLL *ps, MPARAM mp1, MPARAM mp2)
+{
     USHORT fs = SHORT1FROMMP(mp1);
     USHORT usCmd = 0;
     if ((fs & KC_VIRTUALKEY) && !(fs & (KC_KEYUP | KC_ALT | KC_CTRL)) && !IsEmpty(ps) && CtlEnabled(hwnd)) {
@@ -247,7 +260,8 @@ MRESULT OnChar(HWND hwnd, SCROLL *ps, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(TRUE);
 }
 
-void SetRange(SCROLL *ps, SHORT sPos, SHORT sFirst, SHORT sLast) {
+void SetRange(SCROLL *ps, SHORT sPos, SHORT sFirst, SHORT sLast)
+{
     ps->sFirst = sFirst;
     ps->sLast = sLast;
     ps->sPos = IsEmpty(ps) ? sPos : std::clamp(sPos, sFirst, sLast);
@@ -255,7 +269,8 @@ void SetRange(SCROLL *ps, SHORT sPos, SHORT sFirst, SHORT sLast) {
 
 }  // namespace
 
-MRESULT ScrollBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT ScrollBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     SCROLL *ps = CtlData<SCROLL>(hwnd);
     if (msg == WM_CREATE) {
         ps = new SCROLL();

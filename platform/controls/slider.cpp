@@ -20,8 +20,8 @@ struct SLIDER {
     LONG cxSpacingGiven = 0;  // 0: worked out from the width
     LONG iArm = 0;
     TRACK track = TRACK_NONE;
-    LONG dxGrab = 0;  // the pointer's distance from the arm's centre
-    LONG iStart = 0;  // the arm's increment when the drag began
+    LONG dxGrab = 0;             // the pointer's distance from the arm's centre
+    LONG iStart = 0;             // the arm's increment when the drag began
     POINTL ptlPointer = {0, 0};  // where the pointer is while button 1 is held
     bool fFocus = false;
 };
@@ -43,7 +43,8 @@ struct LAYOUT {
     LONG yArmBottom, yArmTop;
 };
 
-LAYOUT Layout(HWND hwnd, const SLIDER *psl) {
+LAYOUT Layout(HWND hwnd, const SLIDER *psl)
+{
     RECTL r = LookWindowRect(hwnd);
     LAYOUT l;
     l.cx = r.xRight;
@@ -65,22 +66,26 @@ LAYOUT Layout(HWND hwnd, const SLIDER *psl) {
 
 LONG ArmX(const LAYOUT &l, LONG i) { return l.xHome + i * l.cxSpacing; }
 
-LONG IndexAt(const LAYOUT &l, const SLIDER *psl, LONG x) {
+LONG IndexAt(const LAYOUT &l, const SLIDER *psl, LONG x)
+{
     LONG d = x - l.xHome;
     LONG i = d < 0 ? 0 : (d + l.cxSpacing / 2) / l.cxSpacing;
     return std::clamp<LONG>(i, 0, psl->cIncrements - 1);
 }
 
-void Notify(HWND hwnd, USHORT usCode, MPARAM mp2) {
+void Notify(HWND hwnd, USHORT usCode, MPARAM mp2)
+{
     CtlNotify(hwnd, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), usCode), mp2);
 }
 
-void NotifyArm(HWND hwnd, USHORT usCode, LONG i) {
+void NotifyArm(HWND hwnd, USHORT usCode, LONG i)
+{
     Notify(hwnd, usCode, MPFROMLONG(i * Layout(hwnd, CtlData<SLIDER>(hwnd)).cxSpacing));
 }
 
 // Moves the arm; true if it moved.
-bool MoveArm(HWND hwnd, SLIDER *psl, LONG i) {
+bool MoveArm(HWND hwnd, SLIDER *psl, LONG i)
+{
     i = std::clamp<LONG>(i, 0, psl->cIncrements - 1);
     if (i == psl->iArm) return false;
     psl->iArm = i;
@@ -88,7 +93,8 @@ bool MoveArm(HWND hwnd, SLIDER *psl, LONG i) {
     return true;
 }
 
-void PaintButton(HPS hps, const RECTL &r, bool fLeft, bool fPressed, bool fEnabled) {
+void PaintButton(HPS hps, const RECTL &r, bool fLeft, bool fPressed, bool fEnabled)
+{
     if (fPressed) {
         GpiFrameRect(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONDARK);
         GpiFillBox(hps, r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1, SYSCLR_BUTTONMIDDLE);
@@ -101,7 +107,8 @@ void PaintButton(HPS hps, const RECTL &r, bool fLeft, bool fPressed, bool fEnabl
     CtlArrow(hps, r, fLeft, fEnabled ? SYSCLR_WINDOWTEXT : SYSCLR_DISABLEDTEXT);
 }
 
-void Paint(HPS hps, HWND hwnd, const SLIDER *psl) {
+void Paint(HPS hps, HWND hwnd, const SLIDER *psl)
+{
     LAYOUT l = Layout(hwnd, psl);
     bool fEnabled = CtlEnabled(hwnd);
     GpiFillBox(hps, 0, 0, l.cx, l.cy, SYSCLR_WINDOW);
@@ -126,17 +133,20 @@ void Paint(HPS hps, HWND hwnd, const SLIDER *psl) {
 }
 
 // The arm stands at the end that the button held moves it to.
-bool ArmAtEnd(const SLIDER *psl) {
+bool ArmAtEnd(const SLIDER *psl)
+{
     return psl->track == TRACK_BACK ? psl->iArm == 0 : psl->iArm == psl->cIncrements - 1;
 }
 
 // One increment in the direction of the button held.
-void StepButton(HWND hwnd, SLIDER *psl) {
+void StepButton(HWND hwnd, SLIDER *psl)
+{
     if (MoveArm(hwnd, psl, psl->iArm + (psl->track == TRACK_BACK ? -1 : 1))) NotifyArm(hwnd, SLN_CHANGE, psl->iArm);
 }
 
 // A held button repeats while the pointer stays on it, up to the end.
-void OnRepeat(HWND hwnd, SLIDER *psl) {
+void OnRepeat(HWND hwnd, SLIDER *psl)
+{
     if ((psl->track != TRACK_BACK && psl->track != TRACK_FORWARD) || ArmAtEnd(psl) || !CtlEnabled(hwnd)) {
         WinStopTimer(0, hwnd, TID_REPEAT);
         return;
@@ -151,7 +161,8 @@ void OnRepeat(HWND hwnd, SLIDER *psl) {
 // A press on an arrow button moves one increment (and goes on while held), on the arm starts a drag,
 // and on the shaft moves the arm to the increment under the pointer, from
 // where it can be dragged on. SLN_CHANGE tells the owner once the move is done.
-void OnButtonDown(HWND hwnd, SLIDER *psl, POINTL ptl) {
+void OnButtonDown(HWND hwnd, SLIDER *psl, POINTL ptl)
+{
     LAYOUT l = Layout(hwnd, psl);
     WinSetCapture(HWND_DESKTOP, hwnd);
     psl->ptlPointer = ptl;
@@ -175,14 +186,16 @@ void OnButtonDown(HWND hwnd, SLIDER *psl, POINTL ptl) {
     MoveArm(hwnd, psl, IndexAt(l, psl, ptl.x));
 }
 
-void OnMouseMove(HWND hwnd, SLIDER *psl, POINTL ptl) {
+void OnMouseMove(HWND hwnd, SLIDER *psl, POINTL ptl)
+{
     psl->ptlPointer = ptl;
     if (psl->track != TRACK_ARM) return;
     if (MoveArm(hwnd, psl, IndexAt(Layout(hwnd, psl), psl, ptl.x - psl->dxGrab)))
         NotifyArm(hwnd, SLN_SLIDERTRACK, psl->iArm);
 }
 
-void OnButtonUp(HWND hwnd, SLIDER *psl) {
+void OnButtonUp(HWND hwnd, SLIDER *psl)
+{
     TRACK track = psl->track;
     if (track == TRACK_NONE) return;
     psl->track = TRACK_NONE;
@@ -192,7 +205,8 @@ void OnButtonUp(HWND hwnd, SLIDER *psl) {
     if (track == TRACK_ARM && psl->iArm != psl->iStart) NotifyArm(hwnd, SLN_CHANGE, psl->iArm);
 }
 
-MRESULT OnChar(HWND hwnd, SLIDER *psl, MPARAM mp1, MPARAM mp2) {
+MRESULT OnChar(HWND hwnd, SLIDER *psl, MPARAM mp1, MPARAM mp2)
+{
     USHORT fs = SHORT1FROMMP(mp1);
     if (!(fs & KC_VIRTUALKEY) || (fs & (KC_KEYUP | KC_ALT | KC_CTRL)) || !CtlEnabled(hwnd))
         return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
@@ -219,7 +233,8 @@ MRESULT OnChar(HWND hwnd, SLIDER *psl, MPARAM mp1, MPARAM mp2) {
 
 // Moves made by SLM_SETSLIDERINFO are the program's, not the user's: they
 // are not notified.
-MRESULT OnSetInfo(HWND hwnd, SLIDER *psl, MPARAM mp1, MPARAM mp2) {
+MRESULT OnSetInfo(HWND hwnd, SLIDER *psl, MPARAM mp1, MPARAM mp2)
+{
     if (SHORT1FROMMP(mp1) != SMA_SLIDERARMPOSITION) return MRFROMLONG(FALSE);
     LONG l = (LONG)LONGFROMMP(mp2);
     if (SHORT2FROMMP(mp1) == SMA_RANGEVALUE) {
@@ -232,7 +247,8 @@ MRESULT OnSetInfo(HWND hwnd, SLIDER *psl, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(TRUE);
 }
 
-MRESULT OnQueryInfo(HWND hwnd, SLIDER *psl, MPARAM mp1) {
+MRESULT OnQueryInfo(HWND hwnd, SLIDER *psl, MPARAM mp1)
+{
     if (SHORT1FROMMP(mp1) != SMA_SLIDERARMPOSITION) return 0;
     if (SHORT2FROMMP(mp1) == SMA_INCREMENTVALUE) return MRFROMLONG(psl->iArm);
     if (SHORT2FROMMP(mp1) == SMA_RANGEVALUE) {
@@ -244,7 +260,8 @@ MRESULT OnQueryInfo(HWND hwnd, SLIDER *psl, MPARAM mp1) {
 
 }  // namespace
 
-MRESULT SliderWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT SliderWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     SLIDER *psl = CtlData<SLIDER>(hwnd);
     if (msg == WM_CREATE) {
         psl = new SLIDER();

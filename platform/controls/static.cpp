@@ -15,7 +15,8 @@ constexpr LONG CAPTION_PAD = 2;     // cleared on either side of the caption
 bool IsGroupBox(HWND hwnd) { return (WinQueryWindowStyle(hwnd) & 0x000F) == SS_GROUPBOX; }
 
 // Labels take their text as it is: a "~" is shown, not taken as a mnemonic.
-void PaintText(HPS hps, HWND hwnd) {
+void PaintText(HPS hps, HWND hwnd)
+{
     RECTL r = LookWindowRect(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
     LookText(hps, r.xLeft, r.yTop - FontAscent(), LookWindowText(hwnd), false,
@@ -23,7 +24,8 @@ void PaintText(HPS hps, HWND hwnd) {
 }
 
 // Only the etched outline and the caption: whatever lies inside shows through.
-void PaintGroupBox(HPS hps, HWND hwnd) {
+void PaintGroupBox(HPS hps, HWND hwnd)
+{
     RECTL r = LookWindowRect(hwnd);
     std::string str = LookWindowText(hwnd);
     LONG yTop = r.yTop - FontHeight() / 2;  // the outline's top runs through the caption
@@ -40,7 +42,8 @@ void PaintGroupBox(HPS hps, HWND hwnd) {
 
 // A shorter caption must not leave the old one's end behind, and the box
 // does not paint its inside: the strip is repainted from the parent up.
-void InvalidateCaptionStrip(HWND hwnd) {
+void InvalidateCaptionStrip(HWND hwnd)
+{
     RECTL rclPos;
     if (!WinQueryWindowPos(hwnd, &rclPos)) return;
     RECTL rcl = {rclPos.xLeft, rclPos.yTop - FontHeight(), rclPos.xRight, rclPos.yTop};
@@ -49,7 +52,8 @@ void InvalidateCaptionStrip(HWND hwnd) {
 
 }  // namespace
 
-MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     switch (msg) {
         case WM_CREATE:
             // A group box lets the mouse and the drawing of what it frames through.
