@@ -15,25 +15,29 @@ struct Watcher {
 
 // Never destroyed, like the lock: painter threads still note changes while
 // the process runs its exit handlers.
-std::vector<Watcher> &Watchers() {
+std::vector<Watcher> &Watchers()
+{
     static std::vector<Watcher> *paw = new std::vector<Watcher>;
     return *paw;
 }
 
 }  // namespace
 
-std::mutex &SyncMutex() {
+std::mutex &SyncMutex()
+{
     static std::mutex *pmtx = new std::mutex;
     return *pmtx;
 }
 
-std::condition_variable &OwnCondition() {
+std::condition_variable &OwnCondition()
+{
     thread_local std::condition_variable cv;
     return cv;
 }
 
 bool WatchUntilLocked(std::unique_lock<std::mutex> &lock, std::chrono::steady_clock::time_point tpEnd,
-                      const std::function<bool()> &fnReady) {
+                      const std::function<bool()> &fnReady)
+{
     if (fnReady()) return true;
     std::condition_variable &cv = OwnCondition();
     std::vector<Watcher> &aw = Watchers();
@@ -44,7 +48,8 @@ bool WatchUntilLocked(std::unique_lock<std::mutex> &lock, std::chrono::steady_cl
     return fnReady();
 }
 
-void NoteChangeLocked() {
+void NoteChangeLocked()
+{
     for (const Watcher &w : Watchers())
         if ((*w.pfnReady)()) w.pcv->notify_one();
 }
