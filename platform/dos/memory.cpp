@@ -18,14 +18,15 @@ namespace plat {
 namespace {
 
 struct Blocks {
-    std::mutex mtx;  // its own lock: populating a large block takes a while
+    std::mutex mtx;                    // its own lock: populating a large block takes a while
     std::map<uintptr_t, size_t> mpcb;  // base address -> mapped length
-    uint64_t cbMapped = 0;              // the sum of mpcb
+    uint64_t cbMapped = 0;             // the sum of mpcb
     ULONG cFailLeft = 0;
-    uint64_t cbTestLimit = 0;           // what cbMapped may reach; 0 for no limit
+    uint64_t cbTestLimit = 0;  // what cbMapped may reach; 0 for no limit
 };
 
-Blocks &Blk() {
+Blocks &Blk()
+{
     static Blocks *pblk = new Blocks;
     return *pblk;
 }
@@ -38,10 +39,10 @@ constexpr size_t CB_COMMIT_STEP = 64u << 20;
 
 // What the memory limits leave, and with fMapping also the rlimits, which
 // count a block whole from the moment it is mapped.
-uint64_t Room(bool fMapping) {
+uint64_t Room(bool fMapping)
+{
     uint64_t cbRoom = MemoryRoom();
-    if (fMapping)
-        cbRoom = std::min(cbRoom, MappingRoom());
+    if (fMapping) cbRoom = std::min(cbRoom, MappingRoom());
     std::lock_guard<std::mutex> lock(Blk().mtx);
     if (Blk().cbTestLimit != 0)
         cbRoom = std::min(cbRoom, Blk().cbTestLimit - std::min(Blk().cbTestLimit, Blk().cbMapped));
@@ -52,7 +53,8 @@ uint64_t Room(bool fMapping) {
 // 32-bit number; blocks of 2 MB and more start on a 2 MB boundary so that the
 // kernel can back them with huge pages, which commit at about the speed of a
 // memset instead of page by page.
-void *MapBlock(size_t cbMap, int prot) {
+void *MapBlock(size_t cbMap, int prot)
+{
     const int fl = MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT;
     if (cbMap >= CB_HUGE) {
         size_t cbSpan = cbMap + CB_HUGE - (size_t)sysconf(_SC_PAGESIZE);
@@ -60,10 +62,8 @@ void *MapBlock(size_t cbMap, int prot) {
         if (pv != MAP_FAILED) {
             uintptr_t ulSpan = (uintptr_t)pv;
             uintptr_t ulBase = (ulSpan + CB_HUGE - 1) & ~(uintptr_t)(CB_HUGE - 1);
-            if (ulBase != ulSpan)
-                munmap(pv, ulBase - ulSpan);
-            if (ulSpan + cbSpan != ulBase + cbMap)
-                munmap((void *)(ulBase + cbMap), ulSpan + cbSpan - (ulBase + cbMap));
+            if (ulBase != ulSpan) munmap(pv, ulBase - ulSpan);
+            if (ulSpan + cbSpan != ulBase + cbMap) munmap((void *)(ulBase + cbMap), ulSpan + cbSpan - (ulBase + cbMap));
             // Refused where the kernel has no huge pages: the block keeps small ones.
             madvise((void *)ulBase, cbMap, MADV_HUGEPAGE);
             return (void *)ulBase;
@@ -74,15 +74,14 @@ void *MapBlock(size_t cbMap, int prot) {
 
 // Faults every page of the range in, so that no page fault interrupts a later
 // capture burst. False where the kernel refuses (ENOMEM, EFAULT).
-bool Populate(BYTE *pb, size_t cb, bool fWrite) {
+bool Populate(BYTE *pb, size_t cb, bool fWrite)
+{
     int iAdvice = fWrite ? MADV_POPULATE_WRITE : MADV_POPULATE_READ;
     int rc;
     while ((rc = madvise(pb, cb, iAdvice)) != 0 && errno == EINTR) {
     }
-    if (rc == 0)
-        return true;
-    if (errno != EINVAL)
-        return false;
+    if (rc == 0) return true;
+    if (errno != EINVAL) return false;
     // A kernel without the advice (before 5.14): touch every page.
     size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
     volatile BYTE *pbTouch = pb;
@@ -97,24 +96,25 @@ bool Populate(BYTE *pb, size_t cb, bool fWrite) {
 
 // The whole block in steps; before each step after the first, what is still
 // to come must fit the room left.
-bool Commit(BYTE *pb, size_t cbMap, bool fWrite) {
+bool Commit(BYTE *pb, size_t cbMap, bool fWrite)
+{
     for (size_t ib = 0; ib < cbMap; ib += CB_COMMIT_STEP) {
-        if (ib != 0 && cbMap - ib > Room(false))
-            return false;
-        if (!Populate(pb + ib, std::min(CB_COMMIT_STEP, cbMap - ib), fWrite))
-            return false;
+        if (ib != 0 && cbMap - ib > Room(false)) return false;
+        if (!Populate(pb + ib, std::min(CB_COMMIT_STEP, cbMap - ib), fWrite)) return false;
     }
     return true;
 }
 
 }  // namespace
 
-void TestFailAllocation(ULONG n) {
+void TestFailAllocation(ULONG n)
+{
     std::lock_guard<std::mutex> lock(Blk().mtx);
     Blk().cFailLeft = n;
 }
 
-void TestLimitMemory(ULONG cb) {
+void TestLimitMemory(ULONG cb)
+{
     std::lock_guard<std::mutex> lock(Blk().mtx);
     Blk().cbTestLimit = cb == 0 ? 0 : Blk().cbMapped + cb;
 }
@@ -126,27 +126,22 @@ using namespace plat;
 // A size that does not fit the room the system has left is refused, as is
 // one the kernel cannot commit: both before the commit could call the
 // out-of-memory killer, which no form of commit of anonymous memory avoids.
-APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag) {
-    if (ppb == nullptr || cb == 0 || (flag & ~KNOWN_FLAGS) != 0 ||
-        (flag & (PAG_READ | PAG_WRITE)) == 0)
+APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
+{
+    if (ppb == nullptr || cb == 0 || (flag & ~KNOWN_FLAGS) != 0 || (flag & (PAG_READ | PAG_WRITE)) == 0)
         return ERROR_INVALID_PARAMETER;
     {
         std::lock_guard<std::mutex> lock(Blk().mtx);
-        if (FaultDue(Blk().cFailLeft))
-            return ERROR_NOT_ENOUGH_MEMORY;
+        if (FaultDue(Blk().cFailLeft)) return ERROR_NOT_ENOUGH_MEMORY;
     }
     size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
     size_t cbMap = ((size_t)cb + cbPage - 1) / cbPage * cbPage;
-    if (cbMap > Room(true))
-        return ERROR_NOT_ENOUGH_MEMORY;
+    if (cbMap > Room(true)) return ERROR_NOT_ENOUGH_MEMORY;
     int prot = PROT_READ;
-    if (flag & PAG_WRITE)
-        prot |= PROT_WRITE;
-    if (flag & PAG_EXECUTE)
-        prot |= PROT_EXEC;
+    if (flag & PAG_WRITE) prot |= PROT_WRITE;
+    if (flag & PAG_EXECUTE) prot |= PROT_EXEC;
     void *pv = MapBlock(cbMap, prot);
-    if (pv == MAP_FAILED)
-        return ERROR_NOT_ENOUGH_MEMORY;
+    if (pv == MAP_FAILED) return ERROR_NOT_ENOUGH_MEMORY;
     if (!Commit(static_cast<BYTE *>(pv), cbMap, (flag & PAG_WRITE) != 0)) {
         munmap(pv, cbMap);
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -160,13 +155,13 @@ APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag) {
     return NO_ERROR;
 }
 
-APIRET DosFreeMem(PVOID pb) {
+APIRET DosFreeMem(PVOID pb)
+{
     size_t cbMap;
     {
         std::lock_guard<std::mutex> lock(Blk().mtx);
         auto it = Blk().mpcb.find((uintptr_t)pb);
-        if (it == Blk().mpcb.end())
-            return ERROR_INVALID_ADDRESS;
+        if (it == Blk().mpcb.end()) return ERROR_INVALID_ADDRESS;
         cbMap = it->second;
         Blk().cbMapped -= cbMap;
         Blk().mpcb.erase(it);
@@ -175,7 +170,8 @@ APIRET DosFreeMem(PVOID pb) {
     return NO_ERROR;
 }
 
-APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
+APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf)
+{
     if (iStart != QSV_MAXPRMEM || iLast != QSV_MAXPRMEM || pBuf == nullptr || cbBuf < sizeof(ULONG))
         return ERROR_INVALID_PARAMETER;
     *static_cast<PULONG>(pBuf) = (ULONG)std::min<uint64_t>(Room(true), 0xFFFFFFFFu);

@@ -19,28 +19,27 @@ namespace {
 
 constexpr uint64_t BYTES_PER_MB = 1 << 20;
 
-bool ReadSmallFile(const std::string &strPath, std::string *pstr) {
+bool ReadSmallFile(const std::string &strPath, std::string *pstr)
+{
     int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     pstr->clear();
     char ach[4096];
     ssize_t cb = 1;
     while (cb > 0 && pstr->size() < (1u << 20)) {
         cb = read(fd, ach, sizeof ach);
-        if (cb > 0)
-            pstr->append(ach, (size_t)cb);
+        if (cb > 0) pstr->append(ach, (size_t)cb);
     }
     close(fd);
     return cb == 0;
 }
 
 // The number after "key" at the start of a line of a "key value" file.
-bool FieldOf(std::string_view sv, std::string_view svKey, uint64_t *pull) {
+bool FieldOf(std::string_view sv, std::string_view svKey, uint64_t *pull)
+{
     for (size_t ich = 0; ich < sv.size();) {
         size_t ichEnd = sv.find('\n', ich);
-        if (ichEnd == std::string_view::npos)
-            ichEnd = sv.size();
+        if (ichEnd == std::string_view::npos) ichEnd = sv.size();
         std::string_view svLine = sv.substr(ich, ichEnd - ich);
         if (svLine.size() > svKey.size() && svLine.substr(0, svKey.size()) == svKey &&
             strchr(" \t:", svLine[svKey.size()]) != nullptr) {
@@ -54,25 +53,26 @@ bool FieldOf(std::string_view sv, std::string_view svKey, uint64_t *pull) {
 
 // A cgroup limit file: false if absent; "max" (and v1's page-rounded
 // LLONG_MAX) is no limit.
-bool LimitFile(const std::string &strPath, uint64_t *pull) {
+bool LimitFile(const std::string &strPath, uint64_t *pull)
+{
     std::string str;
-    if (!ReadSmallFile(strPath, &str) || str.empty())
-        return false;
-    if (str.compare(0, 3, "max") == 0)
-        return false;
+    if (!ReadSmallFile(strPath, &str) || str.empty()) return false;
+    if (str.compare(0, 3, "max") == 0) return false;
     *pull = strtoull(str.c_str(), nullptr, 10);
     return *pull < (1ull << 62);
 }
 
 // What a limit leaves free: what it allows, less what is in use, less a
 // margin for everything else the process and its neighbours still need.
-void Tighten(uint64_t *pcbRoom, uint64_t cbLimit, uint64_t cbUsed) {
+void Tighten(uint64_t *pcbRoom, uint64_t cbLimit, uint64_t cbUsed)
+{
     uint64_t cbMargin = std::clamp<uint64_t>(cbLimit / 8, 16 * BYTES_PER_MB, 256 * BYTES_PER_MB);
     uint64_t cbFree = cbUsed + cbMargin >= cbLimit ? 0 : cbLimit - cbUsed - cbMargin;
     *pcbRoom = std::min(*pcbRoom, cbFree);
 }
 
-void TightenByHost(uint64_t *pcbRoom) {
+void TightenByHost(uint64_t *pcbRoom)
+{
     std::string str;
     uint64_t ckbTotal, ckbAvailable;
     if (ReadSmallFile("/proc/meminfo", &str) && FieldOf(str, "MemTotal", &ckbTotal) &&
@@ -90,41 +90,35 @@ struct HIERARCHY {
 
 // Each cgroup from the process's own up to the top of the mount. The page
 // cache counts as free where the kernel can drop it before it kills.
-void TightenByCgroups(uint64_t *pcbRoom, const HIERARCHY &hier) {
+void TightenByCgroups(uint64_t *pcbRoom, const HIERARCHY &hier)
+{
     std::string strDir = hier.strDir;
     for (;;) {
         std::string strStat;
         uint64_t cbLimit = UINT64_MAX, cbOne, cbUsed, cbCache = 0;
         bool fHasUsage;
         if (hier.fV2) {
-            if (LimitFile(strDir + "/memory.max", &cbOne))
-                cbLimit = cbOne;
-            if (LimitFile(strDir + "/memory.high", &cbOne))
-                cbLimit = std::min(cbLimit, cbOne);
+            if (LimitFile(strDir + "/memory.max", &cbOne)) cbLimit = cbOne;
+            if (LimitFile(strDir + "/memory.high", &cbOne)) cbLimit = std::min(cbLimit, cbOne);
             fHasUsage = LimitFile(strDir + "/memory.current", &cbUsed);
-            if (ReadSmallFile(strDir + "/memory.stat", &strStat))
-                FieldOf(strStat, "inactive_file", &cbCache);
+            if (ReadSmallFile(strDir + "/memory.stat", &strStat)) FieldOf(strStat, "inactive_file", &cbCache);
         } else {
-            if (LimitFile(strDir + "/memory.limit_in_bytes", &cbOne))
-                cbLimit = cbOne;
+            if (LimitFile(strDir + "/memory.limit_in_bytes", &cbOne)) cbLimit = cbOne;
             fHasUsage = LimitFile(strDir + "/memory.usage_in_bytes", &cbUsed);
-            if (ReadSmallFile(strDir + "/memory.stat", &strStat))
-                FieldOf(strStat, "total_inactive_file", &cbCache);
+            if (ReadSmallFile(strDir + "/memory.stat", &strStat)) FieldOf(strStat, "total_inactive_file", &cbCache);
         }
-        if (cbLimit != UINT64_MAX && fHasUsage)
-            Tighten(pcbRoom, cbLimit, cbUsed - std::min(cbUsed, cbCache));
-        if (strDir.size() <= hier.strMount.size())
-            break;
+        if (cbLimit != UINT64_MAX && fHasUsage) Tighten(pcbRoom, cbLimit, cbUsed - std::min(cbUsed, cbCache));
+        if (strDir.size() <= hier.strMount.size()) break;
         strDir.erase(strDir.rfind('/'));
     }
 }
 
 // The mounts of the unified hierarchy and of version 1's memory controller,
 // joined with the process's path in each.
-void FindHierarchies(HIERARCHY *phierV2, HIERARCHY *phierV1) {
+void FindHierarchies(HIERARCHY *phierV2, HIERARCHY *phierV1)
+{
     std::string strMounts, strCgroups;
-    if (!ReadSmallFile("/proc/self/mountinfo", &strMounts) || !ReadSmallFile("/proc/self/cgroup", &strCgroups))
-        return;
+    if (!ReadSmallFile("/proc/self/mountinfo", &strMounts) || !ReadSmallFile("/proc/self/cgroup", &strCgroups)) return;
     std::string strRootV2, strRootV1;
     for (size_t ich = 0; ich < strMounts.size();) {
         size_t ichEnd = strMounts.find('\n', ich);
@@ -136,8 +130,7 @@ void FindHierarchies(HIERARCHY *phierV2, HIERARCHY *phierV1) {
         if (ichSep == std::string::npos || sscanf(strLine.c_str(), "%*s %*s %*s %1023s %1023s", szRoot, szMount) != 2)
             continue;
         char szType[64], szSuper[1024];
-        if (sscanf(strLine.c_str() + ichSep + 3, "%63s %*s %1023s", szType, szSuper) != 2)
-            continue;
+        if (sscanf(strLine.c_str() + ichSep + 3, "%63s %*s %1023s", szType, szSuper) != 2) continue;
         std::string strSuper = std::string(",") + szSuper + ",";
         if (strcmp(szType, "cgroup2") == 0 && phierV2->strMount.empty()) {
             phierV2->strMount = szMount;
@@ -154,59 +147,52 @@ void FindHierarchies(HIERARCHY *phierV2, HIERARCHY *phierV1) {
         std::string strLine = strCgroups.substr(ich, ichEnd - ich);
         ich = ichEnd == std::string::npos ? strCgroups.size() : ichEnd + 1;
         size_t ich1 = strLine.find(':'), ich2 = strLine.find(':', ich1 + 1);
-        if (ich1 == std::string::npos || ich2 == std::string::npos)
-            continue;
+        if (ich1 == std::string::npos || ich2 == std::string::npos) continue;
         // Appended rather than "," + ..., on which GCC 12 at -O3 reports a false -Wrestrict.
         std::string strControllers = std::string(",").append(strLine, ich1 + 1, ich2 - ich1 - 1).append(",");
         std::string strPath = strLine.substr(ich2 + 1);
         bool fV2 = strLine.compare(0, ich1, "0") == 0 && ich2 == ich1 + 1;
         HIERARCHY *phier = fV2 ? phierV2 : strControllers.find(",memory,") != std::string::npos ? phierV1 : nullptr;
         const std::string &strRoot = fV2 ? strRootV2 : strRootV1;
-        if (phier == nullptr || phier->strMount.empty())
-            continue;
+        if (phier == nullptr || phier->strMount.empty()) continue;
         // A mount of a subtree shows the path below its own root.
         if (strRoot != "/") {
-            if (strPath.compare(0, strRoot.size(), strRoot) != 0)
-                continue;
+            if (strPath.compare(0, strRoot.size(), strRoot) != 0) continue;
             strPath.erase(0, strRoot.size());
         }
-        if (strPath == "/")
-            strPath.clear();
+        if (strPath == "/") strPath.clear();
         phier->strDir = phier->strMount + strPath;
     }
 }
 
-void TightenByRlimits(uint64_t *pcbRoom) {
+void TightenByRlimits(uint64_t *pcbRoom)
+{
     struct rlimit rlAs, rlData;
     getrlimit(RLIMIT_AS, &rlAs);
     getrlimit(RLIMIT_DATA, &rlData);
-    if (rlAs.rlim_cur == RLIM_INFINITY && rlData.rlim_cur == RLIM_INFINITY)
-        return;
+    if (rlAs.rlim_cur == RLIM_INFINITY && rlData.rlim_cur == RLIM_INFINITY) return;
     std::string str;
     uint64_t ckb;
-    if (!ReadSmallFile("/proc/self/status", &str))
-        return;
-    if (rlAs.rlim_cur != RLIM_INFINITY && FieldOf(str, "VmSize", &ckb))
-        Tighten(pcbRoom, rlAs.rlim_cur, ckb * 1024);
-    if (rlData.rlim_cur != RLIM_INFINITY && FieldOf(str, "VmData", &ckb))
-        Tighten(pcbRoom, rlData.rlim_cur, ckb * 1024);
+    if (!ReadSmallFile("/proc/self/status", &str)) return;
+    if (rlAs.rlim_cur != RLIM_INFINITY && FieldOf(str, "VmSize", &ckb)) Tighten(pcbRoom, rlAs.rlim_cur, ckb * 1024);
+    if (rlData.rlim_cur != RLIM_INFINITY && FieldOf(str, "VmData", &ckb)) Tighten(pcbRoom, rlData.rlim_cur, ckb * 1024);
 }
 
 }  // namespace
 
-uint64_t MemoryRoom() {
+uint64_t MemoryRoom()
+{
     uint64_t cbRoom = UINT64_MAX;
     TightenByHost(&cbRoom);
     HIERARCHY hierV2{true, "", ""}, hierV1{false, "", ""};
     FindHierarchies(&hierV2, &hierV1);
-    if (!hierV2.strDir.empty())
-        TightenByCgroups(&cbRoom, hierV2);
-    if (!hierV1.strDir.empty())
-        TightenByCgroups(&cbRoom, hierV1);
+    if (!hierV2.strDir.empty()) TightenByCgroups(&cbRoom, hierV2);
+    if (!hierV1.strDir.empty()) TightenByCgroups(&cbRoom, hierV1);
     return cbRoom;
 }
 
-uint64_t MappingRoom() {
+uint64_t MappingRoom()
+{
     uint64_t cbRoom = UINT64_MAX;
     TightenByRlimits(&cbRoom);
     return cbRoom;

@@ -35,35 +35,32 @@ struct Table {
     ULONG cFailLeft = 0;
 };
 
-Table &Tab() {
+Table &Tab()
+{
     // Never destroyed: painter threads still wait on it while the process exits.
     static Table *ptab = new Table;
     return *ptab;
 }
 
-Slot *FindLocked(LHANDLE h, SemKind kind) {
+Slot *FindLocked(LHANDLE h, SemKind kind)
+{
     ULONG i = h & INDEX_MASK;
     Table &tab = Tab();
-    if (i == 0 || i > tab.aslot.size())
-        return nullptr;
+    if (i == 0 || i > tab.aslot.size()) return nullptr;
     Slot &slot = tab.aslot[i - 1];
-    if (slot.kind != kind || slot.gen != h >> INDEX_BITS)
-        return nullptr;
+    if (slot.kind != kind || slot.gen != h >> INDEX_BITS) return nullptr;
     return &slot;
 }
 
-SemKind KindOfWait(WaitKind kind) {
-    return kind == WAIT_EVENT ? SEM_EVENT : SEM_MUTEX;
-}
+SemKind KindOfWait(WaitKind kind) { return kind == WAIT_EVENT ? SEM_EVENT : SEM_MUTEX; }
 
-APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidOwner) {
+APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidOwner)
+{
     // Names serve to open a semaphore from elsewhere, which nothing here offers.
-    if (pszName != nullptr || ph == nullptr)
-        return ERROR_INVALID_PARAMETER;
+    if (pszName != nullptr || ph == nullptr) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(SyncMutex());
     Table &tab = Tab();
-    if (FaultDue(tab.cFailLeft))
-        return ERROR_TOO_MANY_HANDLES;
+    if (FaultDue(tab.cFailLeft)) return ERROR_TOO_MANY_HANDLES;
     ULONG i;
     if (!tab.aiFree.empty()) {
         i = tab.aiFree.front();
@@ -86,13 +83,12 @@ APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidO
 
 // Closing a semaphore that someone waits on or owns would leave that thread
 // with nothing to wake it, so it is refused.
-APIRET CloseSem(LHANDLE h, SemKind kind) {
+APIRET CloseSem(LHANDLE h, SemKind kind)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     Slot *pslot = FindLocked(h, kind);
-    if (pslot == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (!pslot->apcvWaiters.empty() || pslot->tidOwner != 0)
-        return ERROR_SEM_BUSY;
+    if (pslot == nullptr) return ERROR_INVALID_HANDLE;
+    if (!pslot->apcvWaiters.empty() || pslot->tidOwner != 0) return ERROR_SEM_BUSY;
     pslot->kind = SEM_FREE;
     pslot->gen = (pslot->gen + 1) & GEN_MASK;
     Tab().aiFree.push_back((h & INDEX_MASK) - 1);
@@ -103,17 +99,16 @@ APIRET CloseSem(LHANDLE h, SemKind kind) {
 // Blocks until the wait is satisfied or the time is up. While it blocks, the
 // calling thread's record says what it waits for, which is what the idle test
 // evaluates.
-APIRET WaitSem(LHANDLE h, WaitKind kind, ULONG ulTimeout) {
+APIRET WaitSem(LHANDLE h, WaitKind kind, ULONG ulTimeout)
+{
     using Clock = std::chrono::steady_clock;
     Clock::time_point tpEnd = Clock::now() + std::chrono::milliseconds(ulTimeout);
     TID tid = CurrentTid();
     std::unique_lock<std::mutex> lock(SyncMutex());
     Slot *pslot = FindLocked(h, KindOfWait(kind));
-    if (pslot == nullptr)
-        return ERROR_INVALID_HANDLE;
+    if (pslot == nullptr) return ERROR_INVALID_HANDLE;
     if (!WaitSatisfiedLocked(kind, h, tid)) {
-        if (ulTimeout == SEM_IMMEDIATE_RETURN)
-            return ERROR_TIMEOUT;
+        if (ulTimeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
         ThreadState *pts = CurrentThreadLocked();
         std::condition_variable &cv = OwnCondition();
         pslot->apcvWaiters.push_back(&cv);
@@ -137,11 +132,9 @@ APIRET WaitSem(LHANDLE h, WaitKind kind, ULONG ulTimeout) {
         pslot = FindLocked(h, KindOfWait(kind));
         std::vector<std::condition_variable *> &apcv = pslot->apcvWaiters;
         apcv.erase(std::find(apcv.begin(), apcv.end(), &cv));
-        if (pts != nullptr)
-            pts->kind = WAIT_NONE;
+        if (pts != nullptr) pts->kind = WAIT_NONE;
         NoteChangeLocked();
-        if (!fSatisfied)
-            return ERROR_TIMEOUT;
+        if (!fSatisfied) return ERROR_TIMEOUT;
     }
     if (kind == WAIT_MUTEX) {
         pslot->tidOwner = tid;
@@ -151,40 +144,38 @@ APIRET WaitSem(LHANDLE h, WaitKind kind, ULONG ulTimeout) {
     return NO_ERROR;
 }
 
-void WakeWaitersLocked(const Slot &slot) {
+void WakeWaitersLocked(const Slot &slot)
+{
     for (std::condition_variable *pcv : slot.apcvWaiters)
         pcv->notify_one();
 }
 
 }  // namespace
 
-bool WaitSatisfiedLocked(WaitKind kind, LHANDLE h, TID tid) {
+bool WaitSatisfiedLocked(WaitKind kind, LHANDLE h, TID tid)
+{
     const Slot *pslot = FindLocked(h, KindOfWait(kind));
-    if (pslot == nullptr)
-        return true;  // the wait returns at once, with an error
-    if (kind == WAIT_EVENT)
-        return pslot->fPosted;
+    if (pslot == nullptr) return true;  // the wait returns at once, with an error
+    if (kind == WAIT_EVENT) return pslot->fPosted;
     return pslot->tidOwner == 0 || pslot->tidOwner == tid;
 }
 
-APIRET PostEventSemLocked(HEV hev) {
+APIRET PostEventSemLocked(HEV hev)
+{
     Slot *pslot = FindLocked(hev, SEM_EVENT);
-    if (pslot == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (pslot->fPosted)
-        return ERROR_ALREADY_POSTED;
+    if (pslot == nullptr) return ERROR_INVALID_HANDLE;
+    if (pslot->fPosted) return ERROR_ALREADY_POSTED;
     pslot->fPosted = true;
     WakeWaitersLocked(*pslot);
     NoteChangeLocked();
     return NO_ERROR;
 }
 
-APIRET ReleaseMutexSemLocked(HMTX hmtx) {
+APIRET ReleaseMutexSemLocked(HMTX hmtx)
+{
     Slot *pslot = FindLocked(hmtx, SEM_MUTEX);
-    if (pslot == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (pslot->tidOwner != CurrentTid())
-        return ERROR_NOT_OWNER;
+    if (pslot == nullptr) return ERROR_INVALID_HANDLE;
+    if (pslot->tidOwner != CurrentTid()) return ERROR_NOT_OWNER;
     if (--pslot->cRequests == 0) {
         pslot->tidOwner = 0;
         WakeWaitersLocked(*pslot);
@@ -193,7 +184,8 @@ APIRET ReleaseMutexSemLocked(HMTX hmtx) {
     return NO_ERROR;
 }
 
-void TestFailSemaphore(ULONG n) {
+void TestFailSemaphore(ULONG n)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     Tab().cFailLeft = n;
 }
@@ -205,62 +197,55 @@ using namespace plat;
 // Posts do not pile up: the post count is 1 from the post that took effect
 // until the next reset, and a post to a posted event is refused. The
 // attributes are not looked at: with one process, shared and private agree.
-APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG, BOOL fState) {
+APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG, BOOL fState)
+{
     return CreateSem(pszName, phev, SEM_EVENT, fState != FALSE, 0);
 }
 
-APIRET DosCloseEventSem(HEV hev) {
-    return CloseSem(hev, SEM_EVENT);
-}
+APIRET DosCloseEventSem(HEV hev) { return CloseSem(hev, SEM_EVENT); }
 
-APIRET DosPostEventSem(HEV hev) {
+APIRET DosPostEventSem(HEV hev)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     return PostEventSemLocked(hev);
 }
 
-APIRET DosResetEventSem(HEV hev, PULONG pulPostCt) {
+APIRET DosResetEventSem(HEV hev, PULONG pulPostCt)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     Slot *pslot = FindLocked(hev, SEM_EVENT);
-    if (pslot == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (pulPostCt == nullptr)
-        return ERROR_INVALID_PARAMETER;
+    if (pslot == nullptr) return ERROR_INVALID_HANDLE;
+    if (pulPostCt == nullptr) return ERROR_INVALID_PARAMETER;
     *pulPostCt = pslot->fPosted ? 1 : 0;
-    if (!pslot->fPosted)
-        return ERROR_ALREADY_RESET;
+    if (!pslot->fPosted) return ERROR_ALREADY_RESET;
     pslot->fPosted = false;
     NoteChangeLocked();
     return NO_ERROR;
 }
 
-APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout) {
-    return WaitSem(hev, WAIT_EVENT, ulTimeout);
-}
+APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout) { return WaitSem(hev, WAIT_EVENT, ulTimeout); }
 
-APIRET DosQueryEventSem(HEV hev, PULONG pulPostCt) {
+APIRET DosQueryEventSem(HEV hev, PULONG pulPostCt)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     const Slot *pslot = FindLocked(hev, SEM_EVENT);
-    if (pslot == nullptr)
-        return ERROR_INVALID_HANDLE;
-    if (pulPostCt == nullptr)
-        return ERROR_INVALID_PARAMETER;
+    if (pslot == nullptr) return ERROR_INVALID_HANDLE;
+    if (pulPostCt == nullptr) return ERROR_INVALID_PARAMETER;
     *pulPostCt = pslot->fPosted ? 1 : 0;
     return NO_ERROR;
 }
 
-APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG, BOOL fState) {
+APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG, BOOL fState)
+{
     return CreateSem(pszName, phmtx, SEM_MUTEX, false, fState != FALSE ? CurrentTid() : 0);
 }
 
-APIRET DosCloseMutexSem(HMTX hmtx) {
-    return CloseSem(hmtx, SEM_MUTEX);
-}
+APIRET DosCloseMutexSem(HMTX hmtx) { return CloseSem(hmtx, SEM_MUTEX); }
 
-APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) {
-    return WaitSem(hmtx, WAIT_MUTEX, ulTimeout);
-}
+APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) { return WaitSem(hmtx, WAIT_MUTEX, ulTimeout); }
 
-APIRET DosReleaseMutexSem(HMTX hmtx) {
+APIRET DosReleaseMutexSem(HMTX hmtx)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     return ReleaseMutexSemLocked(hmtx);
 }

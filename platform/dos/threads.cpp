@@ -30,7 +30,8 @@ struct Registry {
     ULONG cFailLeft = 0;
 };
 
-Registry &Reg() {
+Registry &Reg()
+{
     // Never destroyed: threads still running at exit unregister themselves.
     static Registry *preg = new Registry;
     return *preg;
@@ -46,13 +47,15 @@ struct StartInfo {
     ThreadState *pts;
 };
 
-void UnregisterLocked(ThreadState *pts) {
+void UnregisterLocked(ThreadState *pts)
+{
     std::vector<ThreadState *> &apts = Reg().apts;
     apts.erase(std::find(apts.begin(), apts.end(), pts));
     NoteChangeLocked();
 }
 
-void *RunThread(void *pv) {
+void *RunThread(void *pv)
+{
     StartInfo si = *static_cast<StartInfo *>(pv);
     delete static_cast<StartInfo *>(pv);
     t_tid = si.pts->tid;
@@ -67,37 +70,31 @@ void *RunThread(void *pv) {
 
 }  // namespace
 
-TID CurrentTid() {
-    if (t_tid == 0)
-        t_tid = gettid() == getpid() ? 1 : g_tidNext++;
+TID CurrentTid()
+{
+    if (t_tid == 0) t_tid = gettid() == getpid() ? 1 : g_tidNext++;
     return t_tid;
 }
 
-ThreadState *CurrentThreadLocked() {
-    return t_pts;
-}
+ThreadState *CurrentThreadLocked() { return t_pts; }
 
-const std::vector<ThreadState *> &LiveThreadsLocked() {
-    return Reg().apts;
-}
+const std::vector<ThreadState *> &LiveThreadsLocked() { return Reg().apts; }
 
-ULONG ThreadStackMinimum() {
-    return STACK_MINIMUM;
-}
+ULONG ThreadStackMinimum() { return STACK_MINIMUM; }
 
 // A thread whose wait could return now is busy even if it has not yet run:
 // the wait condition is evaluated, wake-ups are not counted. A wait with a
 // timeout is busy too, as the thread runs again by itself when it expires.
-bool ThreadsIdleLocked() {
+bool ThreadsIdleLocked()
+{
     for (const ThreadState *pts : LiveThreadsLocked()) {
-        if (pts->kind == WAIT_NONE || pts->fTimed ||
-            WaitSatisfiedLocked(pts->kind, pts->h, pts->tid))
-            return false;
+        if (pts->kind == WAIT_NONE || pts->fTimed || WaitSatisfiedLocked(pts->kind, pts->h, pts->tid)) return false;
     }
     return true;
 }
 
-void TestFailThread(ULONG n) {
+void TestFailThread(ULONG n)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     Reg().cFailLeft = n;
 }
@@ -106,9 +103,9 @@ void TestFailThread(ULONG n) {
 
 using namespace plat;
 
-APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG cbStack) {
-    if (ptid == nullptr || pfn == nullptr || flag != CREATE_READY)
-        return ERROR_INVALID_PARAMETER;
+APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG cbStack)
+{
+    if (ptid == nullptr || pfn == nullptr || flag != CREATE_READY) return ERROR_INVALID_PARAMETER;
     size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
     size_t cb = std::max((size_t)cbStack, STACK_MINIMUM);
     cb = (cb + cbPage - 1) / cbPage * cbPage;
@@ -134,8 +131,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG 
     int rc = pthread_attr_setstacksize(&attr, cb);
     StartInfo *psi = new StartInfo{pfn, param, pts};
     pthread_t thread;
-    if (rc == 0)
-        rc = pthread_create(&thread, &attr, RunThread, psi);
+    if (rc == 0) rc = pthread_create(&thread, &attr, RunThread, psi);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         delete psi;
