@@ -21,7 +21,8 @@ namespace plat {
 
 namespace {
 
-LONG LetterWidth() {
+LONG LetterWidth()
+{
     static const LONG cx = [] {
         static const char szLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
         return (FontTextWidth(szLetters, 52, false) + 51) / 52;
@@ -32,7 +33,8 @@ LONG LetterWidth() {
 LONG DuX(LONG du) { return du * LetterWidth() / 4; }
 LONG DuY(LONG du) { return du * FontHeight() / 8; }
 
-bool DialogChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+bool DialogChar(HWND hwnd, MPARAM mp1, MPARAM mp2)
+{
     USHORT fs = SHORT1FROMMP(mp1);
     CHAR ch = (CHAR)SHORT1FROMMP(mp2);
     USHORT vk = (fs & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
@@ -58,7 +60,8 @@ bool DialogChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return false;
 }
 
-HWND OwnerFrame(HWND hwndDlg) {
+HWND OwnerFrame(HWND hwndDlg)
+{
     HWND hwndOwner = WinQueryWindow(hwndDlg, QW_OWNER);
     HWND hwndTop = hwndOwner ? FrameTopLevel(hwndOwner) : 0;
     return hwndTop == hwndDlg ? 0 : hwndTop;
@@ -71,7 +74,8 @@ HWND OwnerFrame(HWND hwndDlg) {
 using namespace plat;
 
 // The template comes from the program's own resources whatever hmod says.
-HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg, PVOID pCreateParams) {
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg, PVOID pCreateParams)
+{
     const DLGTEMPLATE *pdt = static_cast<const DLGTEMPLATE *>(FindResource(RT_DIALOG, (USHORT)idDlg));
     if (!pdt || (pdt->dlg.pszClass && strcmp(pdt->dlg.pszClass, WC_FRAME) != 0)) return 0;
     const DLGITEMDEF &d = pdt->dlg;
@@ -113,7 +117,8 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
 // The owner's frame takes no input meanwhile; every other message of the
 // thread goes on being dispatched. A WM_QUIT ends the dialog and is put
 // back for the loop outside.
-ULONG WinProcessDlg(HWND hwndDlg) {
+ULONG WinProcessDlg(HWND hwndDlg)
+{
     FRAME *pf = FrameFromHwnd(hwndDlg);
     if (!pf || !pf->pfnDlg || pf->pfModalDone) return DID_ERROR;
     bool fDone = false;
@@ -155,7 +160,8 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     return ulResult;
 }
 
-BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult)
+{
     FRAME *pf = FrameFromHwnd(hwndDlg);
     if (!pf) return FALSE;
     if (pf->pfModalDone) {
@@ -168,30 +174,38 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
     return TRUE;
 }
 
-MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     switch (msg) {
-        case WM_INITDLG: return MRFROMLONG(FALSE);
-        case WM_COMMAND: WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1)); return 0;
+        case WM_INITDLG:
+            return MRFROMLONG(FALSE);
+        case WM_COMMAND:
+            WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
+            return 0;
         case WM_CLOSE:
             WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
             return 0;
         // A dialog has no client: its items' notifications end here.
         case WM_CONTROL:
         case WM_HSCROLL:
-        case WM_VSCROLL: return 0;
-        case WM_CHAR: return MRFROMLONG(DialogChar(hwndDlg, mp1, mp2) ? TRUE : FALSE);
+        case WM_VSCROLL:
+            return 0;
+        case WM_CHAR:
+            return MRFROMLONG(DialogChar(hwndDlg, mp1, mp2) ? TRUE : FALSE);
     }
     return FrameDefault(hwndDlg, msg, mp1, mp2);
 }
 
 HWND WinWindowFromIDDlg(HWND hwndDlg, ULONG id) { return WinWindowFromID(hwndDlg, id); }
 
-BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
+BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText)
+{
     HWND hwnd = WinWindowFromID(hwndDlg, idItem);
     return hwnd ? WinSetWindowText(hwnd, pszText) : FALSE;
 }
 
-ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer) {
+ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer)
+{
     HWND hwnd = WinWindowFromID(hwndDlg, idItem);
     if (!hwnd) {
         if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = 0;

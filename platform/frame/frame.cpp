@@ -19,12 +19,14 @@ namespace {
 std::mutex &g_mtxFrames = *new std::mutex;
 std::map<HWND, FRAME *> &g_mapFrames = *new std::map<HWND, FRAME *>;
 
-void Remember(HWND hwnd, FRAME *pf) {
+void Remember(HWND hwnd, FRAME *pf)
+{
     std::lock_guard<std::mutex> lock(g_mtxFrames);
     g_mapFrames[hwnd] = pf;
 }
 
-void Forget(HWND hwnd) {
+void Forget(HWND hwnd)
+{
     FRAME *pf = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mtxFrames);
@@ -38,7 +40,8 @@ void Forget(HWND hwnd) {
     delete pf;
 }
 
-MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
+MRESULT OnCreate(HWND hwnd, MPARAM mp1)
+{
     FRAME *pf = new FRAME();
     pf->flCreate = mp1 ? *static_cast<const ULONG *>(mp1) : 0;
     Remember(hwnd, pf);
@@ -56,7 +59,8 @@ MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
     return MRFROMLONG(FALSE);
 }
 
-void PaintBorder(HPS hps, HWND hwnd) {
+void PaintBorder(HPS hps, HWND hwnd)
+{
     RECTL r = LookWindowRect(hwnd);
     ULONG fl = WinQueryWindowStyle(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_WINDOW);
@@ -74,7 +78,8 @@ void PaintBorder(HPS hps, HWND hwnd) {
 // The part of the update area over the client is cleared through the
 // client's own presentation space when the client asks for it: that space
 // is not clipped by the transparent group boxes above the client.
-void EraseClient(HWND hwnd, const RECTL &rclUpdate) {
+void EraseClient(HWND hwnd, const RECTL &rclUpdate)
+{
     HWND hwndClient = WinWindowFromID(hwnd, FID_CLIENT);
     RECTL rclPos;
     if (!hwndClient || !WinIsWindowVisible(hwndClient) || !WinQueryWindowPos(hwndClient, &rclPos)) return;
@@ -88,7 +93,8 @@ void EraseClient(HWND hwnd, const RECTL &rclUpdate) {
     WinReleasePS(hps);
 }
 
-void OnPaint(HWND hwnd) {
+void OnPaint(HWND hwnd)
+{
     RECTL rcl;
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
     PaintBorder(hps, hwnd);
@@ -96,7 +102,8 @@ void OnPaint(HWND hwnd) {
     WinEndPaint(hps);
 }
 
-void OnActivate(HWND hwnd, bool fActive) {
+void OnActivate(HWND hwnd, bool fActive)
+{
     WinInvalidateRect(WinWindowFromID(hwnd, FID_TITLEBAR), nullptr, FALSE);
     FRAME *pf = FrameFromHwnd(hwnd);
     if (!pf) return;
@@ -117,7 +124,8 @@ void OnActivate(HWND hwnd, bool fActive) {
 
 // A client that hands a notification back to WinDefWindowProc sends it to
 // its owner, the frame, again: that echo is dropped.
-MRESULT ForwardToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT ForwardToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     FRAME *pf = FrameFromHwnd(hwnd);
     HWND hwndClient = WinWindowFromID(hwnd, FID_CLIENT);
     if (!pf || !hwndClient) return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -138,7 +146,8 @@ MRESULT ForwardToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return mr;
 }
 
-bool OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+bool OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2)
+{
     USHORT fs = SHORT1FROMMP(mp1);
     CHAR ch = (CHAR)SHORT1FROMMP(mp2);
     USHORT vk = (fs & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
@@ -160,36 +169,48 @@ bool OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 // Alt+F4 is the system menu's Close, for a frame that has one; with no window
 // manager (the VNC display) it is the keyboard's only way to close.
-bool FrameCloseKey(HWND hwnd, USHORT vk, bool fAlt, bool fCtrl) {
+bool FrameCloseKey(HWND hwnd, USHORT vk, bool fAlt, bool fCtrl)
+{
     if (vk != VK_F1 + 3 || !fAlt || fCtrl || !WinWindowFromID(hwnd, FID_SYSMENU)) return false;
     WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
     return true;
 }
 
-FRAME *FrameFromHwnd(HWND hwnd) {
+FRAME *FrameFromHwnd(HWND hwnd)
+{
     std::lock_guard<std::mutex> lock(g_mtxFrames);
     auto it = g_mapFrames.find(hwnd);
     return it == g_mapFrames.end() ? nullptr : it->second;
 }
 
-HWND FrameTopLevel(HWND hwnd) {
+HWND FrameTopLevel(HWND hwnd)
+{
     for (HWND h = hwnd; h && h != HWND_DESKTOP; h = WinQueryWindow(h, QW_PARENT))
         if (WinQueryWindow(h, QW_PARENT) == HWND_DESKTOP) return h;
     return 0;
 }
 
-bool IsInside(HWND hwndRoot, HWND hwnd) {
+bool IsInside(HWND hwndRoot, HWND hwnd)
+{
     for (HWND h = hwnd; h; h = WinQueryWindow(h, QW_PARENT))
         if (h == hwndRoot) return true;
     return false;
 }
 
-MRESULT FrameDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT FrameDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     switch (msg) {
-        case WM_CREATE: return OnCreate(hwnd, mp1);
-        case WM_SIZE: FrameLayout(hwnd); return 0;
-        case WM_PAINT: OnPaint(hwnd); return 0;
-        case WM_ACTIVATE: OnActivate(hwnd, LONGFROMMP(mp1) != FALSE); return 0;
+        case WM_CREATE:
+            return OnCreate(hwnd, mp1);
+        case WM_SIZE:
+            FrameLayout(hwnd);
+            return 0;
+        case WM_PAINT:
+            OnPaint(hwnd);
+            return 0;
+        case WM_ACTIVATE:
+            OnActivate(hwnd, LONGFROMMP(mp1) != FALSE);
+            return 0;
         case WM_SETTEXT: {
             WinSetWindowText(WinWindowFromID(hwnd, FID_TITLEBAR), static_cast<PCSZ>(mp1));
             FRAME *pf = FrameFromHwnd(hwnd);
@@ -198,12 +219,17 @@ MRESULT FrameDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case WM_COMMAND:
         case WM_CONTROL:
-        case WM_HSCROLL: return ForwardToClient(hwnd, msg, mp1, mp2);
+        case WM_HSCROLL:
+            return ForwardToClient(hwnd, msg, mp1, mp2);
         case WM_SYSCOMMAND:
             switch (SHORT1FROMMP(mp1)) {
-                case SC_CLOSE: WinPostMsg(hwnd, WM_CLOSE, MPVOID, MPVOID); break;
+                case SC_CLOSE:
+                    WinPostMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
+                    break;
                 case SC_MINIMIZE:
-                case SC_HIDE: DisplayMinimize(); break;
+                case SC_HIDE:
+                    DisplayMinimize();
+                    break;
             }
             return 0;
         case WM_CLOSE: {
@@ -220,7 +246,8 @@ MRESULT FrameDefault(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 // A dialog's messages go to its dialog procedure, which hands what it does
 // not handle to WinDefDlgProc; the record outlives the procedure's WM_DESTROY.
-MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     FRAME *pf = FrameFromHwnd(hwnd);
     MRESULT mr = (pf && pf->pfnDlg) ? pf->pfnDlg(hwnd, msg, mp1, mp2) : FrameDefault(hwnd, msg, mp1, mp2);
     if (msg == WM_DESTROY) {

@@ -31,10 +31,10 @@ constexpr ULONG MM_SETICON = 0x0194;   // mp1 the ICONTEMPLATE shown by a system
 // A frame window's own record. Dialogs keep their modal state here, as the
 // dialog procedure may use the window's QWL_USER pointer for itself.
 struct FRAME {
-    ULONG flCreate = 0;        // the FCF_ flags
-    PFNWP pfnDlg = nullptr;    // set for a dialog: its messages go there
-    HWND hwndFocusSave = 0;    // the focus inside the frame when it was deactivated
-    HWND hwndFocusBefore = 0;  // a dialog: the focus when it was loaded
+    ULONG flCreate = 0;           // the FCF_ flags
+    PFNWP pfnDlg = nullptr;       // set for a dialog: its messages go there
+    HWND hwndFocusSave = 0;       // the focus inside the frame when it was deactivated
+    HWND hwndFocusBefore = 0;     // a dialog: the focus when it was loaded
     bool *pfModalDone = nullptr;  // the running WinProcessDlg's end flag and result
     ULONG *pulModalResult = nullptr;
     bool fMain = false;  // its title and icon are the host window's

@@ -22,12 +22,14 @@ ULONG RowBytes(ULONG cx, ULONG cBits) { return (cx * cBits + 31) / 32 * 4; }
 bool Bit(const BYTE *pb, ULONG cbRow, ULONG x, ULONG y) { return (pb[y * cbRow + x / 8] >> (7 - x % 8)) & 1; }
 
 // Where AND is 1 and XOR 0 the ground shows through.
-bool Clear(const ICONIMAGE *pImg, ULONG cbMask, ULONG x, ULONG y) {
+bool Clear(const ICONIMAGE *pImg, ULONG cbMask, ULONG x, ULONG y)
+{
     return Bit(pImg->pbAnd, cbMask, x, y) && !Bit(pImg->pbXor, cbMask, x, y);
 }
 
 // The smallest rectangle of the image that holds every pixel it draws.
-RECTL InkBox(const ICONIMAGE *pImg) {
+RECTL InkBox(const ICONIMAGE *pImg)
+{
     ULONG cbMask = RowBytes(pImg->cx, 1);
     RECTL rcl = {(LONG)pImg->cx, (LONG)pImg->cy, 0, 0};
     for (ULONG y = 0; y < pImg->cy; y++)
@@ -43,38 +45,44 @@ RECTL InkBox(const ICONIMAGE *pImg) {
 
 }  // namespace
 
-void PaintButtonFace(HPS hps, const RECTL &r, bool fPressed) {
+void PaintButtonFace(HPS hps, const RECTL &r, bool fPressed)
+{
     if (fPressed) {
         GpiFrameRect(hps, r, SYSCLR_BUTTONDARK, SYSCLR_BUTTONLIGHT);
     } else {
         GpiFrameRect(hps, r, SYSCLR_BUTTONLIGHT, CLR_BLACK);
         GpiFrameRect(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
-                   SYSCLR_BUTTONDARK);
+                     SYSCLR_BUTTONDARK);
     }
     LONG d = fPressed ? 1 : 2;
     GpiFillBox(hps, r.xLeft + d, r.yBottom + d, r.xRight - d, r.yTop - d, SYSCLR_BUTTONMIDDLE);
 }
 
-void PaintEtchedHorz(HPS hps, LONG xLeft, LONG xRight, LONG y) {
+void PaintEtchedHorz(HPS hps, LONG xLeft, LONG xRight, LONG y)
+{
     GpiFillBox(hps, xLeft, y, xRight, y + 1, SYSCLR_BUTTONDARK);
     GpiFillBox(hps, xLeft, y - 1, xRight, y, SYSCLR_BUTTONLIGHT);
 }
 
-void PaintEtchedVert(HPS hps, LONG x, LONG yBottom, LONG yTop) {
+void PaintEtchedVert(HPS hps, LONG x, LONG yBottom, LONG yTop)
+{
     GpiFillBox(hps, x, yBottom, x + 1, yTop, SYSCLR_BUTTONDARK);
     GpiFillBox(hps, x + 1, yBottom, x + 2, yTop, SYSCLR_BUTTONLIGHT);
 }
 
-void PaintEmbossedText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic) {
+void PaintEmbossedText(HPS hps, LONG x, LONG yBaseline, const std::string &str, bool fMnemonic)
+{
     LookText(hps, x + 1, yBaseline - 1, str, fMnemonic, SYSCLR_BUTTONLIGHT);
     LookText(hps, x, yBaseline, str, fMnemonic, SYSCLR_DISABLEDTEXT);
 }
 
-LONG PaintTextWidth(const std::string &str, bool fMnemonic) {
+LONG PaintTextWidth(const std::string &str, bool fMnemonic)
+{
     return FontTextWidth(str.data(), (LONG)str.size(), fMnemonic);
 }
 
-const ICONIMAGE *PaintPickImage(const ICONTEMPLATE *pIcon, LONG cx, LONG cy) {
+const ICONIMAGE *PaintPickImage(const ICONTEMPLATE *pIcon, LONG cx, LONG cy)
+{
     if (!pIcon) return nullptr;
     const ICONIMAGE *pFit = nullptr, *pSmallest = nullptr;
     for (ULONG i = 0; i < pIcon->cImages; i++) {
@@ -88,7 +96,8 @@ const ICONIMAGE *PaintPickImage(const ICONTEMPLATE *pIcon, LONG cx, LONG cy) {
 
 // What the image draws is centred, not its whole cell: an image with clear
 // margins may be larger than rcl and still show all it draws inside rcl.
-void PaintIcon(HPS hps, const ICONTEMPLATE *pIcon, const RECTL &rcl) {
+void PaintIcon(HPS hps, const ICONTEMPLATE *pIcon, const RECTL &rcl)
+{
     const ICONIMAGE *pImg = PaintPickImage(pIcon, rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom);
     if (!pImg) return;
     RECTL ri = InkBox(pImg);

@@ -48,7 +48,8 @@ const MENUITEMDEF amiSysNoNoMin[] = {
     {MIS_SEPARATOR, 0, MIT_NONE, nullptr, nullptr},
     {MIS_TEXT | MIS_SYSCOMMAND, 0, SC_CLOSE, "~Lukk", nullptr},
 };
-const MENUTEMPLATE amtSys[2][2] = {  // [language][with minimize]
+const MENUTEMPLATE amtSys[2][2] = {
+    // [language][with minimize]
     {{865, 4, amiSysEnNoMin}, {865, 4, amiSysEn}},
     {{865, 4, amiSysNoNoMin}, {865, 4, amiSysNo}},
 };
@@ -62,13 +63,15 @@ const MENUTEMPLATE amtSysBar[2][2] = {
 };
 
 // The language is looked up for every new system menu.
-const MENUTEMPLATE *SysMenuBar(bool fMinimize) {
+const MENUTEMPLATE *SysMenuBar(bool fMinimize)
+{
     return &amtSysBar[PlatformLanguage() == LANGUAGE_NORWEGIAN ? 1 : 0][fMinimize ? 1 : 0];
 }
 
 LONG ItemHeight(const MENUITEMDEF &mid) { return (mid.afStyle & MIS_SEPARATOR) ? SEPARATOR_CY : FontHeight() + 5; }
 
-void Load(MENU *pm, const MENUTEMPLATE *pmt) {
+void Load(MENU *pm, const MENUTEMPLATE *pmt)
+{
     if (!pmt) return;
     for (ULONG i = 0; i < pmt->cItems; i++) {
         const MENUITEMDEF &mid = pmt->aItems[i];
@@ -82,7 +85,8 @@ void Load(MENU *pm, const MENUTEMPLATE *pmt) {
     }
 }
 
-void LayoutBar(HWND hwnd, MENU *pm) {
+void LayoutBar(HWND hwnd, MENU *pm)
+{
     RECTL r = LookWindowRect(hwnd);
     LONG x = 2;
     for (MENUITEM &mi : pm->aItems) {
@@ -102,7 +106,8 @@ void LayoutBar(HWND hwnd, MENU *pm) {
     }
 }
 
-void LayoutPopup(HWND hwnd, MENU *pm) {
+void LayoutPopup(HWND hwnd, MENU *pm)
+{
     RECTL r = LookWindowRect(hwnd);
     LONG y = r.yTop - POPUP_BORDER - 1;
     for (MENUITEM &mi : pm->aItems) {
@@ -112,7 +117,8 @@ void LayoutPopup(HWND hwnd, MENU *pm) {
     }
 }
 
-void PaintItemText(HPS hps, const MENUITEM &mi, LONG x, bool fHilite) {
+void PaintItemText(HPS hps, const MENUITEM &mi, LONG x, bool fHilite)
+{
     LONG yBase = LookCentredBaseline(mi.rcl.yBottom, mi.rcl.yTop);
     if (fHilite)
         LookText(hps, x, yBase, mi.strText, true, ItemIsEnabled(mi) ? SYSCLR_MENUHILITE : SYSCLR_DISABLEDTEXT);
@@ -122,7 +128,8 @@ void PaintItemText(HPS hps, const MENUITEM &mi, LONG x, bool fHilite) {
         PaintEmbossedText(hps, x, yBase, mi.strText, true);
 }
 
-void PaintBar(HPS hps, HWND hwnd, const MENU *pm) {
+void PaintBar(HPS hps, HWND hwnd, const MENU *pm)
+{
     RECTL r = LookWindowRect(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_MENU);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yBottom + 1, SYSCLR_BUTTONDARK);
@@ -151,7 +158,8 @@ void PaintBar(HPS hps, HWND hwnd, const MENU *pm) {
 // an icon, the classic bar. The icon stays off the dark edges of the bevel
 // (two pixels at the right and the bottom, one at the left and the top,
 // where the inner edge has the face's colour); pressed, it moves down-right.
-void PaintSysMenu(HPS hps, HWND hwnd, const MENU *pm) {
+void PaintSysMenu(HPS hps, HWND hwnd, const MENU *pm)
+{
     RECTL r = LookWindowRect(hwnd);
     PaintButtonFace(hps, r, pm->fMenuMode);
     LONG d = pm->fMenuMode ? 1 : 0;
@@ -167,12 +175,13 @@ void PaintSysMenu(HPS hps, HWND hwnd, const MENU *pm) {
     GpiFrameRect(hps, RECTL{xMid - 6, yMid - 1, xMid + 5, yMid + 3}, SYSCLR_BUTTONLIGHT, CLR_BLACK);
 }
 
-void PaintPopup(HPS hps, HWND hwnd, const MENU *pm) {
+void PaintPopup(HPS hps, HWND hwnd, const MENU *pm)
+{
     RECTL r = LookWindowRect(hwnd);
     GpiFillBox(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, SYSCLR_MENU);
     GpiFrameRect(hps, r, SYSCLR_BUTTONLIGHT, CLR_BLACK);
     GpiFrameRect(hps, RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, SYSCLR_BUTTONMIDDLE,
-               SYSCLR_BUTTONDARK);
+                 SYSCLR_BUTTONDARK);
     for (LONG i = 0; i < (LONG)pm->aItems.size(); i++) {
         const MENUITEM &mi = pm->aItems[(size_t)i];
         if (ItemIsSeparator(mi)) {
@@ -185,7 +194,8 @@ void PaintPopup(HPS hps, HWND hwnd, const MENU *pm) {
     }
 }
 
-MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
+MRESULT OnCreate(HWND hwnd, MPARAM mp1)
+{
     MENU *pm = new MENU();
     pm->flStyle = WinQueryWindowStyle(hwnd) & (MS_ACTIONBAR | MS_SYSMENU);
     if (pm->flStyle & MS_SYSMENU) {
@@ -211,7 +221,8 @@ bool ItemIsButton(const MENUITEM &mi) { return mi.afStyle & MIS_BUTTONSEPARATOR;
 
 CHAR ItemMnemonic(const MENUITEM &mi) { return ItemIsSeparator(mi) ? 0 : FontMnemonic(mi.strText.c_str()); }
 
-void PopupMeasure(const MENUTEMPLATE *pmt, LONG *pcx, LONG *pcy) {
+void PopupMeasure(const MENUTEMPLATE *pmt, LONG *pcx, LONG *pcy)
+{
     LONG cxText = 0, cy = 2 * POPUP_BORDER + 2;
     for (ULONG i = 0; pmt && i < pmt->cItems; i++) {
         const MENUITEMDEF &mid = pmt->aItems[i];
@@ -225,9 +236,11 @@ void PopupMeasure(const MENUTEMPLATE *pmt, LONG *pcx, LONG *pcy) {
     *pcy = cy;
 }
 
-void MenuLayout(HWND hwnd, MENU *pm) {
+void MenuLayout(HWND hwnd, MENU *pm)
+{
     if (pm->flStyle & MS_SYSMENU) {
-        for (MENUITEM &mi : pm->aItems) mi.rcl = LookWindowRect(hwnd);
+        for (MENUITEM &mi : pm->aItems)
+            mi.rcl = LookWindowRect(hwnd);
     } else if (pm->flStyle & MS_ACTIONBAR) {
         LayoutBar(hwnd, pm);
     } else {
@@ -235,7 +248,8 @@ void MenuLayout(HWND hwnd, MENU *pm) {
     }
 }
 
-void MenuPaint(HWND hwnd, MENU *pm) {
+void MenuPaint(HWND hwnd, MENU *pm)
+{
     RECTL rcl;
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
     if (pm->flStyle & MS_SYSMENU)
@@ -247,13 +261,15 @@ void MenuPaint(HWND hwnd, MENU *pm) {
     WinEndPaint(hps);
 }
 
-void MenuInvalidateItem(HWND hwnd, const MENU *pm, LONG i) {
+void MenuInvalidateItem(HWND hwnd, const MENU *pm, LONG i)
+{
     if (i < 0 || i >= (LONG)pm->aItems.size()) return;
     RECTL rcl = pm->aItems[(size_t)i].rcl;
     WinInvalidateRect(hwnd, &rcl, FALSE);
 }
 
-LONG MenuItemAt(const MENU *pm, POINTL ptl) {
+LONG MenuItemAt(const MENU *pm, POINTL ptl)
+{
     for (LONG i = 0; i < (LONG)pm->aItems.size(); i++) {
         const RECTL &r = pm->aItems[(size_t)i].rcl;
         if (ptl.x >= r.xLeft && ptl.x < r.xRight && ptl.y >= r.yBottom && ptl.y < r.yTop) return i;
@@ -261,7 +277,8 @@ LONG MenuItemAt(const MENU *pm, POINTL ptl) {
     return -1;
 }
 
-MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     if (msg == WM_CREATE) return OnCreate(hwnd, mp1);
     MENU *pm = MenuData(hwnd);
     if (!pm) return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -275,7 +292,9 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             MenuLayout(hwnd, pm);
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return 0;
-        case WM_PAINT: MenuPaint(hwnd, pm); return 0;
+        case WM_PAINT:
+            MenuPaint(hwnd, pm);
+            return 0;
     }
     if (!MenuIsBar(pm)) {
         // A submenu is driven by its bar, which holds the capture.
@@ -285,16 +304,20 @@ MRESULT MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_BUTTON1DOWN:
         case WM_BUTTON1UP:
-        case WM_MOUSEMOVE: return BarMouse(hwnd, pm, msg, mp1);
+        case WM_MOUSEMOVE:
+            return BarMouse(hwnd, pm, msg, mp1);
         case WM_CHAR:
             if (pm->fMenuMode) return BarChar(hwnd, pm, mp1, mp2);
             break;
         case WM_SETFOCUS:
             if (!SHORT1FROMMP(mp2)) BarLostFocus(hwnd, pm);
             return 0;
-        case MM_ENTER: return MRFROMLONG(BarEnter(hwnd, pm));
-        case MM_MNEMONIC: return MRFROMLONG(BarMnemonic(hwnd, pm, (CHAR)SHORT1FROMMP(mp1)));
-        case MM_OPEN: return MRFROMLONG(BarOpenFirst(hwnd, pm));
+        case MM_ENTER:
+            return MRFROMLONG(BarEnter(hwnd, pm));
+        case MM_MNEMONIC:
+            return MRFROMLONG(BarMnemonic(hwnd, pm, (CHAR)SHORT1FROMMP(mp1)));
+        case MM_OPEN:
+            return MRFROMLONG(BarOpenFirst(hwnd, pm));
         case MM_CANCEL:
             if (pm->fMenuMode) BarExit(hwnd, pm);
             return MRFROMLONG(TRUE);

@@ -17,21 +17,24 @@ CHAR Lower(CHAR ch) { return (ch >= 'A' && ch <= 'Z') ? (CHAR)(ch - 'A' + 'a') :
 
 MENU *Popup(const MENU *pm) { return pm->hwndPopup ? MenuData(pm->hwndPopup) : nullptr; }
 
-void Select(HWND hwnd, MENU *pm, LONG i) {
+void Select(HWND hwnd, MENU *pm, LONG i)
+{
     if (pm->iSel == i) return;
     MenuInvalidateItem(hwnd, pm, pm->iSel);
     pm->iSel = i;
     MenuInvalidateItem(hwnd, pm, i);
 }
 
-void ClosePopup(MENU *pm) {
+void ClosePopup(MENU *pm)
+{
     HWND hwndPopup = pm->hwndPopup;
     pm->hwndPopup = 0;
     if (hwndPopup) WinDestroyWindow(hwndPopup);
 }
 
 // The submenu hangs below its bar item, kept on the desktop.
-void OpenPopup(HWND hwnd, MENU *pm, bool fSelectFirst) {
+void OpenPopup(HWND hwnd, MENU *pm, bool fSelectFirst)
+{
     ClosePopup(pm);
     if (pm->iSel < 0) return;
     const MENUITEM &mi = pm->aItems[(size_t)pm->iSel];
@@ -55,7 +58,8 @@ void OpenPopup(HWND hwnd, MENU *pm, bool fSelectFirst) {
         }
 }
 
-void Enter(HWND hwnd, MENU *pm) {
+void Enter(HWND hwnd, MENU *pm)
+{
     if (pm->fMenuMode) return;
     pm->fMenuMode = true;
     pm->hwndFocusPrev = WinQueryFocus(HWND_DESKTOP);
@@ -64,7 +68,8 @@ void Enter(HWND hwnd, MENU *pm) {
     WinInvalidateRect(hwnd, nullptr, FALSE);
 }
 
-void Choose(HWND hwnd, MENU *pm, const MENUITEM &mi, bool fMouse) {
+void Choose(HWND hwnd, MENU *pm, const MENUITEM &mi, bool fMouse)
+{
     if (!ItemIsEnabled(mi)) return;
     USHORT id = mi.id;
     ULONG msg = (mi.afStyle & MIS_SYSCOMMAND) ? WM_SYSCOMMAND : WM_COMMAND;
@@ -75,7 +80,8 @@ void Choose(HWND hwnd, MENU *pm, const MENUITEM &mi, bool fMouse) {
 }
 
 // An item with a submenu opens it; any other item is chosen.
-void Activate(HWND hwnd, MENU *pm, LONG i, bool fMouse) {
+void Activate(HWND hwnd, MENU *pm, LONG i, bool fMouse)
+{
     const MENUITEM mi = pm->aItems[(size_t)i];
     if (mi.pSubmenu) {
         Enter(hwnd, pm);
@@ -87,7 +93,8 @@ void Activate(HWND hwnd, MENU *pm, LONG i, bool fMouse) {
 }
 
 // The next item of the bar that the keyboard cursor stops on, round the end.
-LONG NextBarItem(const MENU *pm, LONG i, LONG step) {
+LONG NextBarItem(const MENU *pm, LONG i, LONG step)
+{
     LONG n = (LONG)pm->aItems.size();
     LONG iStart = i >= 0 ? i : (step > 0 ? -1 : n);
     for (LONG k = 1; k <= n; k++) {
@@ -98,7 +105,8 @@ LONG NextBarItem(const MENU *pm, LONG i, LONG step) {
     return -1;
 }
 
-LONG NextPopupItem(const MENU *pp, LONG i, LONG step) {
+LONG NextPopupItem(const MENU *pp, LONG i, LONG step)
+{
     LONG n = (LONG)pp->aItems.size();
     LONG iStart = i >= 0 ? i : (step > 0 ? -1 : n);
     for (LONG k = 1; k <= n; k++) {
@@ -108,7 +116,8 @@ LONG NextPopupItem(const MENU *pp, LONG i, LONG step) {
     return -1;
 }
 
-LONG FindMnemonic(const MENU *pm, CHAR ch) {
+LONG FindMnemonic(const MENU *pm, CHAR ch)
+{
     ch = Lower(ch);
     for (LONG i = 0; i < (LONG)pm->aItems.size(); i++) {
         CHAR chItem = ItemMnemonic(pm->aItems[(size_t)i]);
@@ -119,7 +128,8 @@ LONG FindMnemonic(const MENU *pm, CHAR ch) {
 
 enum WHERE { W_OUTSIDE, W_BAR, W_POPUP };
 
-WHERE HitTest(HWND hwnd, const MENU *pm, MPARAM mp1, LONG *pi) {
+WHERE HitTest(HWND hwnd, const MENU *pm, MPARAM mp1, LONG *pi)
+{
     POINTL ptl = {(SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1)};
     if (const MENU *pp = Popup(pm)) {
         POINTL p = ptl;
@@ -139,14 +149,16 @@ WHERE HitTest(HWND hwnd, const MENU *pm, MPARAM mp1, LONG *pi) {
     return W_OUTSIDE;
 }
 
-void PopupHilite(MENU *pm, LONG i) {
+void PopupHilite(MENU *pm, LONG i)
+{
     MENU *pp = Popup(pm);
     if (!pp) return;
     if (i >= 0 && ItemIsSeparator(pp->aItems[(size_t)i])) i = -1;
     Select(pm->hwndPopup, pp, i);
 }
 
-void MouseDown(HWND hwnd, MENU *pm, MPARAM mp1) {
+void MouseDown(HWND hwnd, MENU *pm, MPARAM mp1)
+{
     LONG i;
     WHERE w = HitTest(hwnd, pm, mp1, &i);
     if (!pm->fMenuMode) {
@@ -175,7 +187,8 @@ void MouseDown(HWND hwnd, MENU *pm, MPARAM mp1) {
     pm->fButtonDown = true;
 }
 
-void MouseMove(HWND hwnd, MENU *pm, MPARAM mp1) {
+void MouseMove(HWND hwnd, MENU *pm, MPARAM mp1)
+{
     if (!pm->fMenuMode) return;
     LONG i;
     WHERE w = HitTest(hwnd, pm, mp1, &i);
@@ -188,7 +201,8 @@ void MouseMove(HWND hwnd, MENU *pm, MPARAM mp1) {
     }
 }
 
-void MouseUp(HWND hwnd, MENU *pm, MPARAM mp1) {
+void MouseUp(HWND hwnd, MENU *pm, MPARAM mp1)
+{
     if (!pm->fMenuMode) return;
     pm->fButtonDown = false;
     LONG i;
@@ -202,7 +216,8 @@ void MouseUp(HWND hwnd, MENU *pm, MPARAM mp1) {
 
 }  // namespace
 
-MRESULT BarMouse(HWND hwnd, MENU *pm, ULONG msg, MPARAM mp1) {
+MRESULT BarMouse(HWND hwnd, MENU *pm, ULONG msg, MPARAM mp1)
+{
     if (pm->fSwallowUp) {
         if (msg == WM_MOUSEMOVE) return MRFROMLONG(TRUE);
         pm->fSwallowUp = false;
@@ -219,7 +234,8 @@ MRESULT BarMouse(HWND hwnd, MENU *pm, ULONG msg, MPARAM mp1) {
 }
 
 // Every key is the menu's while menu mode lasts.
-MRESULT BarChar(HWND hwnd, MENU *pm, MPARAM mp1, MPARAM mp2) {
+MRESULT BarChar(HWND hwnd, MENU *pm, MPARAM mp1, MPARAM mp2)
+{
     USHORT fs = SHORT1FROMMP(mp1);
     CHAR ch = (CHAR)SHORT1FROMMP(mp2);
     USHORT vk = (fs & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
@@ -229,7 +245,9 @@ MRESULT BarChar(HWND hwnd, MENU *pm, MPARAM mp1, MPARAM mp2) {
         return MRFROMLONG(TRUE);
     }
     switch (vk) {
-        case VK_F10: BarExit(hwnd, pm); return MRFROMLONG(TRUE);
+        case VK_F10:
+            BarExit(hwnd, pm);
+            return MRFROMLONG(TRUE);
         case VK_ESC:
             if (pp) {
                 ClosePopup(pm);
@@ -294,7 +312,8 @@ MRESULT BarChar(HWND hwnd, MENU *pm, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(TRUE);
 }
 
-bool BarEnter(HWND hwnd, MENU *pm) {
+bool BarEnter(HWND hwnd, MENU *pm)
+{
     if (pm->fMenuMode) {
         BarExit(hwnd, pm);
         return true;
@@ -306,21 +325,24 @@ bool BarEnter(HWND hwnd, MENU *pm) {
     return true;
 }
 
-bool BarMnemonic(HWND hwnd, MENU *pm, CHAR ch) {
+bool BarMnemonic(HWND hwnd, MENU *pm, CHAR ch)
+{
     LONG i = FindMnemonic(pm, ch);
     if (i < 0 || !ItemIsEnabled(pm->aItems[(size_t)i])) return false;
     Activate(hwnd, pm, i, false);
     return true;
 }
 
-bool BarOpenFirst(HWND hwnd, MENU *pm) {
+bool BarOpenFirst(HWND hwnd, MENU *pm)
+{
     if (pm->aItems.empty() || !pm->aItems[0].pSubmenu) return false;
     Activate(hwnd, pm, 0, false);
     return true;
 }
 
 // The focus goes back where it was unless it has moved on meanwhile.
-void BarExit(HWND hwnd, MENU *pm) {
+void BarExit(HWND hwnd, MENU *pm)
+{
     if (!pm->fMenuMode) return;
     ClosePopup(pm);
     pm->fMenuMode = false;
@@ -334,7 +356,8 @@ void BarExit(HWND hwnd, MENU *pm) {
     if (WinQueryFocus(HWND_DESKTOP) == hwnd) WinSetFocus(HWND_DESKTOP, WinIsWindow(0, hwndPrev) ? hwndPrev : 0);
 }
 
-void BarLostFocus(HWND hwnd, MENU *pm) {
+void BarLostFocus(HWND hwnd, MENU *pm)
+{
     if (!pm->fMenuMode) return;
     pm->hwndFocusPrev = 0;
     BarExit(hwnd, pm);

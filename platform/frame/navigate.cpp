@@ -9,7 +9,8 @@ namespace plat {
 
 namespace {
 
-bool Usable(HWND hwnd) {
+bool Usable(HWND hwnd)
+{
     ULONG fl = WinQueryWindowStyle(hwnd);
     return (fl & WS_VISIBLE) && !(fl & WS_DISABLED);
 }
@@ -17,7 +18,8 @@ bool Usable(HWND hwnd) {
 ULONG DlgCode(HWND hwnd) { return LONGFROMMR(WinSendMsg(hwnd, WM_QUERYDLGCODE, MPVOID, MPVOID)); }
 
 // The child of hwndFrame that holds hwnd.
-HWND ChildHolding(HWND hwndFrame, HWND hwnd) {
+HWND ChildHolding(HWND hwndFrame, HWND hwnd)
+{
     for (HWND h = hwnd; h && h != HWND_DESKTOP; h = WinQueryWindow(h, QW_PARENT))
         if (WinQueryWindow(h, QW_PARENT) == hwndFrame) return h;
     return 0;
@@ -25,26 +27,31 @@ HWND ChildHolding(HWND hwndFrame, HWND hwnd) {
 
 }  // namespace
 
-std::vector<HWND> NavOrder(HWND hwndFrame) {
+std::vector<HWND> NavOrder(HWND hwndFrame)
+{
     std::vector<HWND> a;
-    for (HWND h = WinQueryWindow(hwndFrame, QW_BOTTOM); h; h = WinQueryWindow(h, QW_PREV)) a.push_back(h);
+    for (HWND h = WinQueryWindow(hwndFrame, QW_BOTTOM); h; h = WinQueryWindow(h, QW_PREV))
+        a.push_back(h);
     return a;
 }
 
-HWND NavFirstTabStop(HWND hwndFrame) {
+HWND NavFirstTabStop(HWND hwndFrame)
+{
     for (HWND h : NavOrder(hwndFrame))
         if (Usable(h) && (WinQueryWindowStyle(h) & WS_TABSTOP)) return h;
     return 0;
 }
 
-bool NavTab(HWND hwndFrame, bool fBackward) {
+bool NavTab(HWND hwndFrame, bool fBackward)
+{
     std::vector<HWND> a;
     for (HWND h : NavOrder(hwndFrame))
         if (Usable(h) && (WinQueryWindowStyle(h) & WS_TABSTOP)) a.push_back(h);
     if (a.empty()) return false;
     HWND hwndCur = ChildHolding(hwndFrame, WinQueryFocus(HWND_DESKTOP));
     size_t n = a.size(), i = 0;
-    while (i < n && a[i] != hwndCur) i++;
+    while (i < n && a[i] != hwndCur)
+        i++;
     HWND hwndNext;
     if (i == n)
         hwndNext = fBackward ? a[n - 1] : a[0];
@@ -56,7 +63,8 @@ bool NavTab(HWND hwndFrame, bool fBackward) {
 
 // A button whose mnemonic is typed is pressed; any other control that
 // claims the letter takes the focus.
-bool NavMnemonic(HWND hwndFrame, CHAR ch) {
+bool NavMnemonic(HWND hwndFrame, CHAR ch)
+{
     for (HWND h : NavOrder(hwndFrame)) {
         if (!Usable(h) || !WinSendMsg(h, WM_MATCHMNEMONIC, MPFROMSHORT((BYTE)ch), MPVOID)) continue;
         WinSetFocus(HWND_DESKTOP, h);
@@ -66,7 +74,8 @@ bool NavMnemonic(HWND hwndFrame, CHAR ch) {
     return false;
 }
 
-HWND NavDefaultButton(HWND hwndFrame) {
+HWND NavDefaultButton(HWND hwndFrame)
+{
     for (HWND h : NavOrder(hwndFrame))
         if (Usable(h) && (DlgCode(h) & DLGC_DEFAULT)) return h;
     return 0;

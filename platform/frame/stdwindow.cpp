@@ -9,13 +9,15 @@ namespace plat {
 
 namespace {
 
-void Place(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy) {
+void Place(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy)
+{
     if (hwnd) WinSetWindowPos(hwnd, 0, x, y, cx < 0 ? 0 : cx, cy < 0 ? 0 : cy, SWP_MOVE | SWP_SIZE);
 }
 
 }  // namespace
 
-LONG FrameBorder(ULONG flStyle) {
+LONG FrameBorder(ULONG flStyle)
+{
     if (flStyle & FS_DLGBORDER) return 4;
     if (flStyle & FS_BORDER) return 1;
     return 0;
@@ -24,13 +26,15 @@ LONG FrameBorder(ULONG flStyle) {
 LONG FrameTitleHeight() { return FontHeight() + 6; }
 LONG FrameMenuHeight() { return FontHeight() + 7; }
 
-bool FrameHasTitleRow(ULONG flCreate) {
+bool FrameHasTitleRow(ULONG flCreate)
+{
     return flCreate & (FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_HIDEBUTTON);
 }
 
 // From the top: the title row (system menu, title, min/hide buttons), the
 // menu bar, and the client in all that is left inside the border.
-void FrameLayout(HWND hwnd) {
+void FrameLayout(HWND hwnd)
+{
     FRAME *pf = FrameFromHwnd(hwnd);
     if (!pf) return;
     RECTL r;
@@ -60,7 +64,8 @@ void FrameLayout(HWND hwnd) {
     Place(WinWindowFromID(hwnd, FID_CLIENT), xLeft, b, xRight - xLeft, yTop - b);
 }
 
-void RegisterFrameClasses(HAB hab) {
+void RegisterFrameClasses(HAB hab)
+{
     WinRegisterClass(hab, WC_FRAME, FrameWndProc, 0, 0);
     WinRegisterClass(hab, WC_TITLEBAR, TitleBarWndProc, 0, 0);
     WinRegisterClass(hab, WC_MINMAX, MinMaxWndProc, 0, 0);
@@ -74,7 +79,8 @@ using namespace plat;
 // The menu and the icon come from the program's own resources whatever
 // hmod says: the program has no other module.
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass, PCSZ pszTitle,
-                        ULONG flClientStyle, HMODULE, ULONG idResources, PHWND phwndClient) {
+                        ULONG flClientStyle, HMODULE, ULONG idResources, PHWND phwndClient)
+{
     if (phwndClient) *phwndClient = 0;
     ULONG fl = pflCreateFlags ? *pflCreateFlags : 0;
     HWND hwnd = WinCreateWindow(hwndParent, WC_FRAME, pszTitle, flStyle & ~WS_VISIBLE, 0, 0, 0, 0, 0, HWND_TOP, 0, &fl,

@@ -8,13 +8,15 @@ namespace plat {
 
 namespace {
 
-bool FrameIsActive(HWND hwnd) {
+bool FrameIsActive(HWND hwnd)
+{
     HWND hwndTop = FrameTopLevel(hwnd);
     return hwndTop && WinQueryActiveWindow(HWND_DESKTOP) == hwndTop;
 }
 
 // A title too long for the bar starts at its left edge.
-void PaintTitle(HWND hwnd) {
+void PaintTitle(HWND hwnd)
+{
     RECTL rcl;
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
     RECTL r = LookWindowRect(hwnd);
@@ -35,20 +37,23 @@ struct MINMAX {
 };
 
 // The buttons from the left: minimize, then hide.
-std::vector<USHORT> Commands(const MINMAX *pmm) {
+std::vector<USHORT> Commands(const MINMAX *pmm)
+{
     std::vector<USHORT> a;
     if (pmm->flCreate & FCF_MINBUTTON) a.push_back(SC_MINIMIZE);
     if (pmm->flCreate & FCF_HIDEBUTTON) a.push_back(SC_HIDE);
     return a;
 }
 
-RECTL ButtonRect(HWND hwnd, LONG i) {
+RECTL ButtonRect(HWND hwnd, LONG i)
+{
     RECTL r = LookWindowRect(hwnd);
     LONG cx = r.yTop;
     return RECTL{i * cx, 0, (i + 1) * cx, r.yTop};
 }
 
-LONG ButtonAt(HWND hwnd, const MINMAX *pmm, MPARAM mp1) {
+LONG ButtonAt(HWND hwnd, const MINMAX *pmm, MPARAM mp1)
+{
     LONG x = (SHORT)SHORT1FROMMP(mp1), y = (SHORT)SHORT2FROMMP(mp1);
     LONG n = (LONG)Commands(pmm).size();
     for (LONG i = 0; i < n; i++) {
@@ -59,7 +64,8 @@ LONG ButtonAt(HWND hwnd, const MINMAX *pmm, MPARAM mp1) {
 }
 
 // Minimize shows a small square, hide a short bar, both low in the face.
-void PaintMinMax(HWND hwnd, const MINMAX *pmm) {
+void PaintMinMax(HWND hwnd, const MINMAX *pmm)
+{
     RECTL rcl;
     HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
     std::vector<USHORT> a = Commands(pmm);
@@ -77,7 +83,8 @@ void PaintMinMax(HWND hwnd, const MINMAX *pmm) {
     WinEndPaint(hps);
 }
 
-void SetPressed(HWND hwnd, MINMAX *pmm, LONG i) {
+void SetPressed(HWND hwnd, MINMAX *pmm, LONG i)
+{
     if (pmm->iPressed == i) return;
     pmm->iPressed = i;
     WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -85,17 +92,24 @@ void SetPressed(HWND hwnd, MINMAX *pmm, LONG i) {
 
 }  // namespace
 
-MRESULT TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     switch (msg) {
-        case WM_PAINT: PaintTitle(hwnd); return 0;
-        case WM_SETTEXT: WinInvalidateRect(hwnd, nullptr, FALSE); return 0;
+        case WM_PAINT:
+            PaintTitle(hwnd);
+            return 0;
+        case WM_SETTEXT:
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
         case WM_BUTTON1DOWN:
-        case WM_BUTTON1UP: return MRFROMLONG(TRUE);
+        case WM_BUTTON1UP:
+            return MRFROMLONG(TRUE);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT MinMaxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT MinMaxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     MINMAX *pmm = static_cast<MINMAX *>(WinQueryWindowPtr(hwnd, QWL_USER));
     if (msg == WM_CREATE) {
         pmm = new MINMAX();
@@ -109,7 +123,9 @@ MRESULT MinMaxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSetWindowPtr(hwnd, QWL_USER, nullptr);
             delete pmm;
             return 0;
-        case WM_PAINT: PaintMinMax(hwnd, pmm); return 0;
+        case WM_PAINT:
+            PaintMinMax(hwnd, pmm);
+            return 0;
         case WM_BUTTON1DOWN:
             pmm->iTracking = ButtonAt(hwnd, pmm, mp1);
             if (pmm->iTracking >= 0) WinSetCapture(HWND_DESKTOP, hwnd);
