@@ -16,9 +16,9 @@ enum RAWKIND { RAW_MOUSEMOVE, RAW_BUTTONDOWN, RAW_BUTTONUP, RAW_KEY, RAW_CHAR, R
 // One input event from the host, in desktop pixels (origin lower-left).
 struct RAWINPUT {
     RAWKIND kind;
-    LONG x, y;     // the pointer, for mouse events
-    USHORT vk;     // VK_ code for RAW_KEY, 0 for a plain character key
-    USHORT ch;     // code page 865 character for RAW_CHAR and for RAW_KEY of a letter (Alt/Ctrl)
+    LONG x, y;       // the pointer, for mouse events
+    USHORT vk;       // VK_ code for RAW_KEY, 0 for a plain character key
+    USHORT ch;       // code page 865 character for RAW_CHAR and for RAW_KEY of a letter (Alt/Ctrl)
     USHORT fsShift;  // KC_SHIFT, KC_CTRL, KC_ALT
 };
 
@@ -29,9 +29,9 @@ void InputPostMouse(RAWKIND kind, LONG x, LONG y);
 
 struct BACKEND {
     const char *pszName;
-    bool (*pfnOpen)();   // false: the display cannot be opened (the backend says why on stderr)
+    bool (*pfnOpen)();  // false: the display cannot be opened (the backend says why on stderr)
     void (*pfnClose)();
-    void (*pfnChanged)();  // pixels changed: the framebuffer's dirty rectangle grew
+    void (*pfnChanged)();             // pixels changed: the framebuffer's dirty rectangle grew
     void (*pfnTitle)(PCSZ pszTitle);  // the main frame's title, code page 865
     void (*pfnIcon)(const ICONTEMPLATE *pIcon);
     void (*pfnMinimize)();  // the main frame's minimize or hide button

@@ -25,7 +25,8 @@ namespace {
 std::atomic<const BACKEND *> g_pBackend{nullptr};
 std::atomic<ULONG> g_cHab{0};
 
-const BACKEND *ChooseBackend() {
+const BACKEND *ChooseBackend()
+{
     const char *psz = getenv("PM_DISPLAY");
     if (!psz || !*psz || !strcmp(psz, "sdl")) return &g_backendSdl;
     if (!strcmp(psz, "headless")) return &g_backendHeadless;
@@ -36,7 +37,8 @@ const BACKEND *ChooseBackend() {
 
 // SIGINT and SIGTERM end the program its own way: they become the close
 // request of the main window. A second one ends the process at once.
-void WatchSignals() {
+void WatchSignals()
+{
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
@@ -46,7 +48,8 @@ void WatchSignals() {
         int sig;
         sigwait(&set, &sig);
         // A signal during start-up waits for the window it is to close.
-        while (!MainFrameExists()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!MainFrameExists())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         RAWINPUT ri = {};
         ri.kind = RAW_CLOSEMAIN;
         InputPost(ri);
@@ -55,7 +58,8 @@ void WatchSignals() {
     }).detach();
 }
 
-void Start() {
+void Start()
+{
     WndInitDesktop();
     if (!FontInit()) exit(1);
     WatchSignals();
@@ -69,23 +73,28 @@ void Start() {
 
 }  // namespace
 
-void DisplayChanged() {
+void DisplayChanged()
+{
     if (const BACKEND *pb = g_pBackend) pb->pfnChanged();
 }
 
-void DisplaySetTitle(PCSZ pszTitle) {
+void DisplaySetTitle(PCSZ pszTitle)
+{
     if (const BACKEND *pb = g_pBackend) pb->pfnTitle(pszTitle);
 }
 
-void DisplaySetIcon(const ICONTEMPLATE *pIcon) {
+void DisplaySetIcon(const ICONTEMPLATE *pIcon)
+{
     if (const BACKEND *pb = g_pBackend) pb->pfnIcon(pIcon);
 }
 
-void DisplayMinimize() {
+void DisplayMinimize()
+{
     if (const BACKEND *pb = g_pBackend) pb->pfnMinimize();
 }
 
-void DisplayAlarm() {
+void DisplayAlarm()
+{
     if (const BACKEND *pb = g_pBackend) pb->pfnAlarm();
 }
 
@@ -93,13 +102,15 @@ void DisplayAlarm() {
 
 using namespace plat;
 
-HAB WinInitialize(ULONG) {
+HAB WinInitialize(ULONG)
+{
     static std::once_flag once;
     std::call_once(once, Start);
     return ++g_cHab;
 }
 
-BOOL WinTerminate(HAB hab) {
+BOOL WinTerminate(HAB hab)
+{
     if (hab == 0) return FALSE;
     // The first thread's connection carries the display with it.
     if (hab == 1) {

@@ -16,14 +16,16 @@ HWND g_hwndFocus = 0;
 HWND g_hwndCapture = 0;
 HWND g_hwndActive = 0;
 
-bool InSubtree(HWND hwndRoot, HWND hwnd) {
+bool InSubtree(HWND hwndRoot, HWND hwnd)
+{
     for (WND *p = WndFromHandle(hwnd); p; p = WndFromHandle(p->hwndParent))
         if (p->hwnd == hwndRoot) return true;
     return false;
 }
 
 // The deepest showing, non-transparent window under a desktop point.
-WND *HitTest(WND *pwnd, LONG x, LONG y) {
+WND *HitTest(WND *pwnd, LONG x, LONG y)
+{
     for (auto it = pwnd->aChildren.rbegin(); it != pwnd->aChildren.rend(); ++it) {
         WND *pc = WndFromHandle(*it);
         if (!pc || !(pc->flStyle & WS_VISIBLE)) continue;
@@ -38,32 +40,37 @@ WND *HitTest(WND *pwnd, LONG x, LONG y) {
 
 bool IsFrame(const WND *pwnd) { return pwnd && pwnd->strClass == WC_FRAME; }
 
-MPARAM PointParam(WND *pwnd, LONG x, LONG y) {
+MPARAM PointParam(WND *pwnd, LONG x, LONG y)
+{
     POINTL o = WndDesktopOrigin(pwnd);
     return MPFROM2SHORT((SHORT)(x - o.x), (SHORT)(y - o.y));
 }
 
 }  // namespace
 
-bool MainFrameExists() {
+bool MainFrameExists()
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     for (HWND h : WndDesktop()->aChildren)
         if (IsFrame(WndFromHandle(h))) return true;
     return false;
 }
 
-void FocusForgetSubtree(HWND hwnd) {
+void FocusForgetSubtree(HWND hwnd)
+{
     if (g_hwndFocus && InSubtree(hwnd, g_hwndFocus)) g_hwndFocus = 0;
     if (g_hwndCapture && InSubtree(hwnd, g_hwndCapture)) g_hwndCapture = 0;
     if (g_hwndActive && InSubtree(hwnd, g_hwndActive)) g_hwndActive = 0;
 }
 
-void FocusForgetHidden(HWND hwnd) {
+void FocusForgetHidden(HWND hwnd)
+{
     if (g_hwndFocus && InSubtree(hwnd, g_hwndFocus)) g_hwndFocus = 0;
     if (g_hwndCapture && InSubtree(hwnd, g_hwndCapture)) g_hwndCapture = 0;
 }
 
-bool InputTranslate(const RAWINPUT &ri, PQMSG pqmsg) {
+bool InputTranslate(const RAWINPUT &ri, PQMSG pqmsg)
+{
     *pqmsg = QMSG();
     pqmsg->ptl = POINTL{ri.x, ri.y};
     HWND hwndActivate = 0;
@@ -81,7 +88,7 @@ bool InputTranslate(const RAWINPUT &ri, PQMSG pqmsg) {
                     if (IsFrame(pTop) && pTop->hwnd != g_hwndActive) hwndActivate = pTop->hwnd;
                 }
                 pqmsg->hwnd = pwnd->hwnd;
-                pqmsg->msg = ri.kind == RAW_MOUSEMOVE   ? WM_MOUSEMOVE
+                pqmsg->msg = ri.kind == RAW_MOUSEMOVE    ? WM_MOUSEMOVE
                              : ri.kind == RAW_BUTTONDOWN ? WM_BUTTON1DOWN
                                                          : WM_BUTTON1UP;
                 pqmsg->mp1 = PointParam(pwnd, ri.x, ri.y);
@@ -127,7 +134,8 @@ bool InputTranslate(const RAWINPUT &ri, PQMSG pqmsg) {
                 pqmsg->mp2 = MPFROM2SHORT(CMDSRC_OTHER, FALSE);
                 break;
             }
-            case RAW_MINIMIZE: return false;
+            case RAW_MINIMIZE:
+                return false;
         }
     }
     if (hwndActivate) WinSetActiveWindow(HWND_DESKTOP, hwndActivate);
@@ -138,7 +146,8 @@ bool InputTranslate(const RAWINPUT &ri, PQMSG pqmsg) {
 
 using namespace plat;
 
-BOOL WinSetFocus(HWND, HWND hwndFocus) {
+BOOL WinSetFocus(HWND, HWND hwndFocus)
+{
     HWND hwndOld;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
@@ -152,29 +161,34 @@ BOOL WinSetFocus(HWND, HWND hwndFocus) {
     return TRUE;
 }
 
-HWND WinQueryFocus(HWND) {
+HWND WinQueryFocus(HWND)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     return WndFromHandle(g_hwndFocus) ? g_hwndFocus : 0;
 }
 
-BOOL WinSetCapture(HWND, HWND hwnd) {
+BOOL WinSetCapture(HWND, HWND hwnd)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     if (hwnd && !WndFromHandle(hwnd)) return FALSE;
     g_hwndCapture = hwnd;
     return TRUE;
 }
 
-HWND WinQueryCapture(HWND) {
+HWND WinQueryCapture(HWND)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     return WndFromHandle(g_hwndCapture) ? g_hwndCapture : 0;
 }
 
-HWND WinQueryActiveWindow(HWND) {
+HWND WinQueryActiveWindow(HWND)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     return WndFromHandle(g_hwndActive) ? g_hwndActive : 0;
 }
 
-BOOL WinSetActiveWindow(HWND, HWND hwnd) {
+BOOL WinSetActiveWindow(HWND, HWND hwnd)
+{
     HWND hwndOld, hwndNew;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
@@ -198,7 +212,8 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
     return TRUE;
 }
 
-HWND WinWindowFromPoint(HWND hwndParent, PPOINTL pptl, BOOL) {
+HWND WinWindowFromPoint(HWND hwndParent, PPOINTL pptl, BOOL)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pParent = WndFromHandle(hwndParent);
     if (!pParent || !pptl) return 0;
@@ -207,7 +222,8 @@ HWND WinWindowFromPoint(HWND hwndParent, PPOINTL pptl, BOOL) {
     return pHit ? pHit->hwnd : 0;
 }
 
-BOOL WinAlarm(HWND, ULONG) {
+BOOL WinAlarm(HWND, ULONG)
+{
     DisplayAlarm();
     return TRUE;
 }

@@ -4,7 +4,8 @@
 
 using namespace plat;
 
-BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
+BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd) return FALSE;
@@ -12,7 +13,8 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
     return TRUE;
 }
 
-BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
+BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd) return FALSE;
@@ -44,13 +46,15 @@ BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
     return TRUE;
 }
 
-BOOL WinIntersectRect(HAB, PRECTL prclDst, PRECTL prclSrc1, PRECTL prclSrc2) {
+BOOL WinIntersectRect(HAB, PRECTL prclDst, PRECTL prclSrc1, PRECTL prclSrc2)
+{
     if (!prclDst || !prclSrc1 || !prclSrc2) return FALSE;
     *prclDst = RectIntersect(*prclSrc1, *prclSrc2);
     return !RectEmpty(*prclDst);
 }
 
-BOOL WinUnionRect(HAB, PRECTL prclDst, PRECTL prclSrc1, PRECTL prclSrc2) {
+BOOL WinUnionRect(HAB, PRECTL prclDst, PRECTL prclSrc1, PRECTL prclSrc2)
+{
     if (!prclDst || !prclSrc1 || !prclSrc2) return FALSE;
     *prclDst = RectUnion(*prclSrc1, *prclSrc2);
     return !RectEmpty(*prclDst);
@@ -58,7 +62,8 @@ BOOL WinUnionRect(HAB, PRECTL prclDst, PRECTL prclSrc1, PRECTL prclSrc2) {
 
 BOOL WinIsRectEmpty(HAB, PRECTL prcl) { return !prcl || RectEmpty(*prcl); }
 
-BOOL WinPtInRect(HAB, PRECTL prcl, PPOINTL pptl) {
+BOOL WinPtInRect(HAB, PRECTL prcl, PPOINTL pptl)
+{
     if (!prcl || !pptl) return FALSE;
     return pptl->x >= prcl->xLeft && pptl->x < prcl->xRight && pptl->y >= prcl->yBottom && pptl->y < prcl->yTop;
 }

@@ -21,7 +21,8 @@ struct QUEUES {
     std::deque<RAWINPUT> aInput;
 };
 
-QUEUES &Queues() {
+QUEUES &Queues()
+{
     static QUEUES *pq = new QUEUES();
     return *pq;
 }
@@ -30,7 +31,8 @@ thread_local MQ *t_pmq = nullptr;
 
 // The first invalid window of the queue in paint order (parent before
 // children, lower sibling before upper); the desktop repaints itself here.
-WND *FindInvalid(WND *pwnd, MQ *pmq) {
+WND *FindInvalid(WND *pwnd, MQ *pmq)
+{
     if (!(pwnd->flStyle & WS_VISIBLE)) return nullptr;
     if (!RectEmpty(pwnd->rclInvalid)) {
         if (pwnd->hwnd == HWND_DESKTOP) {
@@ -49,19 +51,22 @@ WND *FindInvalid(WND *pwnd, MQ *pmq) {
     return nullptr;
 }
 
-bool HasWork(MQ *pmq) {
+bool HasWork(MQ *pmq)
+{
     return !pmq->aPosted.empty() || pmq->fPaintPending || (pmq->fInputQueue && !Queues().aInput.empty()) ||
            TimerDueLocked(pmq);
 }
 
 }  // namespace
 
-void MqNoteWorkLocked(MQ *pmq) {
+void MqNoteWorkLocked(MQ *pmq)
+{
     if (pmq->fWaiting) pmq->cvWork.notify_one();
     NoteChangeLocked();
 }
 
-void MqNoteClockLocked() {
+void MqNoteClockLocked()
+{
     for (MQ *p : Queues().apmq)
         if (p->fWaiting) p->cvWork.notify_one();
     NoteChangeLocked();
@@ -71,20 +76,23 @@ bool MqHasWorkLocked(MQ *pmq) { return HasWork(pmq); }
 
 MQ *MqCurrent() { return t_pmq; }
 
-MQ *MqInput() {
+MQ *MqInput()
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     for (MQ *p : Queues().apmq)
         if (p->fInputQueue) return p;
     return nullptr;
 }
 
-void MqNotePaint(MQ *pmq) {
+void MqNotePaint(MQ *pmq)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     pmq->fPaintPending = true;
     MqNoteWorkLocked(pmq);
 }
 
-bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock) {
+bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock)
+{
     for (;;) {
         RAWINPUT ri;
         bool fInput = false;
@@ -135,7 +143,8 @@ bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock) {
 }
 
 // A program that has no input queue yet is still starting, not idle.
-bool PlatformIdleLocked() {
+bool PlatformIdleLocked()
+{
     bool fInputQueue = false;
     for (MQ *p : Queues().apmq) {
         if (HasWork(p) || (p->fInputQueue && !p->fWaiting)) return false;
@@ -144,13 +153,15 @@ bool PlatformIdleLocked() {
     return fInputQueue && ThreadsIdleLocked();
 }
 
-bool WaitPlatformIdle(ULONG ulTimeoutMs) {
+bool WaitPlatformIdle(ULONG ulTimeoutMs)
+{
     std::unique_lock<std::mutex> lock(SyncMutex());
     return WatchUntilLocked(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(ulTimeoutMs),
                             PlatformIdleLocked);
 }
 
-void InputPost(const RAWINPUT &ri) {
+void InputPost(const RAWINPUT &ri)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     Queues().aInput.push_back(ri);
     for (MQ *p : Queues().apmq)
@@ -158,7 +169,8 @@ void InputPost(const RAWINPUT &ri) {
     NoteChangeLocked();
 }
 
-void InputPostMouse(RAWKIND kind, LONG x, LONG y) {
+void InputPostMouse(RAWKIND kind, LONG x, LONG y)
+{
     RAWINPUT ri = {};
     ri.kind = kind;
     ri.x = x;
@@ -170,7 +182,8 @@ void InputPostMouse(RAWKIND kind, LONG x, LONG y) {
 
 using namespace plat;
 
-HMQ WinCreateMsgQueue(HAB, LONG) {
+HMQ WinCreateMsgQueue(HAB, LONG)
+{
     if (t_pmq) return 0;
     std::lock_guard<std::mutex> lock(SyncMutex());
     MQ *pmq = new MQ();
@@ -184,7 +197,8 @@ HMQ WinCreateMsgQueue(HAB, LONG) {
     return (HMQ)Queues().apmq.size();
 }
 
-BOOL WinDestroyMsgQueue(HMQ hmq) {
+BOOL WinDestroyMsgQueue(HMQ hmq)
+{
     if (!t_pmq || hmq == 0) return FALSE;
     std::lock_guard<std::mutex> lock(SyncMutex());
     auto &v = Queues().apmq;
@@ -204,7 +218,8 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     return TRUE;
 }
 
-BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     MQ *pmq;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
@@ -223,7 +238,8 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return TRUE;
 }
 
-MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
         WND *pwnd = WndFromHandle(hwnd);
@@ -232,13 +248,15 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WndCall(hwnd, msg, mp1, mp2);
 }
 
-BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG) {
+BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND, ULONG, ULONG)
+{
     if (!t_pmq || !pqmsg) return FALSE;
     MqGetMsg(t_pmq, pqmsg, true);
     return pqmsg->msg != WM_QUIT;
 }
 
-MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
+MRESULT WinDispatchMsg(HAB, PQMSG pqmsg)
+{
     if (!pqmsg || pqmsg->msg == WM_QUIT) return 0;
     if (pqmsg->msg != WM_PAINT) return WndCall(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
     RECTL rclBefore;
@@ -260,7 +278,8 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
     return mr;
 }
 
-MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     switch (msg) {
         case WM_PAINT: {
             RECTL rcl;
@@ -277,7 +296,10 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!hwndUp || hwndUp == HWND_DESKTOP) return 0;
             return WinSendMsg(hwndUp, msg, mp1, mp2);
         }
-        case WM_CLOSE: WinPostMsg(hwnd, WM_QUIT, 0, 0); return 0;
-        default: return 0;
+        case WM_CLOSE:
+            WinPostMsg(hwnd, WM_QUIT, 0, 0);
+            return 0;
+        default:
+            return 0;
     }
 }

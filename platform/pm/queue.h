@@ -24,15 +24,15 @@ struct MQ {
     std::thread::id tid;
     std::deque<QMSG> aPosted;
     std::vector<TIMER> aTimers;
-    bool fWaiting = false;       // blocked in WinGetMsg with nothing to do
+    bool fWaiting = false;           // blocked in WinGetMsg with nothing to do
     std::condition_variable cvWork;  // wakes the owner out of that wait
-    bool fPaintPending = false;  // a window of this queue became invalid
-    bool fInputQueue = false;    // the queue that receives the display's input
-    ULONG cQuit = 0;             // WM_QUIT seen by TestRunUntilIdle
+    bool fPaintPending = false;      // a window of this queue became invalid
+    bool fInputQueue = false;        // the queue that receives the display's input
+    ULONG cQuit = 0;                 // WM_QUIT seen by TestRunUntilIdle
 };
 
-MQ *MqCurrent();      // the calling thread's queue, or null
-MQ *MqInput();        // the queue that receives input, or null
+MQ *MqCurrent();            // the calling thread's queue, or null
+MQ *MqInput();              // the queue that receives input, or null
 void MqNotePaint(MQ *pmq);  // takes SyncMutex
 
 // With SyncMutex held: pmq was given work or its timers changed; its owner,

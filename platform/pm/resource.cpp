@@ -7,7 +7,8 @@ extern "C" const RESOURCE aresModule[] __attribute__((weak));
 
 namespace plat {
 
-const void *FindResource(USHORT usType, USHORT id) {
+const void *FindResource(USHORT usType, USHORT id)
+{
     if (!aresModule) return nullptr;
     for (const RESOURCE *p = aresModule; p->usType; p++)
         if (p->usType == usType && p->id == id) return p->pData;

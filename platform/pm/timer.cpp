@@ -19,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 bool g_fTestClock = false;  // guarded by SyncMutex(), as is the time below
 int64_t g_msTestClock = 0;
 
-int64_t RealMs() {
+int64_t RealMs()
+{
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
@@ -27,7 +28,8 @@ int64_t NowLocked() { return g_fTestClock ? g_msTestClock : RealMs(); }
 
 }  // namespace
 
-bool TimerDueLocked(const MQ *pmq) {
+bool TimerDueLocked(const MQ *pmq)
+{
     if (pmq->aTimers.empty()) return false;
     int64_t msNow = NowLocked();
     for (const TIMER &t : pmq->aTimers)
@@ -35,7 +37,8 @@ bool TimerDueLocked(const MQ *pmq) {
     return false;
 }
 
-bool TimerTakeLocked(MQ *pmq, PQMSG pqmsg) {
+bool TimerTakeLocked(MQ *pmq, PQMSG pqmsg)
+{
     int64_t msNow = NowLocked();
     TIMER *pDue = nullptr;
     for (TIMER &t : pmq->aTimers)
@@ -49,20 +52,24 @@ bool TimerTakeLocked(MQ *pmq, PQMSG pqmsg) {
     return true;
 }
 
-Clock::time_point TimerWakeLocked(const MQ *pmq) {
+Clock::time_point TimerWakeLocked(const MQ *pmq)
+{
     if (g_fTestClock || pmq->aTimers.empty()) return Clock::time_point::max();
     int64_t msDue = pmq->aTimers.front().msDue;
-    for (const TIMER &t : pmq->aTimers) msDue = std::min(msDue, t.msDue);
+    for (const TIMER &t : pmq->aTimers)
+        msDue = std::min(msDue, t.msDue);
     return Clock::time_point(std::chrono::milliseconds(msDue));
 }
 
-void TimerForgetWindow(MQ *pmq, HWND hwnd) {
+void TimerForgetWindow(MQ *pmq, HWND hwnd)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     auto &a = pmq->aTimers;
     a.erase(std::remove_if(a.begin(), a.end(), [hwnd](const TIMER &t) { return t.hwnd == hwnd; }), a.end());
 }
 
-void TestAdvanceClock(ULONG ulMs) {
+void TestAdvanceClock(ULONG ulMs)
+{
     std::lock_guard<std::mutex> lock(SyncMutex());
     if (!g_fTestClock) g_msTestClock = RealMs();
     g_fTestClock = true;
@@ -76,7 +83,8 @@ using namespace plat;
 
 // A window's timer, in its own thread's queue; starting it again with the
 // same id sets it going with the new period.
-ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
+ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
+{
     MQ *pmq;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
@@ -96,7 +104,8 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
     return idTimer;
 }
 
-BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
+BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer)
+{
     MQ *pmq;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());

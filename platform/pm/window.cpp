@@ -29,12 +29,14 @@ struct WNDTABLE {
     std::map<std::string, PFNWP> classes;
 };
 
-WNDTABLE &Table() {
+WNDTABLE &Table()
+{
     static WNDTABLE *pt = new WNDTABLE();
     return *pt;
 }
 
-HWND AllocSlot() {
+HWND AllocSlot()
+{
     WNDTABLE &t = Table();
     for (ULONG i = SLOT_FIRST; i < SLOT_COUNT; i++) {
         if (t.aWnd[i].hwnd == 0) {
@@ -47,7 +49,8 @@ HWND AllocSlot() {
     return 0;
 }
 
-void Unlink(WND *pwnd) {
+void Unlink(WND *pwnd)
+{
     WND *pParent = WndFromHandle(pwnd->hwndParent);
     if (!pParent) return;
     auto &v = pParent->aChildren;
@@ -56,7 +59,8 @@ void Unlink(WND *pwnd) {
 
 // Puts the window into its parent's z-order: at the top, the bottom, or
 // just below hwndBehind.
-void Link(WND *pwnd, HWND hwndBehind) {
+void Link(WND *pwnd, HWND hwndBehind)
+{
     WND *pParent = WndFromHandle(pwnd->hwndParent);
     if (!pParent) return;
     auto &v = pParent->aChildren;
@@ -71,7 +75,8 @@ void Link(WND *pwnd, HWND hwndBehind) {
         v.insert(it, pwnd->hwnd);
 }
 
-void CollectSubtree(WND *pwnd, std::vector<HWND> &out) {
+void CollectSubtree(WND *pwnd, std::vector<HWND> &out)
+{
     out.push_back(pwnd->hwnd);
     for (HWND h : pwnd->aChildren)
         if (WND *p = WndFromHandle(h)) CollectSubtree(p, out);
@@ -81,12 +86,14 @@ void CollectSubtree(WND *pwnd, std::vector<HWND> &out) {
 
 std::atomic<ULONG> g_ulTreeGeneration{1};
 
-void WndTreeChanged() {
+void WndTreeChanged()
+{
     FbLandPending();
     g_ulTreeGeneration.fetch_add(1, std::memory_order_release);
 }
 
-WND *WndFromHandle(HWND hwnd) {
+WND *WndFromHandle(HWND hwnd)
+{
     WNDTABLE &t = Table();
     ULONG slot = hwnd & (SLOT_COUNT - 1);
     if (hwnd == HWND_DESKTOP) return &t.aWnd[1];
@@ -96,7 +103,8 @@ WND *WndFromHandle(HWND hwnd) {
 
 WND *WndDesktop() { return &Table().aWnd[1]; }
 
-void WndInitDesktop() {
+void WndInitDesktop()
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pd = WndDesktop();
     if (pd->hwnd) return;
@@ -106,11 +114,13 @@ void WndInitDesktop() {
     pd->cy = DESKTOP_CY;
     pd->strClass = "desktop";
     for (LONG y = 0; y < DESKTOP_CY; y++)
-        for (LONG x = 0; x < DESKTOP_CX; x++) FbPixel(x, y) = FbColorRgb(SYSCLR_BACKGROUND);
+        for (LONG x = 0; x < DESKTOP_CX; x++)
+            FbPixel(x, y) = FbColorRgb(SYSCLR_BACKGROUND);
     FbMarkDirty(RECTL{0, 0, DESKTOP_CX, DESKTOP_CY});
 }
 
-POINTL WndDesktopOrigin(const WND *pwnd) {
+POINTL WndDesktopOrigin(const WND *pwnd)
+{
     POINTL ptl = {0, 0};
     for (const WND *p = pwnd; p && p->hwnd != HWND_DESKTOP; p = WndFromHandle(p->hwndParent)) {
         ptl.x += p->x;
@@ -119,7 +129,8 @@ POINTL WndDesktopOrigin(const WND *pwnd) {
     return ptl;
 }
 
-bool WndIsShowing(const WND *pwnd) {
+bool WndIsShowing(const WND *pwnd)
+{
     for (const WND *p = pwnd; p; p = WndFromHandle(p->hwndParent)) {
         if (!(p->flStyle & WS_VISIBLE)) return false;
         if (p->hwnd == HWND_DESKTOP) return true;
@@ -127,19 +138,23 @@ bool WndIsShowing(const WND *pwnd) {
     return false;
 }
 
-bool WndIsEnabledTree(const WND *pwnd) {
+bool WndIsEnabledTree(const WND *pwnd)
+{
     for (const WND *p = pwnd; p; p = WndFromHandle(p->hwndParent))
         if (p->flStyle & WS_DISABLED) return false;
     return true;
 }
 
-WND *WndTopLevel(WND *pwnd) {
+WND *WndTopLevel(WND *pwnd)
+{
     WND *p = pwnd;
-    while (p && p->hwndParent != HWND_DESKTOP) p = WndFromHandle(p->hwndParent);
+    while (p && p->hwndParent != HWND_DESKTOP)
+        p = WndFromHandle(p->hwndParent);
     return p;
 }
 
-RECTL WndDesktopRect(const WND *pwnd, bool fClipToAncestors) {
+RECTL WndDesktopRect(const WND *pwnd, bool fClipToAncestors)
+{
     if (!WndIsShowing(pwnd)) return RECTL{0, 0, 0, 0};
     POINTL o = WndDesktopOrigin(pwnd);
     RECTL rcl = {o.x, o.y, o.x + pwnd->cx, o.y + pwnd->cy};
@@ -152,7 +167,8 @@ RECTL WndDesktopRect(const WND *pwnd, bool fClipToAncestors) {
     return rcl;
 }
 
-void WndInvalidate(WND *pwnd, const RECTL *prcl, bool fChildren) {
+void WndInvalidate(WND *pwnd, const RECTL *prcl, bool fChildren)
+{
     if (!WndIsShowing(pwnd)) return;
     RECTL rclAll = {0, 0, pwnd->cx, pwnd->cy};
     RECTL rcl = prcl ? RectIntersect(*prcl, rclAll) : rclAll;
@@ -170,12 +186,14 @@ void WndInvalidate(WND *pwnd, const RECTL *prcl, bool fChildren) {
     }
 }
 
-void WndInvalidateDesktopArea(const RECTL &rclDesktop) {
+void WndInvalidateDesktopArea(const RECTL &rclDesktop)
+{
     WND *pd = WndDesktop();
     WndInvalidate(pd, &rclDesktop, true);
 }
 
-MRESULT WndCall(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT WndCall(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     PFNWP pfn;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
@@ -189,30 +207,35 @@ MRESULT WndCall(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 bool RectEmpty(const RECTL &r) { return r.xLeft >= r.xRight || r.yBottom >= r.yTop; }
 
-RECTL RectIntersect(const RECTL &a, const RECTL &b) {
+RECTL RectIntersect(const RECTL &a, const RECTL &b)
+{
     RECTL r = {std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom), std::min(a.xRight, b.xRight),
                std::min(a.yTop, b.yTop)};
     if (RectEmpty(r)) return RECTL{0, 0, 0, 0};
     return r;
 }
 
-RECTL RectUnion(const RECTL &a, const RECTL &b) {
+RECTL RectUnion(const RECTL &a, const RECTL &b)
+{
     if (RectEmpty(a)) return b;
     if (RectEmpty(b)) return a;
     return RECTL{std::min(a.xLeft, b.xLeft), std::min(a.yBottom, b.yBottom), std::max(a.xRight, b.xRight),
                  std::max(a.yTop, b.yTop)};
 }
 
-RECTL RectOffset(const RECTL &r, LONG dx, LONG dy) {
+RECTL RectOffset(const RECTL &r, LONG dx, LONG dy)
+{
     return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
 }
 
-void WndSetText(HWND hwnd, PCSZ psz) {
+void WndSetText(HWND hwnd, PCSZ psz)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     if (WND *pwnd = WndFromHandle(hwnd)) pwnd->strText = psz ? psz : "";
 }
 
-void WndSetTransparent(HWND hwnd, bool fTransparent) {
+void WndSetTransparent(HWND hwnd, bool fTransparent)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     if (WND *pwnd = WndFromHandle(hwnd)) {
         pwnd->fTransparent = fTransparent;
@@ -224,7 +247,8 @@ void WndSetTransparent(HWND hwnd, bool fTransparent) {
 
 using namespace plat;
 
-BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG, ULONG) {
+BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG, ULONG)
+{
     if (!pszClassName || !pfnWndProc) return FALSE;
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     Table().classes[pszClassName] = pfnWndProc;
@@ -232,7 +256,8 @@ BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG, ULONG) {
 }
 
 HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y, LONG cx, LONG cy,
-                     HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData, PVOID pPresParams) {
+                     HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData, PVOID pPresParams)
+{
     MQ *pmq = MqCurrent();
     HWND hwnd;
     {
@@ -261,8 +286,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
         Link(pwnd, hwndInsertBehind);
         WndTreeChanged();
     }
-    CREATESTRUCT cs = {pPresParams, pCtlData, id, hwndInsertBehind, hwndOwner, cy, cx, y, x, flStyle, pszName,
-                       pszClass, hwndParent};
+    CREATESTRUCT cs = {pPresParams, pCtlData, id,      hwndInsertBehind, hwndOwner, cy,        cx,
+                       y,           x,        flStyle, pszName,          pszClass,  hwndParent};
     if (WndCall(hwnd, WM_CREATE, MPFROMP(pCtlData), MPFROMP(&cs))) {
         WinDestroyWindow(hwnd);
         return 0;
@@ -272,7 +297,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
     return hwnd;
 }
 
-BOOL WinDestroyWindow(HWND hwnd) {
+BOOL WinDestroyWindow(HWND hwnd)
+{
     std::vector<HWND> subtree;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
@@ -281,7 +307,8 @@ BOOL WinDestroyWindow(HWND hwnd) {
         CollectSubtree(pwnd, subtree);
     }
     // WM_DESTROY reaches the window before its children, while all still exist.
-    for (HWND h : subtree) WndCall(h, WM_DESTROY, 0, 0);
+    for (HWND h : subtree)
+        WndCall(h, WM_DESTROY, 0, 0);
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd) return TRUE;
@@ -298,12 +325,14 @@ BOOL WinDestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL WinIsWindow(HAB, HWND hwnd) {
+BOOL WinIsWindow(HAB, HWND hwnd)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     return WndFromHandle(hwnd) != nullptr;
 }
 
-BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl)
+{
     LONG cxOld, cyOld;
     bool fSized = false;
     {
@@ -343,13 +372,15 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
 
 BOOL WinShowWindow(HWND hwnd, BOOL fShow) { return WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, fShow ? SWP_SHOW : SWP_HIDE); }
 
-BOOL WinIsWindowVisible(HWND hwnd) {
+BOOL WinIsWindowVisible(HWND hwnd)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     return pwnd && WndIsShowing(pwnd);
 }
 
-BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
+BOOL WinEnableWindow(HWND hwnd, BOOL fEnable)
+{
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
         WND *pwnd = WndFromHandle(hwnd);
@@ -366,13 +397,15 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
     return TRUE;
 }
 
-BOOL WinIsWindowEnabled(HWND hwnd) {
+BOOL WinIsWindowEnabled(HWND hwnd)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     return pwnd && !(pwnd->flStyle & WS_DISABLED);
 }
 
-BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd || !prcl) return FALSE;
@@ -380,7 +413,8 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
     return TRUE;
 }
 
-BOOL WinQueryWindowPos(HWND hwnd, PRECTL prcl) {
+BOOL WinQueryWindowPos(HWND hwnd, PRECTL prcl)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd || !prcl) return FALSE;
@@ -388,7 +422,8 @@ BOOL WinQueryWindowPos(HWND hwnd, PRECTL prcl) {
     return TRUE;
 }
 
-HWND WinQueryWindow(HWND hwnd, LONG lCode) {
+HWND WinQueryWindow(HWND hwnd, LONG lCode)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd) return 0;
@@ -406,7 +441,8 @@ HWND WinQueryWindow(HWND hwnd, LONG lCode) {
     return 0;
 }
 
-HWND WinWindowFromID(HWND hwndParent, ULONG id) {
+HWND WinWindowFromID(HWND hwndParent, ULONG id)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pParent = WndFromHandle(hwndParent);
     if (!pParent) return 0;
@@ -415,19 +451,22 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id) {
     return 0;
 }
 
-USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
+USHORT WinQueryWindowUShort(HWND hwnd, LONG index)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     return (pwnd && index == QWS_ID) ? pwnd->id : 0;
 }
 
-ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
+ULONG WinQueryWindowULong(HWND hwnd, LONG index)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     return (pwnd && index == QWL_STYLE) ? pwnd->flStyle : 0;
 }
 
-BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
+BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd || index != QWL_STYLE) return FALSE;
@@ -438,13 +477,15 @@ BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
 
 ULONG WinQueryWindowStyle(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 
-PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
+PVOID WinQueryWindowPtr(HWND hwnd, LONG index)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     return (pwnd && index == QWL_USER) ? pwnd->pUser : nullptr;
 }
 
-BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
+BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd || index != QWL_USER) return FALSE;
@@ -452,7 +493,8 @@ BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
     return TRUE;
 }
 
-BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL pptl, LONG cptl) {
+BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL pptl, LONG cptl)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pFrom = WndFromHandle(hwndFrom);
     WND *pTo = WndFromHandle(hwndTo);
@@ -465,7 +507,8 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL pptl, LONG cptl) {
     return TRUE;
 }
 
-BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
+BOOL WinSetWindowText(HWND hwnd, PCSZ pszText)
+{
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
         WND *pwnd = WndFromHandle(hwnd);
@@ -476,7 +519,8 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
     return TRUE;
 }
 
-LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     if (!pchBuffer || cchBufferMax <= 0) return 0;
@@ -488,7 +532,8 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
     return cch;
 }
 
-LONG WinQueryWindowTextLength(HWND hwnd) {
+LONG WinQueryWindowTextLength(HWND hwnd)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     return pwnd ? (LONG)pwnd->strText.size() : 0;

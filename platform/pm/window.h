@@ -27,7 +27,7 @@ struct WND {
     LONG x = 0, y = 0, cx = 0, cy = 0;  // in the parent's coordinates
     PVOID pUser = nullptr;
     bool fTransparent = false;
-    MQ *pmq = nullptr;  // the queue of the thread that owns the window
+    MQ *pmq = nullptr;                // the queue of the thread that owns the window
     RECTL rclInvalid = {0, 0, 0, 0};  // window coordinates; empty: valid
 };
 
