@@ -33,22 +33,17 @@ const ULONG HOUSE = 0x2302;
 
 ULONG Cp865ToUnicode(BYTE b)
 {
-    if (b == 0x7F)
-        return HOUSE;
-    if (b < 0x80)
-        return b;
+    if (b == 0x7F) return HOUSE;
+    if (b < 0x80) return b;
     return s_ausUpper[b - 0x80];
 }
 
 BYTE UnicodeToCp865(ULONG ulCode)
 {
-    if (ulCode < 0x7F)
-        return (BYTE)ulCode;
-    if (ulCode == HOUSE)
-        return 0x7F;
+    if (ulCode < 0x7F) return (BYTE)ulCode;
+    if (ulCode == HOUSE) return 0x7F;
     for (int i = 0; i < 128; i++)
-        if (s_ausUpper[i] == ulCode)
-            return (BYTE)(0x80 + i);
+        if (s_ausUpper[i] == ulCode) return (BYTE)(0x80 + i);
     return 0;
 }
 

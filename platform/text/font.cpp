@@ -66,10 +66,7 @@ std::once_flag s_onceFont;
 
 // Box drawing and block elements tile with their neighbours: their ink is cut
 // to the cell. Every other glyph keeps all its ink and its cell grows instead.
-bool IsTiling(ULONG ulCode)
-{
-    return ulCode >= 0x2500 && ulCode <= 0x259F;
-}
+bool IsTiling(ULONG ulCode) { return ulCode >= 0x2500 && ulCode <= 0x259F; }
 
 // The line box holds every letter and digit, accents and descenders included;
 // signs that reach further (underscore, bar, integral halves, box drawing)
@@ -83,8 +80,8 @@ bool IsLetterOrDigit(ULONG ulCode)
 
 void FailLoad(PCSZ pszPath, PCSZ pszWhy)
 {
-    fprintf(stderr, "sample: cannot load the UI font %s: %s (it comes with the Debian package %s)\n",
-            pszPath, pszWhy, FONT_PACKAGE);
+    fprintf(stderr, "sample: cannot load the UI font %s: %s (it comes with the Debian package %s)\n", pszPath, pszWhy,
+            FONT_PACKAGE);
 }
 
 void TakeGlyph(FT_GlyphSlot slot, RAWGLYPH *prg)
@@ -99,8 +96,7 @@ void TakeGlyph(FT_GlyphSlot slot, RAWGLYPH *prg)
                 bCov = (pbRow[c / 8] >> (7 - c % 8)) & 1 ? 255 : 0;
             else
                 bCov = pbRow[c];
-            if (bCov != 0)
-                prg->apx.push_back({slot->bitmap_left + (LONG)c, slot->bitmap_top - 1 - (LONG)r, bCov});
+            if (bCov != 0) prg->apx.push_back({slot->bitmap_left + (LONG)c, slot->bitmap_top - 1 - (LONG)r, bCov});
         }
     }
 }
@@ -125,17 +121,14 @@ void StoreGlyph(FONTDATA *pfd, BYTE b, ULONG ulCode, const RAWGLYPH &rg)
     std::vector<PIXEL> apx;
     for (PIXEL px : rg.apx) {
         px.y += dy;
-        if (px.y >= pfd->lAscent || px.y < -pfd->lDescent)
-            continue;
-        if (IsTiling(ulCode) && (px.x < 0 || px.x >= rg.cxAdvance))
-            continue;
+        if (px.y >= pfd->lAscent || px.y < -pfd->lDescent) continue;
+        if (IsTiling(ulCode) && (px.x < 0 || px.x >= rg.cxAdvance)) continue;
         apx.push_back(px);
     }
 
     GLYPH &g = pfd->ag[b];
     g = GLYPH{rg.cxAdvance, 0, 0, 0, 0, pfd->abInk.size()};
-    if (apx.empty())
-        return;
+    if (apx.empty()) return;
     LONG xMin = apx[0].x, xMax = apx[0].x, yMin = apx[0].y, yMax = apx[0].y;
     for (const PIXEL &px : apx) {
         xMin = std::min(xMin, px.x);
@@ -157,15 +150,12 @@ void StoreGlyph(FONTDATA *pfd, BYTE b, ULONG ulCode, const RAWGLYPH &rg)
 // Renders the 256 characters; control codes have neither ink nor width.
 bool RenderAll(FT_Face face, std::vector<RAWGLYPH> *parg)
 {
-    if (FT_Set_Char_Size(face, EM_WIDTH_26_6, EM_HEIGHT_26_6, 72, 72) != 0)
-        return false;
+    if (FT_Set_Char_Size(face, EM_WIDTH_26_6, EM_HEIGHT_26_6, 72, 72) != 0) return false;
     parg->assign(256, RAWGLYPH{});
     for (int b = 0; b < 256; b++) {
         ULONG ulCode = Cp865ToUnicode((BYTE)b);
-        if (ulCode < 0x20)
-            continue;
-        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, ulCode), LOAD_FLAGS) != 0)
-            return false;
+        if (ulCode < 0x20) continue;
+        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, ulCode), LOAD_FLAGS) != 0) return false;
         TakeGlyph(face->glyph, &(*parg)[b]);
     }
     return true;
@@ -238,13 +228,10 @@ struct CHARSTEP {
 bool NextChar(CHARSTEP *pcs, BYTE *pb, bool *pfUnderline)
 {
     *pfUnderline = false;
-    if (pcs->i >= pcs->cch)
-        return false;
+    if (pcs->i >= pcs->cch) return false;
     *pb = (BYTE)pcs->pch[pcs->i++];
-    if (!pcs->fMnemonic || *pb != '~')
-        return true;
-    if (pcs->i == pcs->cch)
-        return false;
+    if (!pcs->fMnemonic || *pb != '~') return true;
+    if (pcs->i == pcs->cch) return false;
     *pb = (BYTE)pcs->pch[pcs->i++];
     *pfUnderline = *pb != '~';
     return true;
@@ -255,18 +242,14 @@ BYTE LowerCp865(BYTE b)
     ULONG ulCode = Cp865ToUnicode(b);
     if ((ulCode >= 'A' && ulCode <= 'Z') || (ulCode >= 0xC0 && ulCode <= 0xDE && ulCode != 0xD7)) {
         BYTE bLower = UnicodeToCp865(ulCode + 0x20);
-        if (bLower != 0)
-            return bLower;
+        if (bLower != 0) return bLower;
     }
     return b;
 }
 
 }  // namespace
 
-bool FontInit()
-{
-    return Font() != nullptr;
-}
+bool FontInit() { return Font() != nullptr; }
 
 bool FontCanLoad(PCSZ pszPath)
 {
@@ -301,8 +284,7 @@ LONG FontAvgCharWidth()
 LONG FontTextWidth(PCSZ pch, LONG cch, bool fMnemonic)
 {
     const FONTDATA *pfd = Font();
-    if (!pfd || !pch)
-        return 0;
+    if (!pfd || !pch) return 0;
     CHARSTEP cs{pch, cch, fMnemonic, 0};
     BYTE b;
     bool fUnderline;
@@ -315,8 +297,7 @@ LONG FontTextWidth(PCSZ pch, LONG cch, bool fMnemonic)
 void FontDrawText(LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnemonic, PFNPLOT pfnPlot, void *pv)
 {
     const FONTDATA *pfd = Font();
-    if (!pfd || !pch || !pfnPlot)
-        return;
+    if (!pfd || !pch || !pfnPlot) return;
     CHARSTEP cs{pch, cch, fMnemonic, 0};
     BYTE b;
     bool fUnderline;
@@ -328,12 +309,10 @@ void FontDrawText(LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnemonic, PF
             LONG y = yBaseline + g.yTop - r;
             // The underline covers this row of the letter; each pixel is
             // plotted once so that XOR drawing stays right.
-            if (fUnderline && y == yUnderline)
-                continue;
+            if (fUnderline && y == yUnderline) continue;
             for (LONG c = 0; c < g.cxInk; c++) {
                 BYTE bCov = pbInk[r * g.cxInk + c];
-                if (bCov != 0)
-                    pfnPlot(pv, x + g.xInk + c, y, bCov);
+                if (bCov != 0) pfnPlot(pv, x + g.xInk + c, y, bCov);
             }
         }
         if (fUnderline)
@@ -345,14 +324,12 @@ void FontDrawText(LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnemonic, PF
 
 CHAR FontMnemonic(PCSZ psz)
 {
-    if (!psz)
-        return 0;
+    if (!psz) return 0;
     CHARSTEP cs{psz, (LONG)strlen(psz), true, 0};
     BYTE b;
     bool fUnderline;
     while (NextChar(&cs, &b, &fUnderline))
-        if (fUnderline)
-            return (CHAR)LowerCp865(b);
+        if (fUnderline) return (CHAR)LowerCp865(b);
     return 0;
 }
 

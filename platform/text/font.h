@@ -16,7 +16,7 @@ bool FontInit();
 // the reason on stderr, when it would not. Nothing is kept.
 bool FontCanLoad(PCSZ pszPath);
 
-LONG FontHeight();        // line height in pixels (ascent + descent)
+LONG FontHeight();  // line height in pixels (ascent + descent)
 LONG FontAscent();
 LONG FontDescent();
 LONG FontAvgCharWidth();  // for dialog units

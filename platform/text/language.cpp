@@ -11,7 +11,8 @@ namespace plat {
 // The first of the variables that is set and not empty decides, as POSIX
 // has it for the messages category; its language is what comes before
 // "_", "." or "@" ("nb_NO.UTF-8" is "nb").
-LANGUAGE PlatformLanguage() {
+LANGUAGE PlatformLanguage()
+{
     const char *pszLocale = nullptr;
     for (const char *pszName : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char *psz = getenv(pszName);

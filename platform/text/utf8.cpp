@@ -3,7 +3,8 @@
 
 namespace plat {
 
-ULONG Utf8Next(const char **pp) {
+ULONG Utf8Next(const char **pp)
+{
     const unsigned char *p = (const unsigned char *)*pp;
     ULONG ul;
     int cMore;
@@ -34,7 +35,8 @@ ULONG Utf8Next(const char **pp) {
     return ul;
 }
 
-std::string Cp865ToUtf8(PCSZ psz) {
+std::string Cp865ToUtf8(PCSZ psz)
+{
     std::string str;
     for (const BYTE *pb = (const BYTE *)psz; *pb != 0; pb++) {
         ULONG ul = Cp865ToUnicode(*pb);
