@@ -59,14 +59,14 @@ std::recursive_mutex &DesktopMutex() { return Fb().mtx; }
 
 uint32_t *FbRow(LONG y) { return &Fb().aPixels[(DESKTOP_CY - 1 - y) * DESKTOP_CX]; }
 
-void FbMarkDirty(const RECTL &rclIn) {
+RECTL FbMarkDirty(const RECTL &rclIn) {
     FRAMEBUFFER &fb = Fb();
     RECTL r = {std::max<LONG>(rclIn.xLeft, 0), std::max<LONG>(rclIn.yBottom, 0),
                std::min(rclIn.xRight, DESKTOP_CX), std::min(rclIn.yTop, DESKTOP_CY)};
-    if (r.xLeft >= r.xRight || r.yBottom >= r.yTop) return;
+    if (r.xLeft >= r.xRight || r.yBottom >= r.yTop) return r;
     // Most marks fall inside a rectangle already there, as a pass draws in its pane.
     for (ULONG i = 0; i < fb.crclDirty; i++)
-        if (Contains(fb.arclDirty[i], r)) return;
+        if (Contains(fb.arclDirty[i], r)) return fb.arclDirty[i];
     for (bool fGrew = true; fGrew;) {
         fGrew = false;
         for (ULONG i = 0; i < fb.crclDirty; i++)
@@ -88,10 +88,12 @@ void FbMarkDirty(const RECTL &rclIn) {
         fb.crclDirty = 0;
         for (ULONG k = 0; k <= FB_DIRTY_MAX; k++)
             if (k != i && k != j) fb.arclDirty[fb.crclDirty++] = a[k];
-        FbMarkDirty(rclMerged);
-        return;
+        // Rectangles only grow until taken: r stays inside whichever holds it.
+        RECTL rclCover = FbMarkDirty(rclMerged);
+        return Contains(rclCover, r) ? rclCover : r;
     }
     fb.arclDirty[fb.crclDirty++] = r;
+    return r;
 }
 
 namespace {

@@ -20,9 +20,11 @@ inline uint32_t &FbPixel(LONG x, LONG y) { return FbRow(y)[x]; }
 
 // The changed area is a few rectangles: one that overlaps or touches another
 // is merged with it, and when there would be more than FB_DIRTY_MAX the two
-// whose union adds the least area become one. With DesktopMutex held.
+// whose union adds the least area become one. Gives a rectangle around rcl
+// that stays inside one changed rectangle until FbTakeDirty, so that marking
+// anything inside it meanwhile changes nothing. With DesktopMutex held.
 constexpr ULONG FB_DIRTY_MAX = 8;
-void FbMarkDirty(const RECTL &rcl);
+RECTL FbMarkDirty(const RECTL &rcl);
 
 // Primitives may be queued to be drawn later; the drawing calls give the
 // function that draws them. Whoever reads the pixels, writes them other than

@@ -40,6 +40,10 @@ bool IsEmpty(const RING *r)
     return r->uTail.load(std::memory_order_acquire) == r->uHead.load(std::memory_order_acquire);
 }
 
+// The calling thread's queue, for the calls: a plain pointer, which they reach
+// without the check that t_owner, having a destructor, costs.
+thread_local RING *t_pRing = nullptr;
+
 // The calling thread's queue, given back when the thread ends.
 struct OWNER {
     RING *pRing = nullptr;
@@ -50,6 +54,7 @@ struct OWNER {
         GpiLandPending();
         pRing->fOwned = false;
         pRing = nullptr;
+        t_pRing = nullptr;
     }
 };
 
@@ -76,7 +81,7 @@ void TakeRing()
         RING *r = g.apRing[i].load(std::memory_order_relaxed);
         if (!r->fOwned) {
             r->fOwned = true;
-            t_owner.pRing = r;
+            t_owner.pRing = t_pRing = r;
             return;
         }
     }
@@ -85,14 +90,14 @@ void TakeRing()
     r->fOwned = true;
     g.apRing[c].store(r, std::memory_order_release);
     g.cRings.store(c + 1, std::memory_order_release);
-    t_owner.pRing = r;
+    t_owner.pRing = t_pRing = r;
 }
 
 }  // namespace
 
-bool GpiQueue(const GPICMD &cmd)
+bool GpiQueue(HPS hps, GPIOP op, LONG lMix, uint32_t rgb, POINTL ptlFrom, POINTL ptlTo)
 {
-    RING *r = t_owner.pRing;
+    RING *r = t_pRing;
     if (!r) return false;
     uint32_t uTail = r->uTail.load(std::memory_order_relaxed);
     if (uTail - r->uHead.load(std::memory_order_acquire) == RING_SIZE) return false;
@@ -104,7 +109,13 @@ bool GpiQueue(const GPICMD &cmd)
         RING *o = g.apRing[i].load(std::memory_order_acquire);
         if (o != r && !IsEmpty(o)) return false;
     }
-    r->a[uTail % RING_SIZE] = cmd;
+    GPICMD &cmd = r->a[uTail % RING_SIZE];
+    cmd.hps = hps;
+    cmd.op = op;
+    cmd.lMix = lMix;
+    cmd.rgb = rgb;
+    cmd.ptlFrom = ptlFrom;
+    cmd.ptlTo = ptlTo;
     r->uTail.store(uTail + 1, std::memory_order_release);
     return true;
 }
@@ -119,7 +130,7 @@ void GpiLandPending()
 
 void GpiMakeQueue()
 {
-    if (t_owner.pRing) return;
+    if (t_pRing) return;
     FbSetLander(GpiLandPending);
     TakeRing();
 }

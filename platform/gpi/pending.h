@@ -24,8 +24,10 @@ struct GPICMD {
 // Queues a primitive of the calling thread. False when it may not be queued
 // now: the thread has no queue yet, its queue is full, or another thread has
 // primitives waiting that may have to land first. The caller then draws it
-// under the lock.
-bool GpiQueue(const GPICMD &cmd);
+// under the lock. Its fields are written one by one into the queue: a
+// record built on the stack with narrow stores and then copied wide would
+// wait each time for those stores to reach the cache.
+bool GpiQueue(HPS hps, GPIOP op, LONG lMix, uint32_t rgb, POINTL ptlFrom, POINTL ptlTo);
 
 // Lands every thread's queued primitives. With DesktopMutex held.
 void GpiLandPending();

@@ -29,6 +29,10 @@ inline RECTL Meet(const RECTL &a, const RECTL &b) {
                  std::min(a.yTop, b.yTop)};
 }
 
+inline bool Contains(const RECTL &a, const RECTL &b) {
+    return a.xLeft <= b.xLeft && a.yBottom <= b.yBottom && a.xRight >= b.xRight && a.yTop >= b.yTop;
+}
+
 inline void Grow(RECTL &rclDrawn, const RECTL &r) {
     if (Empty(rclDrawn))
         rclDrawn = r;
@@ -66,19 +70,28 @@ inline void DotRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix) {
 // A desktop rectangle (right and top excluded), cut by each clip rectangle
 // once: they do not overlap, so an XOR inverts every pixel once. With
 // fDots only the pixels whose x + y has the parity lParity.
-void Fill(PS *p, const RECTL &r, uint32_t rgb, LONG lMix, RECTL &rclDrawn, bool fDots = false, LONG lParity = 0) {
-    if (Empty(Meet(r, p->rclClipBound))) return;
-    for (const RECTL &c : p->aClip) {
-        RECTL i = Meet(r, c);
-        if (Empty(i)) continue;
-        uint32_t *pul = FbRow(i.yTop - 1);
-        for (LONG y = i.yTop - 1; y >= i.yBottom; y--, pul += DESKTOP_CX)
-            if (fDots)
-                DotRow(pul, i.xLeft + ((i.xLeft + y + lParity) & 1), i.xRight, rgb, lMix);
-            else
-                FillRow(pul, i.xLeft, i.xRight, rgb, lMix);
-        Grow(rclDrawn, i);
+inline void FillClipped(const RECTL &i, uint32_t rgb, LONG lMix, RECTL &rclDrawn, bool fDots, LONG lParity) {
+    uint32_t *pul = FbRow(i.yTop - 1);
+    for (LONG y = i.yTop - 1; y >= i.yBottom; y--, pul += DESKTOP_CX)
+        if (fDots)
+            DotRow(pul, i.xLeft + ((i.xLeft + y + lParity) & 1), i.xRight, rgb, lMix);
+        else
+            FillRow(pul, i.xLeft, i.xRight, rgb, lMix);
+    Grow(rclDrawn, i);
+}
+
+// Inlined, so that a pel or a short line costs a few comparisons.
+[[gnu::always_inline]] inline void Fill(PS *p, const RECTL &r, uint32_t rgb, LONG lMix, RECTL &rclDrawn,
+                                        bool fDots = false, LONG lParity = 0) {
+    RECTL i = Meet(r, p->rclClipBound);
+    if (Empty(i)) return;
+    // One clip rectangle, the usual case for a pane, is its own bound.
+    if (p->aClip.size() == 1) {
+        FillClipped(i, rgb, lMix, rclDrawn, fDots, lParity);
+        return;
     }
+    for (const RECTL &c : p->aClip)
+        if (i = Meet(r, c); !Empty(i)) FillClipped(i, rgb, lMix, rclDrawn, fDots, lParity);
 }
 
 // Window coordinates to desktop ones, held to just outside the desktop so
@@ -88,7 +101,7 @@ inline LONG ToDesktop(int64_t ll, LONG lOrigin, LONG lLimit) {
 }
 
 // The desktop rectangle of a box of window coordinates, both corners included.
-RECTL BoxRect(const PS *p, LONG x0, LONG y0, LONG x1, LONG y1) {
+[[gnu::always_inline]] inline RECTL BoxRect(const PS *p, LONG x0, LONG y0, LONG x1, LONG y1) {
     if (x0 > x1) std::swap(x0, x1);
     if (y0 > y1) std::swap(y0, y1);
     return RECTL{ToDesktop(x0, p->ptlOrigin.x, DESKTOP_CX), ToDesktop(y0, p->ptlOrigin.y, DESKTOP_CY),
@@ -96,17 +109,13 @@ RECTL BoxRect(const PS *p, LONG x0, LONG y0, LONG x1, LONG y1) {
                  ToDesktop((int64_t)y1 + 1, p->ptlOrigin.y, DESKTOP_CY)};
 }
 
-void Box(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
+[[gnu::always_inline]] inline void Box(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
     Fill(p, BoxRect(p, x0, y0, x1, y1), rgb, lMix, rclDrawn);
 }
 
 // Bresenham's line, both ends included, written as one span per run of
 // pixels on the same row.
-void Line(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
-    if (y0 == y1 || x0 == x1) {
-        Box(p, x0, y0, x1, y1, rgb, lMix, rclDrawn);
-        return;
-    }
+void SlantedLine(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
     int64_t dx = std::llabs((int64_t)x1 - x0), dy = -std::llabs((int64_t)y1 - y0);
     // Nothing that long can show on a 640-pixel desktop but its clipped part;
     // such a slanted line is not drawn rather than walked pixel by pixel.
@@ -134,6 +143,14 @@ void Line(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, RE
     }
 }
 
+[[gnu::always_inline]] inline void Line(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix,
+                                        RECTL &rclDrawn) {
+    if (y0 == y1 || x0 == x1)
+        Box(p, x0, y0, x1, y1, rgb, lMix, rclDrawn);
+    else
+        SlantedLine(p, x0, y0, x1, y1, rgb, lMix, rclDrawn);
+}
+
 // Each side once, so that an XOR outline inverts every pixel once.
 void Outline(PS *p, POINTL a, POINTL b, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
     LONG xl = std::min(a.x, b.x), xr = std::max(a.x, b.x), yb = std::min(a.y, b.y), yt = std::max(a.y, b.y);
@@ -145,7 +162,7 @@ void Outline(PS *p, POINTL a, POINTL b, uint32_t rgb, LONG lMix, RECTL &rclDrawn
     }
 }
 
-void Primitive(PS *p, const GPICMD &c, RECTL &rclDrawn) {
+[[gnu::always_inline]] inline void Primitive(PS *p, const GPICMD &c, RECTL &rclDrawn) {
     switch (c.op) {
         case GPIOP_LINE: Line(p, c.ptlFrom.x, c.ptlFrom.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn); break;
         case GPIOP_FILLBOX: Box(p, c.ptlFrom.x, c.ptlFrom.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn); break;
@@ -165,7 +182,7 @@ struct FASTPS {
 
 thread_local FASTPS t_fast;
 
-PS *FastPs(HPS hps) {
+[[gnu::always_inline]] inline PS *FastPs(HPS hps) {
     const FASTPS &f = t_fast;
     if (hps == 0 || f.hps != hps || f.ulTree != g_ulTreeGeneration.load(std::memory_order_acquire) ||
         f.ulEpoch != PsEpoch())
@@ -190,7 +207,7 @@ PS *PrepareLocked(HPS hps) {
 
 // Queues a primitive with the PS's state, to land under the lock later.
 bool Queue(HPS hps, const PS *p, GPIOP op, POINTL ptlFrom, POINTL ptlTo) {
-    if (!GpiQueue(GPICMD{hps, op, p->lMix, p->rgb, ptlFrom, ptlTo})) return false;
+    if (!GpiQueue(hps, op, p->lMix, p->rgb, ptlFrom, ptlTo)) return false;
     DisplayChanged();
     return true;
 }
@@ -222,6 +239,14 @@ LONG Primitive(HPS hps, GPIOP op, POINTL ptlTo, bool fMove) {
         Primitive(p, GPICMD{hps, op, p->lMix, p->rgb, p->ptlPos, ptlTo}, rclDrawn);
         if (fMove) p->ptlPos = ptlTo;
     });
+}
+
+// A caller's point, read a field at a time: it has usually just written
+// them one at a time, and one wide read of both would wait for those writes
+// to reach the cache. Volatile keeps the compiler from joining the reads.
+inline POINTL LoadPoint(const POINTL *pptl) {
+    const volatile POINTL *pv = pptl;
+    return POINTL{pv->x, pv->y};
 }
 
 struct TEXTPLOT {
@@ -256,6 +281,8 @@ void PlotText(void *pv, LONG x, LONG y, BYTE bCoverage) {
 void GpiLand(const GPICMD *acmd, ULONG ccmd) {
     HPS hps = 0;
     PS *p = nullptr;
+    // Inside one changed rectangle: what is drawn within it needs no marking.
+    RECTL rclCover = {0, 0, 0, 0};
     for (ULONG i = 0; i < ccmd; i++) {
         const GPICMD &c = acmd[i];
         // Nothing changes a PS while they land: one look-up per run of them.
@@ -266,7 +293,7 @@ void GpiLand(const GPICMD *acmd, ULONG ccmd) {
         if (!p) continue;
         RECTL rclDrawn = {0, 0, 0, 0};
         Primitive(p, c, rclDrawn);
-        if (!Empty(rclDrawn)) FbMarkDirty(rclDrawn);
+        if (!Empty(rclDrawn) && !Contains(rclCover, rclDrawn)) rclCover = FbMarkDirty(rclDrawn);
     }
 }
 
@@ -337,7 +364,7 @@ LONG GpiQueryMix(HPS hps) {
 
 BOOL GpiMove(HPS hps, PPOINTL pptl) {
     if (!pptl) return FALSE;
-    POINTL ptl = *pptl;
+    POINTL ptl = LoadPoint(pptl);
     return State(hps, (BOOL)FALSE, [&](PS *p) {
         p->ptlPos = ptl;
         return (BOOL)TRUE;
@@ -346,19 +373,19 @@ BOOL GpiMove(HPS hps, PPOINTL pptl) {
 
 LONG GpiLine(HPS hps, PPOINTL pptl) {
     if (!pptl) return GPI_ERROR;
-    return Primitive(hps, GPIOP_LINE, *pptl, true);
+    return Primitive(hps, GPIOP_LINE, LoadPoint(pptl), true);
 }
 
 LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlCorner, LONG, LONG) {
     if (!pptlCorner) return GPI_ERROR;
-    if (lControl & DRO_FILL) return Primitive(hps, GPIOP_FILLBOX, *pptlCorner, false);
-    if (lControl & DRO_OUTLINE) return Primitive(hps, GPIOP_OUTLINEBOX, *pptlCorner, false);
+    if (lControl & DRO_FILL) return Primitive(hps, GPIOP_FILLBOX, LoadPoint(pptlCorner), false);
+    if (lControl & DRO_OUTLINE) return Primitive(hps, GPIOP_OUTLINEBOX, LoadPoint(pptlCorner), false);
     return State(hps, GPI_ERROR, [](PS *) { return GPI_OK; });
 }
 
 LONG GpiSetPel(HPS hps, PPOINTL pptl) {
     if (!pptl) return GPI_ERROR;
-    return Primitive(hps, GPIOP_PEL, *pptl, false);
+    return Primitive(hps, GPIOP_PEL, LoadPoint(pptl), false);
 }
 
 LONG GpiQueryPel(HPS hps, PPOINTL pptl) {

@@ -109,13 +109,7 @@ void PsFree(HPS hps) {
     }
 }
 
-namespace {
-std::atomic<ULONG> s_ulEpoch{0};
-}
-
-ULONG PsEpoch() { return s_ulEpoch.load(std::memory_order_acquire); }
-
-void PsNewEpoch() { s_ulEpoch.fetch_add(1, std::memory_order_release); }
+std::atomic<ULONG> g_ulPsEpoch{0};
 
 PS *PsPrepare(HPS hps) {
     PS *p = Lookup(hps);

@@ -4,6 +4,7 @@
 // Guarded by DesktopMutex().
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "platform/types.h"
@@ -36,8 +37,9 @@ PS *PsPrepare(HPS hps);
 // Moves on when a PS is freed or another thread takes it up: a thread that
 // prepared a PS under the lock may then go on using it without the lock
 // only while neither this nor the window tree has changed.
-ULONG PsEpoch();
-void PsNewEpoch();
+extern std::atomic<ULONG> g_ulPsEpoch;
+inline ULONG PsEpoch() { return g_ulPsEpoch.load(std::memory_order_acquire); }
+inline void PsNewEpoch() { g_ulPsEpoch.fetch_add(1, std::memory_order_release); }
 
 // The area of a window that it may draw on, in desktop coordinates.
 std::vector<RECTL> VisibleRegion(HWND hwnd);
