@@ -13,7 +13,6 @@ namespace {
 // Never destroyed: painter threads may still draw while the process exits.
 struct FRAMEBUFFER {
     std::recursive_mutex mtx;
-    uint32_t aPixels[DESKTOP_CX * DESKTOP_CY];
     ULONG crclDirty;
     RECTL arclDirty[FB_DIRTY_MAX];
 };
@@ -57,7 +56,7 @@ void CheapestPair(const RECTL *arcl, ULONG c, ULONG *pi, ULONG *pj) {
 
 std::recursive_mutex &DesktopMutex() { return Fb().mtx; }
 
-uint32_t *FbRow(LONG y) { return &Fb().aPixels[(DESKTOP_CY - 1 - y) * DESKTOP_CX]; }
+uint32_t g_aulFbPixels[DESKTOP_CX * DESKTOP_CY];
 
 RECTL FbMarkDirty(const RECTL &rclIn) {
     FRAMEBUFFER &fb = Fb();

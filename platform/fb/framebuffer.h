@@ -15,7 +15,10 @@ constexpr LONG DESKTOP_CY = 480;
 std::recursive_mutex &DesktopMutex();
 
 // Pixel (x, y) in desktop coordinates, y upwards. With DesktopMutex held.
-uint32_t *FbRow(LONG y);
+// Plain static storage, so that a row is a sum, not a call, and never
+// destroyed: painter threads may still draw while the process exits.
+extern uint32_t g_aulFbPixels[DESKTOP_CX * DESKTOP_CY];
+inline uint32_t *FbRow(LONG y) { return &g_aulFbPixels[(DESKTOP_CY - 1 - y) * DESKTOP_CX]; }
 inline uint32_t &FbPixel(LONG x, LONG y) { return FbRow(y)[x]; }
 
 // The changed area is a few rectangles: one that overlaps or touches another

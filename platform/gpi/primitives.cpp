@@ -70,14 +70,15 @@ inline void DotRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix) {
 // A desktop rectangle (right and top excluded), cut by each clip rectangle
 // once: they do not overlap, so an XOR inverts every pixel once. With
 // fDots only the pixels whose x + y has the parity lParity.
-inline void FillClipped(const RECTL &i, uint32_t rgb, LONG lMix, RECTL &rclDrawn, bool fDots, LONG lParity) {
+[[gnu::always_inline]] inline void FillClipped(const RECTL &i, uint32_t rgb, LONG lMix, RECTL &rclDrawn, bool fDots,
+                                               LONG lParity) {
+    Grow(rclDrawn, i);
     uint32_t *pul = FbRow(i.yTop - 1);
     for (LONG y = i.yTop - 1; y >= i.yBottom; y--, pul += DESKTOP_CX)
         if (fDots)
             DotRow(pul, i.xLeft + ((i.xLeft + y + lParity) & 1), i.xRight, rgb, lMix);
         else
             FillRow(pul, i.xLeft, i.xRight, rgb, lMix);
-    Grow(rclDrawn, i);
 }
 
 // Inlined, so that a pel or a short line costs a few comparisons.
