@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What tests and the automation script use to drive the platform as a user
-// would: input, waiting for idle, reading pixels, and fault injection.
+// would: the simulated bench, input, waiting for idle, reading pixels, fault
+// injection, and what the program's tests read of the platform.
 #pragma once
+
+#include <string>
 
 #include "platform/types.h"
 
@@ -51,6 +54,33 @@ uint32_t TestPixel(LONG x, LONG y);  // 0x00RRGGBB of a desktop pixel
 // each row left to right, read at one moment; points off the desktop give 0.
 void TestPixels(const RECTL &rcl, uint32_t *pulRgb);
 bool TestShot(PCSZ pszPath);         // the whole desktop as a PNG
+
+// The simulated bench from bench text (its data files relative to
+// pszBaseDir) or from a bench file; on a fault the port space is unchanged
+// and *pstrError says where and why.
+bool TestUseBenchText(PCSZ pszText, PCSZ pszName, PCSZ pszBaseDir, std::string *pstrError);
+bool TestUseBenchFile(PCSZ pszPath, std::string *pstrError);
+
+uint64_t TestPortReads();  // port reads made so far over all ports
+struct TESTBURST {
+    ULONG cBursts;        // bursts made so far
+    USHORT usPort;        // of the last one
+    ULONG ulCount;
+    bool fInterruptsOff;  // whether its thread had interrupts disabled
+};
+TESTBURST TestLastBurst();
+bool TestInterruptsOff();  // whether the calling thread's interrupts are disabled
+USHORT TestFlatDataSelector();  // the selector that the bench's data selector query gives
+
+uint32_t TestColorRgb(LONG lColor);  // 0x00RRGGBB of a CLR_ or SYSCLR_ index
+LONG TestFontHeight();               // the UI font's line height in pixels
+CHAR TestMnemonic(PCSZ psz);         // the mnemonic letter of a text ("~F" gives 'f'), or 0
+ULONG TestCp865ToUnicode(BYTE b);    // the character a code page 865 byte shows, or 0
+const void *TestFindResource(USHORT usType, USHORT id);  // of the program's module, or null
+// A held arrow, shaft or slider button repeats first after the delay, then
+// at the rate.
+ULONG TestRepeatDelayMs();
+ULONG TestRepeatRateMs();
 
 // Called for every message that reaches a window procedure, sent or posted.
 typedef void (*PFNMSGHOOK)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/state.h"
-#include "platform/io/bus.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"
 #include "tests/app/mainwindow.h"
@@ -45,7 +44,7 @@ class CursorBar : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string strError;
-        ASSERT_TRUE(plat::IoBusUseBenchText("0x300 file ramp.bin\n", "ramp.bench", TEST_DATA_DIR "/app", &strError))
+        ASSERT_TRUE(plat::TestUseBenchText("0x300 file ramp.bin\n", "ramp.bench", TEST_DATA_DIR "/app", &strError))
             << strError;
         apptest::StartMainWindow();
         apptest::InstallPaneCheck();

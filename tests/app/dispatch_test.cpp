@@ -8,7 +8,6 @@
 #include "app/client.h"
 #include "common/ids.h"
 #include "common/state.h"
-#include "platform/io/bus.h"
 #include "platform/testapi.h"
 #include "tests/app/mainwindow.h"
 
@@ -69,14 +68,14 @@ TEST_F(Dispatch, SampleWithoutABufferDoesNothing) {
     appstate.fCursorShown = 1;  // a repaint would clear it
     Send(WM_COMMAND, MPFROMSHORT(IDM_SAMPLE), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
     EXPECT_EQ(appstate.fCursorShown, 1);
-    EXPECT_EQ(plat::IoBusLastBurst().cBursts, 0u);
+    EXPECT_EQ(plat::TestLastBurst().cBursts, 0u);
     appstate.fCursorShown = 0;
 }
 
 TEST_F(Dispatch, SampleFillsTheBufferAndBothPanesShowIt) {
     // A file device of known bytes on port 0x300: 0, 1, 2, ... 255, 0, ...
     std::string strError;
-    ASSERT_TRUE(plat::IoBusUseBenchText("0x300 file ramp.bin\n", "ramp.bench", TEST_DATA_DIR "/app", &strError))
+    ASSERT_TRUE(plat::TestUseBenchText("0x300 file ramp.bin\n", "ramp.bench", TEST_DATA_DIR "/app", &strError))
         << strError;
     ResizeBuffer(1024);
     appstate.usIoPort = 0x300;
@@ -85,7 +84,7 @@ TEST_F(Dispatch, SampleFillsTheBufferAndBothPanesShowIt) {
         USHORT usSource = i == 0 ? CMDSRC_MENU : CMDSRC_PUSHBUTTON;
         Send(WM_COMMAND, MPFROMSHORT(IDM_SAMPLE), MPFROM2SHORT(usSource, 0));
         ASSERT_TRUE(plat::TestRunUntilIdle());
-        EXPECT_EQ(plat::IoBusLastBurst().ulCount, 1024u);
+        EXPECT_EQ(plat::TestLastBurst().ulCount, 1024u);
         for (LONG k = 0; k < 1024; k++) ASSERT_EQ(appstate.pbBuffer[k], (BYTE)(k + 1024 * i)) << k;
     }
     EXPECT_EQ(appstate.lViewStart, 0);

@@ -12,8 +12,7 @@
 #include "app/texts.h"
 #include "common/ids.h"
 #include "platform/os.h"
-#include "platform/pm/services.h"
-#include "platform/text/font.h"
+#include "platform/testapi.h"
 
 namespace editioncheck {
 
@@ -25,7 +24,7 @@ struct EDITION {
 };
 
 inline void CheckMenu(const EDITION &e) {
-    const MENUTEMPLATE *pmt = (const MENUTEMPLATE *)plat::FindResource(RT_MENU, ID_RESOURCES);
+    const MENUTEMPLATE *pmt = (const MENUTEMPLATE *)plat::TestFindResource(RT_MENU, ID_RESOURCES);
     ASSERT_NE(pmt, nullptr);
     EXPECT_EQ(pmt->usCodepage, 865);
     struct ITEM {
@@ -73,7 +72,7 @@ inline void CheckMenu(const EDITION &e) {
 }
 
 inline void CheckDialog(const EDITION &e) {
-    const DLGTEMPLATE *pdt = (const DLGTEMPLATE *)plat::FindResource(RT_DIALOG, IDD_CONFIGURE);
+    const DLGTEMPLATE *pdt = (const DLGTEMPLATE *)plat::TestFindResource(RT_DIALOG, IDD_CONFIGURE);
     ASSERT_NE(pdt, nullptr);
     EXPECT_EQ(pdt->usCodepage, 865);
     EXPECT_EQ(pdt->iItemFocus, 0xFFFF);
@@ -113,7 +112,7 @@ inline void CheckTexts(const EDITION &e) {
 }
 
 inline void CheckIcon() {
-    const ICONTEMPLATE *pit = (const ICONTEMPLATE *)plat::FindResource(RT_POINTER, ID_RESOURCES);
+    const ICONTEMPLATE *pit = (const ICONTEMPLATE *)plat::TestFindResource(RT_POINTER, ID_RESOURCES);
     ASSERT_NE(pit, nullptr);
     ASSERT_EQ(pit->cImages, 2u);
     const USHORT acx[] = {32, 16};

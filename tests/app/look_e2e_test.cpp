@@ -9,8 +9,7 @@
 
 #include "common/ids.h"
 #include "platform/os.h"
-#include "platform/pm/services.h"
-#include "platform/text/font.h"
+#include "platform/testapi.h"
 #include "tests/app/run_program.h"
 
 namespace {
@@ -32,7 +31,7 @@ struct SPAN {
 // The caption's glyphs are its runs of columns with black in them; it runs
 // along the box's top edge, frame y 203 (the frame stands at screen y 10).
 std::vector<SPAN> CaptionGlyphs(const apptest::SHOT &shot) {
-    const LONG yTop = 203 + 10, yBottom = yTop - plat::FontHeight();
+    const LONG yTop = 203 + 10, yBottom = yTop - plat::TestFontHeight();
     std::vector<SPAN> a;
     bool fIn = false;
     for (LONG x = 18; x < 18 + 90; x++) {
@@ -80,7 +79,7 @@ TEST(Look, TheHeadingOfThePatternGridStandsOverItsColumns) {
 // border: its bevel's dark inner edges, one pixel in from the right and the
 // bottom, stay whole, and every pixel the 16 x 16 image draws is on the face.
 TEST(Look, TheSmallIconLiesWholeOnTheSystemMenuButtonsFace) {
-    const ICONTEMPLATE *pit = (const ICONTEMPLATE *)plat::FindResource(RT_POINTER, ID_RESOURCES);
+    const ICONTEMPLATE *pit = (const ICONTEMPLATE *)plat::TestFindResource(RT_POINTER, ID_RESOURCES);
     ASSERT_NE(pit, nullptr);
     const ICONIMAGE &img = pit->aImages[1];
     ASSERT_EQ(img.cx, 16);
@@ -92,7 +91,7 @@ TEST(Look, TheSmallIconLiesWholeOnTheSystemMenuButtonsFace) {
             cInk += !(fAnd && !fXor) && (x % 2 ? b & 0x0F : b >> 4) != 7;  // 7: the face's light grey
         }
     ASSERT_GT(cInk, 0);
-    const LONG cy = plat::FontHeight() + 6, xLeft = 1, yBottom = 10 + 430 - 1 - cy;
+    const LONG cy = plat::TestFontHeight() + 6, xLeft = 1, yBottom = 10 + 430 - 1 - cy;
     for (const char *pszProgram : {"sample", "sample-no"}) {
         SCOPED_TRACE(pszProgram);
         apptest::SHOT shot = ShotAtStart(pszProgram);

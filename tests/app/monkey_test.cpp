@@ -16,7 +16,6 @@
 #include "app/client.h"
 #include "common/state.h"
 #include "display/display.h"
-#include "platform/io/bus.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"
 #include "tests/app/mainwindow.h"
@@ -114,7 +113,7 @@ TEST(Monkey, RandomInputKeepsTheProgramSound) {
     fflush(stdout);
 
     std::string strError;
-    ASSERT_TRUE(plat::IoBusUseBenchFile(TEST_DATA_DIR "/app/monkey.bench", &strError)) << strError;
+    ASSERT_TRUE(plat::TestUseBenchFile(TEST_DATA_DIR "/app/monkey.bench", &strError)) << strError;
     apptest::StartMainWindow();
     apptest::InstallPaneCheck();
     // Start with samples to look at; the monkey may configure others.

@@ -6,8 +6,6 @@
 #include <string>
 
 #include "common/state.h"
-#include "platform/controls/classes.h"
-#include "platform/io/bus.h"
 #include "platform/testapi.h"
 #include "tests/app/driver.h"
 #include "tests/app/mainwindow.h"
@@ -57,7 +55,7 @@ class UserNavigation : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string strError;
-        ASSERT_TRUE(plat::IoBusUseBenchText("0x300 file ramp.bin\n", "ramp.bench", TEST_DATA_DIR "/app", &strError))
+        ASSERT_TRUE(plat::TestUseBenchText("0x300 file ramp.bin\n", "ramp.bench", TEST_DATA_DIR "/app", &strError))
             << strError;
     }
 };
@@ -241,17 +239,17 @@ TEST_F(UserNavigation, HeldButtonsRepeatToTheEnd) {
             plat::TestPress(DeskX(h.x), DeskY(h.y));
             apptest::Idle();
             EXPECT_EQ(Now(), h.lFirst);
-            plat::TestAdvanceClock(plat::REPEAT_DELAY_MS - 1);
+            plat::TestAdvanceClock(plat::TestRepeatDelayMs() - 1);
             apptest::Idle();
             EXPECT_EQ(Now(), h.lFirst);
             LONG lExpected = h.lFirst;
-            for (ULONG ms = 1; lExpected != h.lEnd; ms = plat::REPEAT_RATE_MS) {
+            for (ULONG ms = 1; lExpected != h.lEnd; ms = plat::TestRepeatRateMs()) {
                 plat::TestAdvanceClock(ms);
                 apptest::Idle();
                 lExpected += h.lStep;
                 ASSERT_EQ(Now(), lExpected);
             }
-            plat::TestAdvanceClock(100 * plat::REPEAT_RATE_MS);
+            plat::TestAdvanceClock(100 * plat::TestRepeatRateMs());
             apptest::Idle();
             EXPECT_EQ(Now(), h.lEnd);
             plat::TestRelease(DeskX(h.x), DeskY(h.y));

@@ -12,8 +12,6 @@
 
 #include "capture/capture.h"
 #include "common/state.h"
-#include "platform/io/bus.h"
-#include "platform/io/privilege.h"
 #include "platform/testapi.h"
 
 namespace {
@@ -73,7 +71,7 @@ protected:
     static void UseBench()
     {
         std::string strError;
-        ASSERT_TRUE(plat::IoBusUseBenchFile(BENCH, &strError)) << strError;
+        ASSERT_TRUE(plat::TestUseBenchFile(BENCH, &strError)) << strError;
     }
 
     // A buffer as the Configure dialog makes one, filled with a byte that no
@@ -124,13 +122,13 @@ TEST_F(CaptureTest, OneBurstFillsTheWholeBufferInReadOrder)
         CaptureSamples();
 
         EXPECT_EQ(FirstWrongSample(0, [&](uint64_t k) { return c.iKind ? (BYTE)c.iKind : Recorded(k); }), -1);
-        EXPECT_EQ(plat::IoBusClock(), (uint64_t)c.cb) << "port reads";
-        plat::IoBurstRecord burst = plat::IoBusLastBurst();
+        EXPECT_EQ(plat::TestPortReads(), (uint64_t)c.cb) << "port reads";
+        plat::TESTBURST burst = plat::TestLastBurst();
         EXPECT_EQ(burst.cBursts, 1u);
         EXPECT_EQ(burst.usPort, c.usPort);
         EXPECT_EQ(burst.ulCount, (ULONG)c.cb);
         EXPECT_TRUE(burst.fInterruptsOff) << "interrupts were on during the burst";
-        EXPECT_FALSE(plat::IoInterruptsOff()) << "interrupts stayed off after the burst";
+        EXPECT_FALSE(plat::TestInterruptsOff()) << "interrupts stayed off after the burst";
         DosFreeMem(appstate.pbBuffer);
         appstate.pbBuffer = nullptr;
     }
@@ -144,14 +142,14 @@ TEST_F(CaptureTest, NextCaptureOverwritesWithTheFollowingReads)
     CaptureSamples();
     CaptureSamples();
     EXPECT_EQ(FirstWrongSample(1024, [&](uint64_t k) { return Recorded(k); }), -1);
-    EXPECT_EQ(plat::IoBusLastBurst().cBursts, 2u);
+    EXPECT_EQ(plat::TestLastBurst().cBursts, 2u);
 }
 
 // The burst addresses the buffer through selData: without the flat selector
 // nothing is stored.
 TEST_F(CaptureTest, BurstGoesThroughTheDataSelector)
 {
-    EXPECT_EQ(appstate.selData, plat::IO_FLAT_DATA_SELECTOR);
+    EXPECT_EQ(appstate.selData, plat::TestFlatDataSelector());
     Allocate(1024);
     appstate.selData = 0;
     CaptureSamples();
@@ -168,7 +166,7 @@ TEST_F(CaptureTest, CaptureWaitsForTheBufferLock)
     TID tid = 0;
     ASSERT_EQ(DosCreateThread(&tid, CaptureThread, 0, 0, 65536), (APIRET)NO_ERROR);
     ASSERT_TRUE(plat::TestRunUntilIdle());
-    EXPECT_EQ(plat::IoBusLastBurst().cBursts, 0u) << "captured while the buffer was locked";
+    EXPECT_EQ(plat::TestLastBurst().cBursts, 0u) << "captured while the buffer was locked";
     EXPECT_EQ(FirstWrongSample(0, [](uint64_t) { return (BYTE)0xEE; }), -1);
 
     DosReleaseMutexSem(appstate.hmtxBuffer);

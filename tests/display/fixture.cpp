@@ -6,7 +6,6 @@
 
 #include <stdio.h>
 
-#include "platform/fb/framebuffer.h"
 #include "platform/testapi.h"
 
 namespace disptest {
@@ -23,7 +22,7 @@ HAB TestHab()
 
 uint32_t Rgb(LONG lColor)
 {
-    return plat::FbColorRgb(lColor);
+    return plat::TestColorRgb(lColor);
 }
 
 Picture ReadWindow(HWND hwnd)

@@ -18,9 +18,9 @@ TEST(NorwegianEdition, Icon) { editioncheck::CheckIcon(); }
 
 // "Hent..." has no mnemonic; "ø" shows as itself, not as a stand-in.
 TEST(NorwegianEdition, LoadHasNoMnemonicAndOSlashIsAGlyph) {
-    EXPECT_EQ(plat::FontMnemonic(szMenuLoad), 0);
-    EXPECT_EQ(plat::Cp865ToUnicode(0x9B), 0xF8u);
-    EXPECT_EQ(plat::Cp865ToUnicode(0xF3), 0x2264u);
+    EXPECT_EQ(plat::TestMnemonic(szMenuLoad), 0);
+    EXPECT_EQ(plat::TestCp865ToUnicode(0x9B), 0xF8u);
+    EXPECT_EQ(plat::TestCp865ToUnicode(0xF3), 0x2264u);
 }
 
 }  // namespace
