@@ -4,8 +4,9 @@
 # default): program code (capture, view, display, app, common) reaches the
 # platform only through platform/os.h, the platform includes nothing of the
 # program, and the folders of the platform and of the program include one
-# another one way only. Prints each fault; exits 1
-# on any.
+# another one way only; the program's tests (and the support that every test
+# links) include no platform internal either. Prints each fault; exits 1 on
+# any.
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root"
@@ -42,6 +43,18 @@ while IFS= read -r line; do
   to=$(folder "$header")
   [ "$from" = "$to" ] || echo "$from $to" >>"$edges"
 done < <(grep -rH '^#include "' platform capture view display app common 2>/dev/null || true)
+
+# The program's tests drive the platform as the program does, through its
+# public headers, plus the test interface; internals are for the platform's
+# own tests.
+while IFS= read -r line; do
+  file=${line%%:*}
+  header=$(sed -n 's/^#include "\([^"]*\)".*/\1/p' <<<"${line#*:}")
+  case $header in
+    platform/*/*) echo "$file: a program test includes $header (only the platform's public headers and platform/testapi.h)"; status=1 ;;
+  esac
+done < <(cd tests 2>/dev/null && grep -rH '^#include "' capture view display app common edition_no support 2>/dev/null |
+         sed 's|^|tests/|' || true)
 
 # tsort fails on a cycle and names the folders on it.
 if ! sort -u "$edges" | tsort >/dev/null 2>"$edges.err"; then
