@@ -16,22 +16,26 @@ namespace {
 
 class Configure : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         hwndClient = apptest::StartMainWindow();
         ASSERT_TRUE(plat::TestRunUntilIdle());
     }
     void TearDown() override { Close(); }
     // The dialog as the Configure command loads it; WM_INITDLG has filled it.
-    void Open() {
+    void Open()
+    {
         Close();
         hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, ConfigDlgProc, NULLHANDLE, IDD_CONFIGURE, NULL);
         ASSERT_NE(hwndDlg, 0u);
     }
-    void Close() {
+    void Close()
+    {
         if (hwndDlg) WinDestroyWindow(hwndDlg);
         hwndDlg = 0;
     }
-    std::string Text(ULONG id) {
+    std::string Text(ULONG id)
+    {
         char sz[64];
         WinQueryDlgItemText(hwndDlg, id, sizeof sz, sz);
         return sz;
@@ -42,7 +46,8 @@ protected:
     HWND hwndDlg = 0;
 };
 
-TEST_F(Configure, FirstShowsTheInitialSettings) {
+TEST_F(Configure, FirstShowsTheInitialSettings)
+{
     Open();
     EXPECT_EQ(Text(IDC_CFG_PORT), "0");
     EXPECT_EQ(Text(IDC_CFG_BUFFER), "0");
@@ -50,15 +55,20 @@ TEST_F(Configure, FirstShowsTheInitialSettings) {
     EXPECT_EQ(Text(IDC_CFG_DY), "10");
 }
 
-TEST_F(Configure, PortTextsAndHowTheyShowNextTime) {
+TEST_F(Configure, PortTextsAndHowTheyShowNextTime)
+{
     struct CASE {
         const char *pszTyped;
         USHORT usStored;
         const char *pszShown;
     } acase[] = {
-        {"0x378", 888, "888"},     {"01000", 512, "512"}, {"08", 0, "0"},
-        {"65536", 0, "0"},         {"-1", 65535, "4294967295"},
-        {"32768", 32768, "4294934528"}, {"4294934528", 32768, "4294934528"},
+        {"0x378", 888, "888"},
+        {"01000", 512, "512"},
+        {"08", 0, "0"},
+        {"65536", 0, "0"},
+        {"-1", 65535, "4294967295"},
+        {"32768", 32768, "4294934528"},
+        {"4294934528", 32768, "4294934528"},
     };
     for (const CASE &c : acase) {
         Open();
@@ -72,13 +82,15 @@ TEST_F(Configure, PortTextsAndHowTheyShowNextTime) {
     }
 }
 
-TEST_F(Configure, SizesReplaceTheBuffer) {
+TEST_F(Configure, SizesReplaceTheBuffer)
+{
     Open();
     Set(IDC_CFG_BUFFER, "64");
     Press(IDC_CFG_OK);
     ASSERT_EQ(appstate.cbBuffer, 65536);
     ASSERT_NE(appstate.pbBuffer, nullptr);
-    for (LONG i = 0; i < 65536; i++) ASSERT_EQ(appstate.pbBuffer[i], 0) << i;
+    for (LONG i = 0; i < 65536; i++)
+        ASSERT_EQ(appstate.pbBuffer[i], 0) << i;
     EXPECT_EQ(appstate.lViewStart, 0);
 
     // OK without edits keeps the buffer and its samples, and still repaints.
@@ -105,7 +117,8 @@ TEST_F(Configure, SizesReplaceTheBuffer) {
 }
 
 // A size the system cannot supply keeps the buffer in force and its samples.
-TEST_F(Configure, AnAllocationThatFailsKeepsTheOldBuffer) {
+TEST_F(Configure, AnAllocationThatFailsKeepsTheOldBuffer)
+{
     Open();
     Set(IDC_CFG_BUFFER, "4");
     Press(IDC_CFG_OK);
@@ -125,7 +138,8 @@ TEST_F(Configure, AnAllocationThatFailsKeepsTheOldBuffer) {
     }
 }
 
-std::string Title() {
+std::string Title()
+{
     char sz[128];
     WinQueryWindowText(appstate.hwndFrame, sizeof sz, sz);
     return sz;
@@ -134,7 +148,8 @@ std::string Title() {
 // The dialog closes on OK either way: a refused size sounds the alarm (one
 // line on stderr, headless) and the main window's title says so in words
 // until an OK whose size is accepted.
-TEST_F(Configure, ARefusedSizeSoundsTheAlarmAndTheTitleSaysSo) {
+TEST_F(Configure, ARefusedSizeSoundsTheAlarmAndTheTitleSaysSo)
+{
     const struct {
         const char *pszTyped;
         bool fFail;  // the allocation fails
@@ -163,12 +178,13 @@ TEST_F(Configure, ARefusedSizeSoundsTheAlarmAndTheTitleSaysSo) {
 
 // Byte counts of 2^31 and more cannot be had, and must not wrap round to a
 // small size or to none; 0 still gives back the buffer.
-TEST_F(Configure, SizesPast31BitsKeepTheBuffer) {
+TEST_F(Configure, SizesPast31BitsKeepTheBuffer)
+{
     struct CASE {
         const char *pszTyped;
         LONG cbExpected;
-    } acase[] = {{"4194304", 4096}, {"4194305", 4096}, {"4194368", 4096}, {"2097152", 4096},
-                 {"2097151", 4096}, {"0", 0}};
+    } acase[] = {{"4194304", 4096}, {"4194305", 4096}, {"4194368", 4096},
+                 {"2097152", 4096}, {"2097151", 4096}, {"0", 0}};
     for (const CASE &c : acase) {
         Open();
         Set(IDC_CFG_BUFFER, "4");
@@ -189,15 +205,15 @@ TEST_F(Configure, SizesPast31BitsKeepTheBuffer) {
 // first, so that a failure keeps the old samples; one that fits only in the
 // buffer's place replaces it (and a failure then leaves no buffer); one that
 // fits in neither is refused with the samples kept.
-TEST_F(Configure, SizesWhenLittleMemoryIsLeft) {
+TEST_F(Configure, SizesWhenLittleMemoryIsLeft)
+{
     struct CASE {
         const char *pszTyped;
         ULONG cFail;
         LONG cbExpected;
         bool fKept;
-    } acase[] = {{"8", 0, 8192, false},   {"32", 0, 32768, false}, {"64", 0, 65536, false},
-                 {"65", 0, 49152, true},  {"100", 0, 49152, true}, {"8", 1, 49152, true},
-                 {"32", 1, 0, false},     {"0", 0, 0, false}};
+    } acase[] = {{"8", 0, 8192, false},   {"32", 0, 32768, false}, {"64", 0, 65536, false}, {"65", 0, 49152, true},
+                 {"100", 0, 49152, true}, {"8", 1, 49152, true},   {"32", 1, 0, false},     {"0", 0, 0, false}};
     for (const CASE &c : acase) {
         Open();
         Set(IDC_CFG_BUFFER, "48");
@@ -215,12 +231,14 @@ TEST_F(Configure, SizesWhenLittleMemoryIsLeft) {
         if (c.fKept) {
             EXPECT_EQ(appstate.pbBuffer[49151], 0xA5) << c.pszTyped;
         } else {
-            for (LONG i = 0; i < appstate.cbBuffer; i++) ASSERT_EQ(appstate.pbBuffer[i], 0) << c.pszTyped;
+            for (LONG i = 0; i < appstate.cbBuffer; i++)
+                ASSERT_EQ(appstate.pbBuffer[i], 0) << c.pszTyped;
         }
     }
 }
 
-TEST_F(Configure, GridSpacings) {
+TEST_F(Configure, GridSpacings)
+{
     struct CASE {
         const char *pszDx, *pszDy;
         LONG lDx, lDy;
@@ -243,7 +261,8 @@ TEST_F(Configure, GridSpacings) {
     EXPECT_TRUE(plat::TestRunUntilIdle());
 }
 
-TEST_F(Configure, CancelChangesNothingAndRepaintsNothing) {
+TEST_F(Configure, CancelChangesNothingAndRepaintsNothing)
+{
     USHORT usPort = appstate.usIoPort;
     LONG cb = appstate.cbBuffer, lDx = appstate.lGridDx;
     appstate.fCursorShown = 1;

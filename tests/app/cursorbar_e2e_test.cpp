@@ -17,12 +17,14 @@ namespace {
 using apptest::DeskX;
 using apptest::DeskY;
 
-void Key(const char *psz) {
+void Key(const char *psz)
+{
     plat::TestKey(psz);
     apptest::Idle();
 }
 
-void Click(LONG xFrame, LONG yFrame) {
+void Click(LONG xFrame, LONG yFrame)
+{
     plat::TestClick(DeskX(xFrame), DeskY(yFrame));
     apptest::Idle();
 }
@@ -30,7 +32,8 @@ void Click(LONG xFrame, LONG yFrame) {
 // The slider's increment k at zoom 1 lies at frame x 143 + k.
 void ClickSlider(LONG k) { Click(143 + k, 187); }
 
-void Configure(const char *pszKb) {
+void Configure(const char *pszKb)
+{
     Key("Alt+C");
     if (pszKb) {
         Key("Tab");
@@ -42,7 +45,8 @@ void Configure(const char *pszKb) {
 
 class CursorBar : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string strError;
         ASSERT_TRUE(plat::TestUseBenchText("0x300 file ramp.bin\n", "ramp.bench", TEST_DATA_DIR "/app", &strError))
             << strError;
@@ -55,7 +59,8 @@ protected:
 // closes; meanwhile the main window is disabled, enabled again and partly
 // uncovered, and on OK the panes are repainted (and a refused size changes
 // the title).
-TEST_F(CursorBar, ConfigureClosedEitherWayLeavesOneBar) {
+TEST_F(CursorBar, ConfigureClosedEitherWayLeavesOneBar)
+{
     const struct {
         const char *pszWhat;
         const char *pszKb;  // typed over the size, or nothing
@@ -91,7 +96,8 @@ TEST_F(CursorBar, ConfigureClosedEitherWayLeavesOneBar) {
 
 // Input comes before a pending paint: a slider click handled after a scroll
 // has asked for a repaint but before the panes are drawn again.
-TEST_F(CursorBar, ASliderClickBeforeThePendingRepaint) {
+TEST_F(CursorBar, ASliderClickBeforeThePendingRepaint)
+{
     apptest::RunWithDriver([&] {
         Configure("64");
         Key("Enter");

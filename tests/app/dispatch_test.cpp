@@ -15,7 +15,8 @@ namespace {
 
 class Dispatch : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         hwndClient = apptest::StartMainWindow();
         ASSERT_TRUE(plat::TestRunUntilIdle());
     }
@@ -23,7 +24,8 @@ protected:
     HWND hwndClient;
 };
 
-TEST_F(Dispatch, AnswersZeroTrueOrTheDefault) {
+TEST_F(Dispatch, AnswersZeroTrueOrTheDefault)
+{
     EXPECT_EQ(LONGFROMMR(Send(WM_CREATE, 0, 0)), 0u);
     EXPECT_EQ(LONGFROMMR(Send(WM_DESTROY, 0, 0)), 0u);
     EXPECT_EQ(LONGFROMMR(Send(WM_ERASEBACKGROUND, 0, 0)), 1u);
@@ -31,7 +33,8 @@ TEST_F(Dispatch, AnswersZeroTrueOrTheDefault) {
     EXPECT_EQ(LONGFROMMR(Send(WM_COMMAND, MPFROMSHORT(IDM_SAVEAS), MPFROM2SHORT(CMDSRC_MENU, 0))), 0u);
 }
 
-TEST_F(Dispatch, ZoomIdsWithoutAMenuItemStillReachTheZoom) {
+TEST_F(Dispatch, ZoomIdsWithoutAMenuItemStillReachTheZoom)
+{
     struct CASE {
         USHORT usCmd;
         LONG lZoom;
@@ -42,7 +45,8 @@ TEST_F(Dispatch, ZoomIdsWithoutAMenuItemStillReachTheZoom) {
     }
 }
 
-TEST_F(Dispatch, ControlsReachTheirHandlers) {
+TEST_F(Dispatch, ControlsReachTheirHandlers)
+{
     Send(WM_CONTROL, MPFROM2SHORT(IDC_PATTERN + 3 * 4 + 1, BN_CLICKED), 0);
     EXPECT_EQ(appstate.flCare, 1u << 4);
     EXPECT_EQ(appstate.flPattern, 1u << 4);
@@ -57,14 +61,16 @@ TEST_F(Dispatch, ControlsReachTheirHandlers) {
     EXPECT_EQ(appstate.fCursorShown, 0);
 }
 
-TEST_F(Dispatch, CloseRequestPostsQuitOnce) {
+TEST_F(Dispatch, CloseRequestPostsQuitOnce)
+{
     ULONG cBefore = plat::TestQuitCount();
     Send(WM_CLOSE, 0, 0);
     ASSERT_TRUE(plat::TestRunUntilIdle());
     EXPECT_EQ(plat::TestQuitCount(), cBefore + 1);
 }
 
-TEST_F(Dispatch, SampleWithoutABufferDoesNothing) {
+TEST_F(Dispatch, SampleWithoutABufferDoesNothing)
+{
     appstate.fCursorShown = 1;  // a repaint would clear it
     Send(WM_COMMAND, MPFROMSHORT(IDM_SAMPLE), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
     EXPECT_EQ(appstate.fCursorShown, 1);
@@ -72,7 +78,8 @@ TEST_F(Dispatch, SampleWithoutABufferDoesNothing) {
     appstate.fCursorShown = 0;
 }
 
-TEST_F(Dispatch, SampleFillsTheBufferAndBothPanesShowIt) {
+TEST_F(Dispatch, SampleFillsTheBufferAndBothPanesShowIt)
+{
     // A file device of known bytes on port 0x300: 0, 1, 2, ... 255, 0, ...
     std::string strError;
     ASSERT_TRUE(plat::TestUseBenchText("0x300 file ramp.bin\n", "ramp.bench", TEST_DATA_DIR "/app", &strError))
@@ -85,7 +92,8 @@ TEST_F(Dispatch, SampleFillsTheBufferAndBothPanesShowIt) {
         Send(WM_COMMAND, MPFROMSHORT(IDM_SAMPLE), MPFROM2SHORT(usSource, 0));
         ASSERT_TRUE(plat::TestRunUntilIdle());
         EXPECT_EQ(plat::TestLastBurst().ulCount, 1024u);
-        for (LONG k = 0; k < 1024; k++) ASSERT_EQ(appstate.pbBuffer[k], (BYTE)(k + 1024 * i)) << k;
+        for (LONG k = 0; k < 1024; k++)
+            ASSERT_EQ(appstate.pbBuffer[k], (BYTE)(k + 1024 * i)) << k;
     }
     EXPECT_EQ(appstate.lViewStart, 0);
     // Sample 200 (value 200) at x 203: level y = 200 / 2 + 3 in the Analog

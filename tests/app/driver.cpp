@@ -11,7 +11,8 @@ namespace apptest {
 
 bool Idle() { return plat::TestWaitIdle(30000); }
 
-void RunWithDriver(const std::function<void()> &fnDriver) {
+void RunWithDriver(const std::function<void()> &fnDriver)
+{
     StartMainWindow();
     std::thread driver([&] {
         Idle();
@@ -20,7 +21,8 @@ void RunWithDriver(const std::function<void()> &fnDriver) {
         plat::TestCloseMain();
     });
     QMSG qmsg;
-    while (WinGetMsg(appstate.hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(appstate.hab, &qmsg);
+    while (WinGetMsg(appstate.hab, &qmsg, NULLHANDLE, 0, 0))
+        WinDispatchMsg(appstate.hab, &qmsg);
     driver.join();
 }
 

@@ -5,9 +5,9 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +26,8 @@ namespace {
 using apptest::ReadShot;
 using apptest::RunProgram;
 
-TEST(EndToEnd, SampleWithoutABufferChangesNothing) {
+TEST(EndToEnd, SampleWithoutABufferChangesNothing)
+{
     std::string strDir;
     apptest::RUN run = RunProgram("sample", "shot before.png\nclick 50 235\nshot after.png\n", {}, &strDir);
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
@@ -35,16 +36,19 @@ TEST(EndToEnd, SampleWithoutABufferChangesNothing) {
     ASSERT_EQ(a.cy, 480);
     ASSERT_EQ(b.apix.size(), a.apix.size());
     size_t cDiffer = 0;
-    for (size_t i = 0; i < a.apix.size(); i++) cDiffer += a.apix[i] != b.apix[i];
+    for (size_t i = 0; i < a.apix.size(); i++)
+        cDiffer += a.apix[i] != b.apix[i];
     // Only the push button's focus mark may differ; the panes stay empty.
     for (int x = 143; x < 624; x++)
-        for (int y = 10 + 23; y < 10 + 154; y++) ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+        for (int y = 10 + 23; y < 10 + 154; y++)
+            ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
     EXPECT_LT(cDiffer, 200u);
 }
 
 // The close request ends the program with status 0; a command after that
 // cannot run, which is a script error naming its line.
-TEST(EndToEnd, TheCloseRequestEndsTheProgramWithStatusZero) {
+TEST(EndToEnd, TheCloseRequestEndsTheProgramWithStatusZero)
+{
     struct CASE {
         const char *pszProgram, *pszScript;
         int iStatus;
@@ -68,7 +72,8 @@ TEST(EndToEnd, TheCloseRequestEndsTheProgramWithStatusZero) {
 }
 
 // '#' begins a comment only as a line's first character after blanks.
-TEST(EndToEnd, AHashInsideALineIsPartOfTheCommand) {
+TEST(EndToEnd, AHashInsideALineIsPartOfTheCommand)
+{
     std::string strDir;
     apptest::RUN run = RunProgram("sample", "  # a comment\nshot a#b.png\n\t# shot c.png\n", {}, &strDir);
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
@@ -79,7 +84,8 @@ TEST(EndToEnd, AHashInsideALineIsPartOfTheCommand) {
 
 // A shot that cannot be written whole (a full disk; here a file-size limit)
 // leaves the file it would replace as it was, and nothing else behind.
-TEST(EndToEnd, AShotThatCannotBeWrittenWholeLeavesNoPartOfIt) {
+TEST(EndToEnd, AShotThatCannotBeWrittenWholeLeavesNoPartOfIt)
+{
     char szTemplate[] = "/tmp/sample-shots-XXXXXX";
     ASSERT_NE(mkdtemp(szTemplate), nullptr);
     const std::string strDir = szTemplate, strShot = strDir + "/shot.png";
@@ -109,7 +115,8 @@ TEST(EndToEnd, AShotThatCannotBeWrittenWholeLeavesNoPartOfIt) {
 }
 
 // A faulty bench file or an unknown display stops start-up with a message.
-TEST(EndToEnd, BadPlatformSettingsStopStartUp) {
+TEST(EndToEnd, BadPlatformSettingsStopStartUp)
+{
     struct CASE {
         const char *pszEnv;
         const char *pszSaid;
@@ -127,7 +134,8 @@ TEST(EndToEnd, BadPlatformSettingsStopStartUp) {
 
 // The bench file and the script must be regular files: a device, a FIFO, a
 // directory or an endless file under /proc stops start-up at once.
-TEST(EndToEnd, FilesThatAreNotFilesStopStartUp) {
+TEST(EndToEnd, FilesThatAreNotFilesStopStartUp)
+{
     char szTemplate[] = "/tmp/sample-notfiles-XXXXXX";
     ASSERT_NE(mkdtemp(szTemplate), nullptr);
     const std::string strDir = szTemplate, strFifo = strDir + "/fifo";
@@ -154,13 +162,16 @@ TEST(EndToEnd, FilesThatAreNotFilesStopStartUp) {
     rmdir(strDir.c_str());
 }
 
-TEST(EndToEnd, AScriptQuotesWhatItFoundPrintableAndCut) {
+TEST(EndToEnd, AScriptQuotesWhatItFoundPrintableAndCut)
+{
     apptest::RUN run = RunProgram("sample", "key \x1B[2J" + std::string(1 << 20, 'k') + "\n", {}, nullptr);
     EXPECT_EQ(run.iStatus, 2);
-    EXPECT_EQ(run.strStderr, "run.script:1: unknown key name '\\x1B[2J" + std::string(60, 'k') + "...' (1048580 bytes)\n");
+    EXPECT_EQ(run.strStderr,
+              "run.script:1: unknown key name '\\x1B[2J" + std::string(60, 'k') + "...' (1048580 bytes)\n");
 }
 
-TEST(EndToEnd, AScriptErrorNamesTheLineAndFails) {
+TEST(EndToEnd, AScriptErrorNamesTheLineAndFails)
+{
     apptest::RUN run = RunProgram("sample", "# a comment\nclick 10\n", {}, nullptr);
     EXPECT_NE(run.iStatus, 0);
     EXPECT_NE(run.strStderr.find("run.script:2:"), std::string::npos) << run.strStderr;
@@ -168,7 +179,8 @@ TEST(EndToEnd, AScriptErrorNamesTheLineAndFails) {
 
 // Without a script the headless display runs until a signal, which ends
 // the program its own way: the main window closes and main returns 0.
-TEST(EndToEnd, SigtermEndsAHeadlessRunWithStatusZero) {
+TEST(EndToEnd, SigtermEndsAHeadlessRunWithStatusZero)
+{
     std::string strExe = std::string(SAMPLE_BIN_DIR) + "/sample";
     pid_t pid = fork();
     if (pid == 0) {

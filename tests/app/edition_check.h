@@ -23,7 +23,8 @@ struct EDITION {
     const char *pszNoMemory;  // the title's words after a refused buffer size
 };
 
-inline void CheckMenu(const EDITION &e) {
+inline void CheckMenu(const EDITION &e)
+{
     const MENUTEMPLATE *pmt = (const MENUTEMPLATE *)plat::TestFindResource(RT_MENU, ID_RESOURCES);
     ASSERT_NE(pmt, nullptr);
     EXPECT_EQ(pmt->usCodepage, 865);
@@ -71,7 +72,8 @@ inline void CheckMenu(const EDITION &e) {
     }
 }
 
-inline void CheckDialog(const EDITION &e) {
+inline void CheckDialog(const EDITION &e)
+{
     const DLGTEMPLATE *pdt = (const DLGTEMPLATE *)plat::TestFindResource(RT_DIALOG, IDD_CONFIGURE);
     ASSERT_NE(pdt, nullptr);
     EXPECT_EQ(pdt->usCodepage, 865);
@@ -81,12 +83,11 @@ inline void CheckDialog(const EDITION &e) {
     struct TEXT {
         USHORT id;
         const char *psz;
-    } atext[] = {{IDC_CFG_GRID_BOX, e.pszGrid},      {IDC_CFG_RATE_BOX, e.pszRate},
-                 {IDC_CFG_BUFFER_LABEL, e.pszBuffer}, {IDC_CFG_TOPSPEED, e.pszTopSpeed},
-                 {IDC_CFG_ADJUSTABLE, e.pszAdjustable}, {IDC_CFG_CANCEL, e.pszCancel},
-                 {IDC_CFG_KB_LABEL, "kB"},            {IDC_CFG_PORT_LABEL, "I/O port:"},
-                 {IDC_CFG_DX_LABEL, "dx:"},           {IDC_CFG_DY_LABEL, "dy:"},
-                 {IDC_CFG_NOP_LABEL, "#NOP:"},        {IDC_CFG_OK, "OK"}};
+    } atext[] = {
+        {IDC_CFG_GRID_BOX, e.pszGrid},     {IDC_CFG_RATE_BOX, e.pszRate},         {IDC_CFG_BUFFER_LABEL, e.pszBuffer},
+        {IDC_CFG_TOPSPEED, e.pszTopSpeed}, {IDC_CFG_ADJUSTABLE, e.pszAdjustable}, {IDC_CFG_CANCEL, e.pszCancel},
+        {IDC_CFG_KB_LABEL, "kB"},          {IDC_CFG_PORT_LABEL, "I/O port:"},     {IDC_CFG_DX_LABEL, "dx:"},
+        {IDC_CFG_DY_LABEL, "dy:"},         {IDC_CFG_NOP_LABEL, "#NOP:"},          {IDC_CFG_OK, "OK"}};
     ASSERT_EQ(pdt->cItems, 17u);
     for (const TEXT &t : atext) {
         bool fFound = false;
@@ -99,19 +100,21 @@ inline void CheckDialog(const EDITION &e) {
     }
 }
 
-inline void CheckTexts(const EDITION &e) {
+inline void CheckTexts(const EDITION &e)
+{
     EXPECT_STREQ(szTitle, "Sampling");
     EXPECT_STREQ(szSearch, e.pszSearch);
     EXPECT_STREQ(szTypeSearch, e.pszTypeSearch);
     EXPECT_STREQ(szNoMemory, e.pszNoMemory);
     // Every text is code page 865: the few characters beyond ASCII are "ø".
-    for (const char *psz : {szSearch, szTypeSearch, szMenuFile, szMenuSave, szMenuSaveAs, szMenuLoad,
-                            szMenuConfigure, szMenuHelp, szDlgTitle, szDlgGrid, szDlgRate, szDlgBuffer, szNoMemory})
+    for (const char *psz : {szSearch, szTypeSearch, szMenuFile, szMenuSave, szMenuSaveAs, szMenuLoad, szMenuConfigure,
+                            szMenuHelp, szDlgTitle, szDlgGrid, szDlgRate, szDlgBuffer, szNoMemory})
         for (const unsigned char *p = (const unsigned char *)psz; *p; p++)
             EXPECT_TRUE(*p < 0x80 || *p == 0x9B) << psz;
 }
 
-inline void CheckIcon() {
+inline void CheckIcon()
+{
     const ICONTEMPLATE *pit = (const ICONTEMPLATE *)plat::TestFindResource(RT_POINTER, ID_RESOURCES);
     ASSERT_NE(pit, nullptr);
     ASSERT_EQ(pit->cImages, 2u);
@@ -123,7 +126,8 @@ inline void CheckIcon() {
         // Partly transparent: the AND mask has both set and clear bits.
         int cClear = 0, cPixels = img.cx * img.cy;
         for (int y = 0; y < img.cy; y++)
-            for (int x = 0; x < img.cx; x++) cClear += (img.pbAnd[y * 4 + x / 8] >> (7 - x % 8)) & 1;
+            for (int x = 0; x < img.cx; x++)
+                cClear += (img.pbAnd[y * 4 + x / 8] >> (7 - x % 8)) & 1;
         EXPECT_GT(cClear, 0) << img.cx;
         EXPECT_LT(cClear, cPixels) << img.cx;
     }

@@ -16,7 +16,8 @@ namespace {
 
 constexpr uint32_t BLACK = 0x000000, FACE = 0xC0C0C0, DARK = 0x808080;
 
-apptest::SHOT ShotAtStart(const char *pszProgram) {
+apptest::SHOT ShotAtStart(const char *pszProgram)
+{
     std::string strDir;
     apptest::RUN run = apptest::RunProgram(pszProgram, "shot start.png\n", {}, &strDir);
     EXPECT_EQ(run.iStatus, 0) << pszProgram << run.strStderr;
@@ -30,13 +31,15 @@ struct SPAN {
 
 // The caption's glyphs are its runs of columns with black in them; it runs
 // along the box's top edge, frame y 203 (the frame stands at screen y 10).
-std::vector<SPAN> CaptionGlyphs(const apptest::SHOT &shot) {
+std::vector<SPAN> CaptionGlyphs(const apptest::SHOT &shot)
+{
     const LONG yTop = 203 + 10, yBottom = yTop - plat::TestFontHeight();
     std::vector<SPAN> a;
     bool fIn = false;
     for (LONG x = 18; x < 18 + 90; x++) {
         bool fInk = false;
-        for (LONG y = yBottom; y < yTop; y++) fInk = fInk || shot.At(x, y) == BLACK;
+        for (LONG y = yBottom; y < yTop; y++)
+            fInk = fInk || shot.At(x, y) == BLACK;
         if (fInk && !fIn) a.push_back(SPAN{x, x + 1});
         if (fInk) a.back().xRight = x + 1;
         fIn = fInk;
@@ -46,7 +49,8 @@ std::vector<SPAN> CaptionGlyphs(const apptest::SHOT &shot) {
 
 // The circle of the top row's button at frame x: its widest row, the fifth
 // from its top, which lies 9 rows above the button's foot (frame y 162).
-SPAN Circle(const apptest::SHOT &shot, LONG xButton) {
+SPAN Circle(const apptest::SHOT &shot, LONG xButton)
+{
     const LONG y = 162 + 10 + 9;
     SPAN s = {xButton + 18, xButton};
     for (LONG x = xButton; x < xButton + 18; x++)
@@ -57,7 +61,8 @@ SPAN Circle(const apptest::SHOT &shot, LONG xButton) {
     return s;
 }
 
-TEST(Look, TheHeadingOfThePatternGridStandsOverItsColumns) {
+TEST(Look, TheHeadingOfThePatternGridStandsOverItsColumns)
+{
     for (const char *pszProgram : {"sample", "sample-no"}) {
         SCOPED_TRACE(pszProgram);
         apptest::SHOT shot = ShotAtStart(pszProgram);
@@ -78,7 +83,8 @@ TEST(Look, TheHeadingOfThePatternGridStandsOverItsColumns) {
 // The button is the title row's first square, inside the frame's 1-pixel
 // border: its bevel's dark inner edges, one pixel in from the right and the
 // bottom, stay whole, and every pixel the 16 x 16 image draws is on the face.
-TEST(Look, TheSmallIconLiesWholeOnTheSystemMenuButtonsFace) {
+TEST(Look, TheSmallIconLiesWholeOnTheSystemMenuButtonsFace)
+{
     const ICONTEMPLATE *pit = (const ICONTEMPLATE *)plat::TestFindResource(RT_POINTER, ID_RESOURCES);
     ASSERT_NE(pit, nullptr);
     const ICONIMAGE &img = pit->aImages[1];
@@ -86,7 +92,8 @@ TEST(Look, TheSmallIconLiesWholeOnTheSystemMenuButtonsFace) {
     int cInk = 0;
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++) {
-            bool fAnd = (img.pbAnd[y * 4 + x / 8] >> (7 - x % 8)) & 1, fXor = (img.pbXor[y * 4 + x / 8] >> (7 - x % 8)) & 1;
+            bool fAnd = (img.pbAnd[y * 4 + x / 8] >> (7 - x % 8)) & 1,
+                 fXor = (img.pbXor[y * 4 + x / 8] >> (7 - x % 8)) & 1;
             BYTE b = img.pbColor[y * 8 + x / 2];
             cInk += !(fAnd && !fXor) && (x % 2 ? b & 0x0F : b >> 4) != 7;  // 7: the face's light grey
         }
@@ -102,7 +109,8 @@ TEST(Look, TheSmallIconLiesWholeOnTheSystemMenuButtonsFace) {
             EXPECT_EQ(shot.At(x, yBottom + 1), DARK) << "the bottom edge, column " << x - xLeft;
         int cShown = 0;
         for (LONG y = yBottom + 2; y < yBottom + cy - 1; y++)
-            for (LONG x = xLeft + 1; x < xLeft + cy - 2; x++) cShown += shot.At(x, y) != FACE;
+            for (LONG x = xLeft + 1; x < xLeft + cy - 2; x++)
+                cShown += shot.At(x, y) != FACE;
         EXPECT_EQ(cShown, cInk);
     }
 }

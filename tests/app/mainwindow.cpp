@@ -8,7 +8,8 @@
 
 namespace apptest {
 
-HWND StartMainWindow() {
+HWND StartMainWindow()
+{
     static HWND hwndClient = [] {
         setenv("PM_DISPLAY", "headless", 0);
         HMQ hmq = 0;

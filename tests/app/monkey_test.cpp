@@ -32,18 +32,20 @@ constexpr ULONG STEP_TIMEOUT_MS = 60000;
 // stays quick in every build.
 constexpr LONG CB_LARGEST = 64 * 1024 * 1024;
 
-const char *const apszKeys[] = {"Tab",  "BackTab", "Enter", "Esc",   "Left",     "Right", "Up",    "Down",
-                                "Space", "Home",   "End",   "PageUp", "PageDown", "Backspace", "Delete", "F10",
-                                "Alt",  "Alt+F",   "Alt+C", "Alt+S", "Alt+Z",    "Alt+H", "Shift+Tab"};
+const char *const apszKeys[] = {"Tab",   "BackTab", "Enter", "Esc",    "Left",     "Right",     "Up",       "Down",
+                                "Space", "Home",    "End",   "PageUp", "PageDown", "Backspace", "Delete",   "F10",
+                                "Alt",   "Alt+F",   "Alt+C", "Alt+S",  "Alt+Z",    "Alt+H",     "Shift+Tab"};
 const char *const apszTexts[] = {"1", "64", "0", "0x300", "-1", "abc", "12", "300", "7", "1024", "0x378", " "};
 
-unsigned long EnvNumber(const char *pszName, unsigned long ulDefault) {
+unsigned long EnvNumber(const char *pszName, unsigned long ulDefault)
+{
     const char *psz = getenv(pszName);
     return psz && *psz ? strtoul(psz, nullptr, 0) : ulDefault;
 }
 
 // What must hold whenever the program is idle; empty if it does.
-std::string Broken() {
+std::string Broken()
+{
     LONG cb = appstate.cbBuffer;
     if (appstate.lZoom < 1 || appstate.lZoom > 20) return "lZoom " + std::to_string(appstate.lZoom);
     if (cb < 0 || cb % 1024 != 0) return "cbBuffer " + std::to_string(cb);
@@ -62,7 +64,8 @@ std::string Broken() {
 }
 
 // Closes whatever menu or dialog is open, then sets a 64 kB buffer.
-void ShrinkBuffer() {
+void ShrinkBuffer()
+{
     for (const char *psz : {"Esc", "Esc", "Esc", "Alt+C", "Tab", "Tab"}) {
         plat::TestKey(psz);
         plat::TestWaitIdle(STEP_TIMEOUT_MS);
@@ -75,7 +78,8 @@ void ShrinkBuffer() {
 // One random action. The title bar is left alone: its system menu and
 // buttons would end or hide the run. Now and then two come so quickly that
 // the second is handled before the first one's repaint.
-void Act(std::mt19937 &rng) {
+void Act(std::mt19937 &rng)
+{
     auto pick = [&rng](int n) { return (int)(rng() % (unsigned)n); };
     LONG x = pick(640), y = pick(415);
     switch (pick(11)) {
@@ -91,7 +95,8 @@ void Act(std::mt19937 &rng) {
             break;
         case 4: {
             plat::TestPress(x, y);
-            for (int i = 0, n = 1 + pick(4); i < n; i++) plat::TestMouseMove(pick(640), pick(415));
+            for (int i = 0, n = 1 + pick(4); i < n; i++)
+                plat::TestMouseMove(pick(640), pick(415));
             plat::TestRelease(pick(640), pick(415));
             break;
         }
@@ -106,7 +111,8 @@ void Act(std::mt19937 &rng) {
     }
 }
 
-TEST(Monkey, RandomInputKeepsTheProgramSound) {
+TEST(Monkey, RandomInputKeepsTheProgramSound)
+{
     unsigned long ulSteps = EnvNumber("MONKEY_STEPS", 2000);
     unsigned long ulSeed = EnvNumber("MONKEY_SEED", std::random_device()());
     printf("monkey: %lu steps, seed %lu (MONKEY_SEED=%lu replays it)\n", ulSteps, ulSeed, ulSeed);

@@ -15,23 +15,27 @@ namespace {
 using apptest::DeskX;
 using apptest::DeskY;
 
-void Click(LONG xFrame, LONG yFrame) {
+void Click(LONG xFrame, LONG yFrame)
+{
     plat::TestClick(DeskX(xFrame), DeskY(yFrame));
     apptest::Idle();
 }
 
-void Key(const char *psz) {
+void Key(const char *psz)
+{
     plat::TestKey(psz);
     apptest::Idle();
 }
 
-void Type(const char *psz) {
+void Type(const char *psz)
+{
     plat::TestType(psz);
     apptest::Idle();
 }
 
 // Replaces the text of the entry field at a frame point.
-void Enter(LONG x, LONG y, const char *psz) {
+void Enter(LONG x, LONG y, const char *psz)
+{
     Click(x, y);
     Key("Home");
     Key("Shift+End");
@@ -39,7 +43,8 @@ void Enter(LONG x, LONG y, const char *psz) {
 }
 
 // Configure as the walk-through does: kB kilobytes from port 0x300, then Sample.
-void ConfigureAndSample(const char *pszKb = "64") {
+void ConfigureAndSample(const char *pszKb = "64")
+{
     Key("Alt+C");
     Key("Tab");
     Key("Tab");
@@ -53,14 +58,16 @@ void ConfigureAndSample(const char *pszKb = "64") {
 
 class UserNavigation : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string strError;
         ASSERT_TRUE(plat::TestUseBenchText("0x300 file ramp.bin\n", "ramp.bench", TEST_DATA_DIR "/app", &strError))
             << strError;
     }
 };
 
-TEST_F(UserNavigation, ZoomAndTheScrollBar) {
+TEST_F(UserNavigation, ZoomAndTheScrollBar)
+{
     apptest::RunWithDriver([] {
         // 1 kB: at zoom 4 the bar has the positions 0 to 16, far enough
         // apart to click beside the thumb.
@@ -78,7 +85,7 @@ TEST_F(UserNavigation, ZoomAndTheScrollBar) {
             LONG lView;
         } astep[] = {
             {"right arrow", 620, 10, 60}, {"right arrow", 620, 10, 120}, {"left arrow", 149, 10, 60},
-            {"page right", 550, 10, 180}, {"page left", 200, 10, 60},   {"page left, one line", 170, 10, 0},
+            {"page right", 550, 10, 180}, {"page left", 200, 10, 60},    {"page left, one line", 170, 10, 0},
         };
         for (const STEP &s : astep) {
             Click(s.x, s.y);
@@ -97,7 +104,8 @@ TEST_F(UserNavigation, ZoomAndTheScrollBar) {
     });
 }
 
-TEST_F(UserNavigation, TheSliderMovesTheCursorBar) {
+TEST_F(UserNavigation, TheSliderMovesTheCursorBar)
+{
     apptest::RunWithDriver([] {
         ConfigureAndSample();
         Key("Alt+Z");
@@ -124,7 +132,8 @@ TEST_F(UserNavigation, TheSliderMovesTheCursorBar) {
 }
 
 // The slider is made anew on a zoom change; the keyboard stays with it.
-TEST_F(UserNavigation, TheSliderKeepsTheKeyboardAcrossAZoomChange) {
+TEST_F(UserNavigation, TheSliderKeepsTheKeyboardAcrossAZoomChange)
+{
     apptest::RunWithDriver([] {
         ConfigureAndSample();
         Click(143 + 30, 187);
@@ -144,7 +153,8 @@ TEST_F(UserNavigation, TheSliderKeepsTheKeyboardAcrossAZoomChange) {
     });
 }
 
-TEST_F(UserNavigation, EachSearchModeFromTheButtonsAndFields) {
+TEST_F(UserNavigation, EachSearchModeFromTheButtonsAndFields)
+{
     apptest::RunWithDriver([] {
         ConfigureAndSample();
         // "x=a" with a = 200: the ramp holds 200 at 200, 456, 712, ...
@@ -179,7 +189,8 @@ LONG ThumbMiddle(LONG lPos, LONG lLast) { return 160 + 430 * lPos / lLast + 10; 
 
 // A press and release on the thumb that does not move it leaves the view,
 // also where the view lies between two of the bar's positions.
-TEST_F(UserNavigation, AThumbClickedInPlaceLeavesTheView) {
+TEST_F(UserNavigation, AThumbClickedInPlaceLeavesTheView)
+{
     apptest::RunWithDriver([] {
         // 1 kB: two pages to the right send the position 4, one past the
         // range, and the bar shows its last position, 3 (sample 720).
@@ -196,7 +207,8 @@ TEST_F(UserNavigation, AThumbClickedInPlaceLeavesTheView) {
         // 7680 kB at zoom 20 has more scroll units than the bar has positions.
         ConfigureAndSample("7680");
         Key("Alt+Z");
-        for (int i = 0; i < 10; i++) Key("Down");
+        for (int i = 0; i < 10; i++)
+            Key("Down");
         Key("Enter");
         ASSERT_EQ(appstate.lZoom, 20);
         plat::TestPress(DeskX(ThumbMiddle(0, 32767)), DeskY(10));
@@ -219,14 +231,15 @@ TEST_F(UserNavigation, AThumbClickedInPlaceLeavesTheView) {
 // a first delay and then at a steady rate, and stop at the end; the program
 // settles between the steps, so a driver waiting for it never waits for the
 // whole repeat. The timers' clock moves only when the test says.
-TEST_F(UserNavigation, HeldButtonsRepeatToTheEnd) {
+TEST_F(UserNavigation, HeldButtonsRepeatToTheEnd)
+{
     apptest::RunWithDriver([] {
         plat::TestAdvanceClock(0);
         ConfigureAndSample("4");  // scroll positions 0 to 16
         struct {
             const char *pszWhat;
-            LONG x, y;     // the button held, in frame coordinates
-            bool fView;    // it moves the view, else the cursor; and where that ends
+            LONG x, y;   // the button held, in frame coordinates
+            bool fView;  // it moves the view, else the cursor; and where that ends
             LONG lFirst, lStep, lEnd;
         } kHeld[] = {
             {"right arrow", 620, 10, true, 240, 240, 16 * 240},

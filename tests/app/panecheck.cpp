@@ -17,10 +17,15 @@ constexpr ULONG IDLE_TIMEOUT_MS = 60000;
 
 HWND g_hwndCheck = 0;
 
-MRESULT CheckWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT CheckWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     switch (msg) {
-        case WM_CHECK_REPAINT: RepaintPanes(); return 0;
-        case WM_CHECK_BAR: ToggleCursor(appstate.lCursor); return 0;
+        case WM_CHECK_REPAINT:
+            RepaintPanes();
+            return 0;
+        case WM_CHECK_BAR:
+            ToggleCursor(appstate.lCursor);
+            return 0;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -35,20 +40,23 @@ struct PANE {
 
 LONG Width(const RECTL &r) { return r.xRight - r.xLeft; }
 
-std::vector<PANE> Panes() {
+std::vector<PANE> Panes()
+{
     const RECTL &d = appstate.rclDigital, &a = appstate.rclAnalog;
     return {{"Digital", {d.xLeft, d.yBottom + 10, d.xRight, d.yTop + 10}, d.yTop - d.yBottom, 205},
             {"Analog", {a.xLeft, a.yBottom + 10, a.xRight, a.yTop + 10}, a.yTop - a.yBottom, 20}};
 }
 
-std::vector<uint32_t> Read(const RECTL &rcl) {
+std::vector<uint32_t> Read(const RECTL &rcl)
+{
     std::vector<uint32_t> a((size_t)(Width(rcl) * (rcl.yTop - rcl.yBottom)));
     plat::TestPixels(rcl, a.data());
     return a;
 }
 
 // The windows above the main frame (a dialog, a menu) hide what lies below.
-std::vector<RECTL> Covers() {
+std::vector<RECTL> Covers()
+{
     std::vector<RECTL> a;
     for (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP); h && h != appstate.hwndFrame; h = WinQueryWindow(h, QW_NEXT)) {
         RECTL r;
@@ -57,7 +65,8 @@ std::vector<RECTL> Covers() {
     return a;
 }
 
-bool Covered(const std::vector<RECTL> &aCovers, LONG x, LONG y) {
+bool Covered(const std::vector<RECTL> &aCovers, LONG x, LONG y)
+{
     for (const RECTL &r : aCovers)
         if (x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop) return true;
     return false;
@@ -67,17 +76,20 @@ bool Post(ULONG msg) { return WinPostMsg(g_hwndCheck, msg, MPVOID, MPVOID) && pl
 
 }  // namespace
 
-void InstallPaneCheck() {
+void InstallPaneCheck()
+{
     if (g_hwndCheck) return;
     WinRegisterClass(appstate.hab, "panecheck", CheckWndProc, 0, 0);
-    g_hwndCheck = WinCreateWindow(HWND_DESKTOP, "panecheck", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 0, nullptr,
-                                  nullptr);
+    g_hwndCheck =
+        WinCreateWindow(HWND_DESKTOP, "panecheck", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 0, nullptr, nullptr);
 }
 
-std::string PanesDisagree() {
+std::string PanesDisagree()
+{
     std::vector<PANE> apane = Panes();
     std::vector<std::vector<uint32_t>> aShown;
-    for (const PANE &p : apane) aShown.push_back(Read(p.rcl));
+    for (const PANE &p : apane)
+        aShown.push_back(Read(p.rcl));
     BYTE fShown = appstate.fCursorShown;
     ULONG ulCursor = appstate.lCursor;
     LONG lZoom = appstate.lZoom;

@@ -16,7 +16,8 @@
 namespace apptest {
 
 RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::vector<std::string> &astrEnv,
-               std::string *pstrFolder, const std::string &strCgroupProcs) {
+               std::string *pstrFolder, const std::string &strCgroupProcs)
+{
     char szTemplate[] = "/tmp/sample-run-XXXXXX";
     std::string strFolder = mkdtemp(szTemplate);
     if (pstrFolder) *pstrFolder = strFolder;
@@ -32,7 +33,8 @@ RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::
         setenv("PM_DISPLAY", "headless", 1);
         setenv("PM_SCRIPT", "run.script", 1);
         unsetenv("PM_PORTS");
-        for (const std::string &s : astrEnv) putenv(const_cast<char *>(s.c_str()));
+        for (const std::string &s : astrEnv)
+            putenv(const_cast<char *>(s.c_str()));
         execl(strExe.c_str(), strExe.c_str(), (char *)nullptr);
         _exit(127);
     }
@@ -47,7 +49,8 @@ RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::
     return run;
 }
 
-SHOT ReadShot(const std::string &strPath) {
+SHOT ReadShot(const std::string &strPath)
+{
     SHOT shot;
     png_image img = {};
     img.version = PNG_IMAGE_VERSION;

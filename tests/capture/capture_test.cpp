@@ -22,8 +22,7 @@ std::vector<BYTE> ReadRecording()
 {
     std::vector<BYTE> ab;
     FILE *pf = fopen(TEST_DATA_DIR "/capture/recording.bin", "rb");
-    if (!pf)
-        return ab;
+    if (!pf) return ab;
     int ch;
     while ((ch = fgetc(pf)) != EOF)
         ab.push_back((BYTE)ch);
@@ -41,10 +40,7 @@ void CaptureThread(ULONG)
 
 class CaptureTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        WinCreateMsgQueue(WinInitialize(0), 0);
-    }
+    static void SetUpTestSuite() { WinCreateMsgQueue(WinInitialize(0), 0); }
 
     void SetUp() override
     {
@@ -59,8 +55,7 @@ protected:
 
     void TearDown() override
     {
-        if (appstate.pbBuffer)
-            DosFreeMem(appstate.pbBuffer);
+        if (appstate.pbBuffer) DosFreeMem(appstate.pbBuffer);
         appstate.pbBuffer = nullptr;
         appstate.cbBuffer = 0;
         DosCloseMutexSem(appstate.hmtxBuffer);
@@ -90,8 +85,7 @@ protected:
     LONG FirstWrongSample(uint64_t ullFirstRead, const std::function<BYTE(uint64_t)> &fnRead) const
     {
         for (LONG i = 0; i < appstate.cbBuffer; i++)
-            if (appstate.pbBuffer[i] != fnRead(ullFirstRead + (uint64_t)i))
-                return i;
+            if (appstate.pbBuffer[i] != fnRead(ullFirstRead + (uint64_t)i)) return i;
         return -1;
     }
 

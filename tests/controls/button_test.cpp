@@ -21,7 +21,8 @@ class ButtonTest : public ControlTest {};
 // The "~Sample" button of the main window: x 18, y 210, 70 x 30.
 constexpr LONG PUSH_X = 53, PUSH_Y = 225;
 
-TEST_F(ButtonTest, PushButtonTellsItsOwnerOnlyOfAWholeClick) {
+TEST_F(ButtonTest, PushButtonTellsItsOwnerOnlyOfAWholeClick)
+{
     struct CASE {
         const char *pszScenario;
         void (*pfn)(HWND hwnd);
@@ -74,7 +75,8 @@ TEST_F(ButtonTest, PushButtonTellsItsOwnerOnlyOfAWholeClick) {
     }
 }
 
-TEST_F(ButtonTest, ClickFocusesAnEnabledButtonOnly) {
+TEST_F(ButtonTest, ClickFocusesAnEnabledButtonOnly)
+{
     HWND hwnd = Make(WC_BUTTON, "~Sample", 0x80020000, 18, 210, 70, 30, ID_SAMPLE);
     HWND hwndOff = Make(WC_BUTTON, "Search", 0xC0020000, 93, 210, 40, 30, ID_SEARCH);
     TestClick(PUSH_X, PUSH_Y);
@@ -86,7 +88,8 @@ TEST_F(ButtonTest, ClickFocusesAnEnabledButtonOnly) {
     EXPECT_NE(WinQueryFocus(HWND_DESKTOP), hwndOff);
 }
 
-TEST_F(ButtonTest, KeysAButtonDoesNotUseReachTheOwner) {
+TEST_F(ButtonTest, KeysAButtonDoesNotUseReachTheOwner)
+{
     HWND hwnd = Make(WC_BUTTON, "~Sample", 0x80020000, 18, 210, 70, 30, ID_SAMPLE);
     WinSetFocus(HWND_DESKTOP, hwnd);
     Idle();
@@ -103,7 +106,8 @@ TEST_F(ButtonTest, KeysAButtonDoesNotUseReachTheOwner) {
     EXPECT_TRUE(TakeNotes().empty());
 }
 
-TEST_F(ButtonTest, MnemonicMatchesTheMarkedLetterInEitherCase) {
+TEST_F(ButtonTest, MnemonicMatchesTheMarkedLetterInEitherCase)
+{
     HWND hwnd = Make(WC_BUTTON, "~Sample", 0x80020000, 18, 210, 70, 30, ID_SAMPLE);
     HWND hwndPlain = Make(WC_BUTTON, "Search", 0x80020000, 93, 210, 40, 30, ID_SEARCH);
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(hwnd, WM_MATCHMNEMONIC, MPFROMSHORT('s'), MPVOID)));
@@ -112,7 +116,8 @@ TEST_F(ButtonTest, MnemonicMatchesTheMarkedLetterInEitherCase) {
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(hwndPlain, WM_MATCHMNEMONIC, MPFROMSHORT('s'), MPVOID)));
 }
 
-TEST_F(ButtonTest, PushButtonLooksPressedWhileHeldAndDefaultHasAThickerBorder) {
+TEST_F(ButtonTest, PushButtonLooksPressedWhileHeldAndDefaultHasAThickerBorder)
+{
     Make(WC_BUTTON, "~Sample", 0x80020000, 18, 210, 70, 30, ID_SAMPLE);
     Make(WC_BUTTON, "OK", 0x80020400, 93, 210, 40, 30, ID_SEARCH);
     Idle();
@@ -134,19 +139,22 @@ TEST_F(ButtonTest, PushButtonLooksPressedWhileHeldAndDefaultHasAThickerBorder) {
 
 class RadioTest : public ControlTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ControlTest::SetUp();
         m = CreateMainControls(hwndOwner);
         Idle();
         TakeNotes();
     }
-    std::set<USHORT> Checked() {
+    std::set<USHORT> Checked()
+    {
         std::set<USHORT> s;
         for (auto [id, hwnd] : m)
             if (SHORT1FROMMR(WinSendMsg(hwnd, BM_QUERYCHECK, MPVOID, MPVOID))) s.insert(id);
         return s;
     }
-    void ClickRadio(USHORT id) {
+    void ClickRadio(USHORT id)
+    {
         POINTL ptl = RadioPoint(id);
         TestClick(ptl.x, ptl.y);
         Idle();
@@ -154,7 +162,8 @@ protected:
     std::map<USHORT, HWND> m;
 };
 
-std::string Ids(const std::set<USHORT> &s) {
+std::string Ids(const std::set<USHORT> &s)
+{
     std::string str;
     for (USHORT id : s) {
         str += ' ';
@@ -166,7 +175,8 @@ std::string Ids(const std::set<USHORT> &s) {
 TEST_F(RadioTest, NothingIsCheckedUntilChosen) { EXPECT_EQ(Ids(Checked()), ""); }
 
 // Each pattern row and the three mode buttons are a group of their own.
-TEST_F(RadioTest, ClicksCheckWithinTheirGroupOnly) {
+TEST_F(RadioTest, ClicksCheckWithinTheirGroupOnly)
+{
     struct STEP {
         USHORT id;
         std::set<USHORT> checked;
@@ -192,7 +202,8 @@ TEST_F(RadioTest, ClicksCheckWithinTheirGroupOnly) {
     }
 }
 
-TEST_F(RadioTest, ArrowKeysMoveAndChooseRoundTheGroup) {
+TEST_F(RadioTest, ArrowKeysMoveAndChooseRoundTheGroup)
+{
     struct STEP {
         const char *pszKey;  // null: a click on id instead
         USHORT id;           // the button chosen
@@ -224,7 +235,8 @@ TEST_F(RadioTest, ArrowKeysMoveAndChooseRoundTheGroup) {
     EXPECT_EQ(Ids(Checked()), Ids({PatternId(2, 1), 157}));
 }
 
-TEST_F(RadioTest, DisabledButtonIgnoresClicksAndArrowsPassOverIt) {
+TEST_F(RadioTest, DisabledButtonIgnoresClicksAndArrowsPassOverIt)
+{
     WinEnableWindow(m[PatternId(3, 1)], FALSE);
     Idle();
     ClickRadio(PatternId(3, 1));
@@ -239,7 +251,8 @@ TEST_F(RadioTest, DisabledButtonIgnoresClicksAndArrowsPassOverIt) {
                  std::vector<NOTE>{Control(PatternId(3, 2), BN_CLICKED, m[PatternId(3, 2)])});
 }
 
-TEST_F(RadioTest, SetCheckChangesOneButtonQuietly) {
+TEST_F(RadioTest, SetCheckChangesOneButtonQuietly)
+{
     HWND hwnd = m[PatternId(4, 1)];
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hwnd, BM_SETCHECK, MPFROMSHORT(1), MPVOID)), 0);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(m[PatternId(4, 0)], BM_SETCHECK, MPFROMSHORT(1), MPVOID)), 0);
@@ -251,7 +264,8 @@ TEST_F(RadioTest, SetCheckChangesOneButtonQuietly) {
     EXPECT_EQ(Ids(Checked()), Ids({PatternId(4, 1)}));
 }
 
-TEST_F(RadioTest, CheckedButtonShowsItsDot) {
+TEST_F(RadioTest, CheckedButtonShowsItsDot)
+{
     POINTL ptl = RadioPoint(PatternId(5, 1));
     // The point the tests click lies in the middle of the circle.
     LONG x = ptl.x, y = ptl.y;

@@ -24,22 +24,26 @@ constexpr LONG DIGIT_CX = 6;  // every digit of the UI font is this wide
 
 class EntryFieldTest : public ControlTest {
 protected:
-    HWND MakeField(PCSZ pszText, ULONG flStyle = FIELD_STYLE, LONG x = FX, LONG cx = FCX) {
+    HWND MakeField(PCSZ pszText, ULONG flStyle = FIELD_STYLE, LONG x = FX, LONG cx = FCX)
+    {
         HWND hwnd = Make(WC_ENTRYFIELD, pszText, flStyle, x, FY, cx, FCY, ID_FIELD);
         Idle();
         return hwnd;
     }
-    static std::string Text(HWND hwnd) {
+    static std::string Text(HWND hwnd)
+    {
         char sz[100];
         WinQueryWindowText(hwnd, sizeof sz, sz);
         return sz;
     }
-    static std::pair<int, int> Sel(HWND hwnd) {
+    static std::pair<int, int> Sel(HWND hwnd)
+    {
         MRESULT mr = WinSendMsg(hwnd, EM_QUERYSEL, MPVOID, MPVOID);
         return {(int)(LONGFROMMR(mr) & 0xFFFF), (int)(LONGFROMMR(mr) >> 16)};
     }
     // Keys are written "#Name"; anything else is typed.
-    void Input(const std::vector<std::string> &a) {
+    void Input(const std::vector<std::string> &a)
+    {
         for (const std::string &s : a)
             if (s[0] == '#')
                 EXPECT_TRUE(TestKey(s.c_str() + 1)) << s;
@@ -51,16 +55,19 @@ protected:
 
 // The desktop column of the caret, a full-height black line inside the
 // border of a field from xLeft to xRight, or -1.
-LONG CaretColumn(LONG xLeft, LONG xRight) {
+LONG CaretColumn(LONG xLeft, LONG xRight)
+{
     for (LONG x = xLeft + 2; x < xRight - 2; x++) {
         bool fLine = true;
-        for (LONG y = FY + 5; y <= FY + 16 && fLine; y++) fLine = TestPixel(x, y) == 0;
+        for (LONG y = FY + 5; y <= FY + 16 && fLine; y++)
+            fLine = TestPixel(x, y) == 0;
         if (fLine) return x;
     }
     return -1;
 }
 
-TEST_F(EntryFieldTest, KeyboardEditing) {
+TEST_F(EntryFieldTest, KeyboardEditing)
+{
     struct CASE {
         const char *pszScenario;
         const char *pszInitial;
@@ -99,7 +106,8 @@ TEST_F(EntryFieldTest, KeyboardEditing) {
     }
 }
 
-TEST_F(EntryFieldTest, OwnerHearsOfFocusAndOfEveryChange) {
+TEST_F(EntryFieldTest, OwnerHearsOfFocusAndOfEveryChange)
+{
     HWND hwnd = MakeField("");
     HWND hwndOther = Make(WC_BUTTON, "Search", 0x80020000, 400, 300, 40, 30, 150);
     Idle();
@@ -117,7 +125,8 @@ TEST_F(EntryFieldTest, OwnerHearsOfFocusAndOfEveryChange) {
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndOther);
 }
 
-TEST_F(EntryFieldTest, TextLimit) {
+TEST_F(EntryFieldTest, TextLimit)
+{
     HWND hwnd = MakeField("");
     WinSetFocus(HWND_DESKTOP, hwnd);
     const char *psz40 = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
@@ -133,7 +142,8 @@ TEST_F(EntryFieldTest, TextLimit) {
     EXPECT_EQ(Text(hwnd), "1239");
 }
 
-TEST_F(EntryFieldTest, QueryTextCutsToTheBuffer) {
+TEST_F(EntryFieldTest, QueryTextCutsToTheBuffer)
+{
     HWND hwnd = MakeField("");
     WinSetFocus(HWND_DESKTOP, hwnd);
     Input({"0x1FF"});
@@ -144,7 +154,8 @@ TEST_F(EntryFieldTest, QueryTextCutsToTheBuffer) {
     EXPECT_EQ(WinQueryWindowTextLength(hwnd), 5);
 }
 
-TEST_F(EntryFieldTest, SetWindowTextReplacesTheTextAndPutsTheCursorAtTheStart) {
+TEST_F(EntryFieldTest, SetWindowTextReplacesTheTextAndPutsTheCursorAtTheStart)
+{
     HWND hwnd = MakeField("old");
     WinSetFocus(HWND_DESKTOP, hwnd);
     Idle();
@@ -158,7 +169,8 @@ TEST_F(EntryFieldTest, SetWindowTextReplacesTheTextAndPutsTheCursorAtTheStart) {
                  (std::vector<NOTE>{Control(ID_FIELD, EN_CHANGE, h), Control(ID_FIELD, EN_CHANGE, h)}));
 }
 
-TEST_F(EntryFieldTest, MousePlacesTheCursorAndSelects) {
+TEST_F(EntryFieldTest, MousePlacesTheCursorAndSelects)
+{
     struct CASE {
         const char *pszScenario;
         LONG xPress, xRelease;
@@ -183,7 +195,8 @@ TEST_F(EntryFieldTest, MousePlacesTheCursorAndSelects) {
     }
 }
 
-TEST_F(EntryFieldTest, DialogAndFrameKeysBubbleUp) {
+TEST_F(EntryFieldTest, DialogAndFrameKeysBubbleUp)
+{
     HWND hwnd = MakeField("5");
     WinSetFocus(HWND_DESKTOP, hwnd);
     Idle();
@@ -192,12 +205,14 @@ TEST_F(EntryFieldTest, DialogAndFrameKeysBubbleUp) {
     std::vector<ULONG> a = BubbledKeys();
     ASSERT_EQ(a.size(), 7u);
     const USHORT avk[] = {VK_TAB, VK_BACKTAB, VK_ENTER, VK_ESC, 0, VK_UP, VK_F1};
-    for (size_t i = 0; i < a.size(); i++) EXPECT_EQ(a[i] >> 16, (ULONG)avk[i]) << "key " << i;
+    for (size_t i = 0; i < a.size(); i++)
+        EXPECT_EQ(a[i] >> 16, (ULONG)avk[i]) << "key " << i;
     EXPECT_EQ(a[4] & 0xFF, (ULONG)'x');
     EXPECT_EQ(Text(hwnd), "5");
 }
 
-TEST_F(EntryFieldTest, DisabledFieldTakesNoInput) {
+TEST_F(EntryFieldTest, DisabledFieldTakesNoInput)
+{
     HWND hwnd = MakeField("5", FIELD_STYLE | WS_DISABLED);
     TestClick(TEXT_X, FY + 10);
     Idle();
@@ -207,7 +222,8 @@ TEST_F(EntryFieldTest, DisabledFieldTakesNoInput) {
     EXPECT_EQ(Text(hwnd), "5");
 }
 
-TEST_F(EntryFieldTest, CaretStaysInSightAsTheTextScrolls) {
+TEST_F(EntryFieldTest, CaretStaysInSightAsTheTextScrolls)
+{
     // The program's field: 35 pixels wide, right-aligned, with ES_AUTOSCROLL.
     const LONG x = 38, cx = 35;
     HWND hwnd = MakeField("", 0x8000000E, x, cx);
@@ -226,7 +242,8 @@ TEST_F(EntryFieldTest, CaretStaysInSightAsTheTextScrolls) {
     EXPECT_EQ(CaretColumn(x, x + cx), -1) << "no caret without the focus";
 }
 
-TEST_F(EntryFieldTest, LeftAlignedTextStartsAtTheLeft) {
+TEST_F(EntryFieldTest, LeftAlignedTextStartsAtTheLeft)
+{
     HWND hwnd = MakeField("", FIELD_STYLE, 38, 35);
     WinSetFocus(HWND_DESKTOP, hwnd);
     Input({"1"});

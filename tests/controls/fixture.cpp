@@ -5,17 +5,20 @@
 
 namespace ctltest {
 
-NOTE Command(USHORT id, bool fPointer) {
+NOTE Command(USHORT id, bool fPointer)
+{
     return NOTE{WM_COMMAND, id, (ULONG)CMDSRC_PUSHBUTTON | ((ULONG)(fPointer ? 1 : 0) << 16)};
 }
 
 NOTE Control(USHORT id, USHORT usCode, ULONG mp2) { return NOTE{WM_CONTROL, (ULONG)id | ((ULONG)usCode << 16), mp2}; }
 
-NOTE HScroll(USHORT id, SHORT sPos, USHORT usCmd) {
+NOTE HScroll(USHORT id, SHORT sPos, USHORT usCmd)
+{
     return NOTE{WM_HSCROLL, id, (ULONG)(USHORT)sPos | ((ULONG)usCmd << 16)};
 }
 
-std::string Describe(const std::vector<NOTE> &a) {
+std::string Describe(const std::vector<NOTE> &a)
+{
     std::string s = "[";
     for (const NOTE &n : a) {
         char sz[80];
@@ -27,21 +30,24 @@ std::string Describe(const std::vector<NOTE> &a) {
     return s + " ]";
 }
 
-void ControlTest::SetUp() {
+void ControlTest::SetUp()
+{
     hwndOwner = pmtest::MakeWindow(HWND_DESKTOP, 0, 0, 640, 480, CLR_PALEGRAY);
     ASSERT_NE(hwndOwner, 0u);
     Idle();
     pmtest::Clear();
 }
 
-void ControlTest::TearDown() {
+void ControlTest::TearDown()
+{
     WinDestroyWindow(hwndOwner);
     Idle();
     pmtest::Clear();
 }
 
 HWND ControlTest::Make(PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG y, LONG cx, LONG cy, USHORT id,
-                       PVOID pCtlData) {
+                       PVOID pCtlData)
+{
     HWND hwnd = WinCreateWindow(hwndOwner, pszClass, pszText, flStyle, x, y, cx, cy, hwndOwner, HWND_TOP, id, pCtlData,
                                 nullptr);
     EXPECT_NE(hwnd, 0u) << "creating control " << id;
@@ -50,7 +56,8 @@ HWND ControlTest::Make(PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG 
 
 void ControlTest::Idle() { ASSERT_TRUE(plat::TestRunUntilIdle()); }
 
-std::vector<NOTE> ControlTest::TakeNotes() {
+std::vector<NOTE> ControlTest::TakeNotes()
+{
     std::vector<NOTE> a;
     for (const pmtest::MSGREC &m : pmtest::Log())
         if (m.hwnd == hwndOwner && (m.msg == WM_COMMAND || m.msg == WM_CONTROL || m.msg == WM_HSCROLL))
@@ -59,7 +66,8 @@ std::vector<NOTE> ControlTest::TakeNotes() {
     return a;
 }
 
-std::vector<ULONG> ControlTest::BubbledKeys() {
+std::vector<ULONG> ControlTest::BubbledKeys()
+{
     std::vector<ULONG> a;
     for (const pmtest::MSGREC &m : pmtest::Log())
         if (m.hwnd == hwndOwner && m.msg == WM_CHAR) a.push_back((ULONG)LONGFROMMP(m.mp2));

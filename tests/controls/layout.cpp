@@ -36,14 +36,16 @@ const ITEM g_aItems[] = {
 };
 
 HWND Create(HWND hwndParent, PCSZ pszClass, PCSZ pszText, ULONG fl, LONG x, LONG y, LONG cx, LONG cy, USHORT id,
-            PVOID pCtlData) {
+            PVOID pCtlData)
+{
     return WinCreateWindow(hwndParent, pszClass, pszText, fl, x, y, cx, cy, hwndParent, HWND_TOP, id, pCtlData,
                            nullptr);
 }
 
 }  // namespace
 
-std::map<USHORT, HWND> CreateMainControls(HWND hwndParent) {
+std::map<USHORT, HWND> CreateMainControls(HWND hwndParent)
+{
     std::map<USHORT, HWND> m;
     for (int r = 0; r < 8; r++) {
         LONG y = 36 + 18 * r;
@@ -63,7 +65,8 @@ std::map<USHORT, HWND> CreateMainControls(HWND hwndParent) {
     return m;
 }
 
-POINTL RadioPoint(USHORT id) {
+POINTL RadioPoint(USHORT id)
+{
     if (id >= 155 && id <= 157) return POINTL{36 + 8, 306 + 18 * (id - 155) + 9};
     int k = id - 100;
     static const LONG axColumn[3] = {32, 50, 68};

@@ -7,13 +7,13 @@
 namespace ctltest {
 namespace {
 
+using plat::REPEAT_DELAY_MS;
+using plat::REPEAT_RATE_MS;
 using plat::TestClick;
 using plat::TestKey;
 using plat::TestMouseMove;
 using plat::TestPixel;
 using plat::TestPress;
-using plat::REPEAT_DELAY_MS;
-using plat::REPEAT_RATE_MS;
 using plat::TestRelease;
 
 constexpr USHORT ID_BAR = 162;
@@ -24,7 +24,8 @@ constexpr LONG BX = 140, BCX = 490, BCY = 20, SHAFT_X = 160, THUMB_CX = 20, Y = 
 
 class ScrollBarTest : public ControlTest {
 protected:
-    HWND MakeBar(SHORT sFirst, SHORT sLast, SHORT sPos, ULONG flStyle = 0x80002004) {
+    HWND MakeBar(SHORT sFirst, SHORT sLast, SHORT sPos, ULONG flStyle = 0x80002004)
+    {
         SBCDATA sbcd = {14, 0, sFirst, sLast, sPos, 0, 0};
         HWND hwnd = Make(WC_SCROLLBAR, "scr", flStyle, BX, 0, BCX, BCY, ID_BAR, &sbcd);
         Idle();
@@ -32,13 +33,15 @@ protected:
         return hwnd;
     }
     static SHORT Pos(HWND hwnd) { return (SHORT)SHORT1FROMMR(WinSendMsg(hwnd, SBM_QUERYPOS, MPVOID, MPVOID)); }
-    static std::pair<SHORT, SHORT> Range(HWND hwnd) {
+    static std::pair<SHORT, SHORT> Range(HWND hwnd)
+    {
         MRESULT mr = WinSendMsg(hwnd, SBM_QUERYRANGE, MPVOID, MPVOID);
         return {(SHORT)(LONGFROMMR(mr) & 0xFFFF), (SHORT)(LONGFROMMR(mr) >> 16)};
     }
 };
 
-TEST_F(ScrollBarTest, ClicksAndKeysReportCommandsAndLeaveThePositionAlone) {
+TEST_F(ScrollBarTest, ClicksAndKeysReportCommandsAndLeaveThePositionAlone)
+{
     struct CASE {
         const char *pszScenario;
         SHORT sLast;  // the range is 0 to sLast, the position 3 if that fits
@@ -91,14 +94,16 @@ TEST_F(ScrollBarTest, ClicksAndKeysReportCommandsAndLeaveThePositionAlone) {
         c.pfn(hwnd);
         Idle();
         std::vector<NOTE> expected;
-        for (USHORT usCmd : c.cmds) expected.push_back(HScroll(ID_BAR, 3, usCmd));
+        for (USHORT usCmd : c.cmds)
+            expected.push_back(HScroll(ID_BAR, 3, usCmd));
         EXPECT_NOTES(c.pszScenario, TakeNotes(), expected);
         EXPECT_EQ(Pos(hwnd), 3) << c.pszScenario;
         WinDestroyWindow(hwnd);
     }
 }
 
-TEST_F(ScrollBarTest, ThumbDragTracksThenSetsThePosition) {
+TEST_F(ScrollBarTest, ThumbDragTracksThenSetsThePosition)
+{
     struct MOVE {
         LONG x;
         std::vector<NOTE> notes;
@@ -139,14 +144,7 @@ TEST_F(ScrollBarTest, ThumbDragTracksThenSetsThePosition) {
          {{0, {HScroll(ID_BAR, -5, SB_SLIDERTRACK)}}},
          {HScroll(ID_BAR, -5, SB_SLIDERPOSITION), HScroll(ID_BAR, -5, SB_ENDSCROLL)},
          -5},
-        {"pressed and let go where it was",
-         0,
-         10,
-         3,
-         x0 + 43 * 3,
-         {},
-         {HScroll(ID_BAR, 3, SB_ENDSCROLL)},
-         3},
+        {"pressed and let go where it was", 0, 10, 3, x0 + 43 * 3, {}, {HScroll(ID_BAR, 3, SB_ENDSCROLL)}, 3},
         {"pressed, moved within the thumb, let go",
          0,
          10,
@@ -184,7 +182,8 @@ TEST_F(ScrollBarTest, ThumbDragTracksThenSetsThePosition) {
     }
 }
 
-TEST_F(ScrollBarTest, PositionAndRangeMessages) {
+TEST_F(ScrollBarTest, PositionAndRangeMessages)
+{
     HWND hwnd = MakeBar(2, 9, 5);
     EXPECT_EQ(Range(hwnd), (std::pair<SHORT, SHORT>(2, 9))) << "control data";
     EXPECT_EQ(Pos(hwnd), 5) << "control data";
@@ -215,7 +214,8 @@ TEST_F(ScrollBarTest, PositionAndRangeMessages) {
 // The shaft is a checker of white and grey; the thumb's face is plain grey.
 bool IsThumbAt(LONG x) { return TestPixel(x, Y) == 0xC0C0C0 && TestPixel(x + 1, Y) == 0xC0C0C0; }
 
-TEST_F(ScrollBarTest, ThumbShowsWhereThePositionIs) {
+TEST_F(ScrollBarTest, ThumbShowsWhereThePositionIs)
+{
     HWND hwnd = MakeBar(0, 10, 0);
     EXPECT_TRUE(IsThumbAt(SHAFT_X + 10));
     EXPECT_FALSE(IsThumbAt(SHAFT_X + 300));
@@ -231,10 +231,12 @@ TEST_F(ScrollBarTest, ThumbShowsWhereThePositionIs) {
     EXPECT_FALSE(IsThumbAt(SHAFT_X + 120));
     WinSendMsg(hwnd, SBM_SETSCROLLBAR, MPFROMSHORT(0), MPFROM2SHORT(0, -1));
     Idle();
-    for (LONG x = SHAFT_X; x < SHAFT_X + 450; x++) ASSERT_FALSE(IsThumbAt(x)) << "no thumb on an empty bar, x " << x;
+    for (LONG x = SHAFT_X; x < SHAFT_X + 450; x++)
+        ASSERT_FALSE(IsThumbAt(x)) << "no thumb on an empty bar, x " << x;
 }
 
-TEST_F(ScrollBarTest, WithoutAutoTrackTheThumbWaitsForTheRelease) {
+TEST_F(ScrollBarTest, WithoutAutoTrackTheThumbWaitsForTheRelease)
+{
     HWND hwnd = MakeBar(0, 10, 0, 0x80000000);
     TestPress(SHAFT_X + 10, Y);
     TestMouseMove(SHAFT_X + 10 + 43 * 5, Y);
@@ -252,11 +254,12 @@ TEST_F(ScrollBarTest, WithoutAutoTrackTheThumbWaitsForTheRelease) {
 // steady rate, while the pointer stays on the part pressed; the repeat ends
 // at the end of the range (the test moves the bar as its owner would) and
 // with the release. The timers' clock moves only when the test says.
-TEST_F(ScrollBarTest, HeldArrowsAndShaftRepeatUntilTheEndOrTheRelease) {
+TEST_F(ScrollBarTest, HeldArrowsAndShaftRepeatUntilTheEndOrTheRelease)
+{
     enum KIND { PRESS, MOVE, RELEASE, WAIT, SETPOS };
     struct STEP {
         KIND kind;
-        LONG l;  // x for PRESS, MOVE and RELEASE; ms for WAIT; the position for SETPOS
+        LONG l;                    // x for PRESS, MOVE and RELEASE; ms for WAIT; the position for SETPOS
         std::vector<USHORT> cmds;  // what the owner hears, each with the bar's position
     };
     const LONG xLeft = BX + 10, xRight = BX + BCX - 10;
@@ -320,10 +323,18 @@ TEST_F(ScrollBarTest, HeldArrowsAndShaftRepeatUntilTheEndOrTheRelease) {
         for (size_t i = 0; i < c.steps.size(); i++) {
             const STEP &s = c.steps[i];
             switch (s.kind) {
-                case PRESS: TestPress(s.l, Y); break;
-                case MOVE: TestMouseMove(s.l, Y); break;
-                case RELEASE: TestRelease(s.l, Y); break;
-                case WAIT: plat::TestAdvanceClock((ULONG)s.l); break;
+                case PRESS:
+                    TestPress(s.l, Y);
+                    break;
+                case MOVE:
+                    TestMouseMove(s.l, Y);
+                    break;
+                case RELEASE:
+                    TestRelease(s.l, Y);
+                    break;
+                case WAIT:
+                    plat::TestAdvanceClock((ULONG)s.l);
+                    break;
                 case SETPOS:
                     sPos = (SHORT)s.l;
                     WinSendMsg(hwnd, SBM_SETPOS, MPFROMSHORT(sPos), MPVOID);
@@ -331,7 +342,8 @@ TEST_F(ScrollBarTest, HeldArrowsAndShaftRepeatUntilTheEndOrTheRelease) {
             }
             Idle();
             std::vector<NOTE> expected;
-            for (USHORT usCmd : s.cmds) expected.push_back(HScroll(ID_BAR, sPos, usCmd));
+            for (USHORT usCmd : s.cmds)
+                expected.push_back(HScroll(ID_BAR, sPos, usCmd));
             EXPECT_NOTES(std::string(c.pszScenario) + ", step " + std::to_string(i + 1), TakeNotes(), expected);
         }
         WinDestroyWindow(hwnd);

@@ -7,13 +7,13 @@
 namespace ctltest {
 namespace {
 
+using plat::REPEAT_DELAY_MS;
+using plat::REPEAT_RATE_MS;
 using plat::TestClick;
 using plat::TestKey;
 using plat::TestMouseMove;
 using plat::TestPixel;
 using plat::TestPress;
-using plat::REPEAT_DELAY_MS;
-using plat::REPEAT_RATE_MS;
 using plat::TestRelease;
 
 constexpr USHORT ID_SLD = 163;
@@ -25,18 +25,21 @@ constexpr LONG BACK_X = 126, FORWARD_X = 134;  // the two arrow buttons
 
 class SliderTest : public ControlTest {
 protected:
-    HWND MakeSlider(LONG lZoom) {
+    HWND MakeSlider(LONG lZoom)
+    {
         SLDCDATA sldcd = {12, (USHORT)(480 / lZoom), 0, 5, 5};
         HWND hwnd = Make(WC_SLIDER, "sld", 0x80000018, 122, 180, 507, 15, ID_SLD, &sldcd);
         Idle();
         TakeNotes();
         return hwnd;
     }
-    static LONG Increment(HWND hwnd) {
+    static LONG Increment(HWND hwnd)
+    {
         return (LONG)LONGFROMMR(
             WinSendMsg(hwnd, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPVOID));
     }
-    static void SetIncrement(HWND hwnd, LONG l) {
+    static void SetIncrement(HWND hwnd, LONG l)
+    {
         WinSendMsg(hwnd, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), MPFROMLONG(l));
     }
 };
@@ -47,7 +50,8 @@ NOTE Sln(USHORT usCode, ULONG mp2) { return Control(ID_SLD, usCode, mp2); }
 bool IsArmAt(LONG x) { return TestPixel(x, Y) == 0xC0C0C0; }
 bool IsShaftAt(LONG x) { return TestPixel(x, Y) == 0xFFFFFF; }
 
-TEST_F(SliderTest, ArmPositionIsTheIncrementTimesTheZoom) {
+TEST_F(SliderTest, ArmPositionIsTheIncrementTimesTheZoom)
+{
     const LONG alZoom[] = {1, 3, 4, 5, 8, 20};
     for (LONG lZoom : alZoom) {
         const LONG cInc = 480 / lZoom;
@@ -84,7 +88,8 @@ TEST_F(SliderTest, ArmPositionIsTheIncrementTimesTheZoom) {
     }
 }
 
-TEST_F(SliderTest, DragsBeyondTheEndsStopAtTheFirstAndLastIncrement) {
+TEST_F(SliderTest, DragsBeyondTheEndsStopAtTheFirstAndLastIncrement)
+{
     HWND hwnd = MakeSlider(4);
     TestPress(HOME_X, Y);
     TestMouseMove(HOME_X + 30, Y);
@@ -99,7 +104,8 @@ TEST_F(SliderTest, DragsBeyondTheEndsStopAtTheFirstAndLastIncrement) {
     EXPECT_EQ(Increment(hwnd), 0);
 }
 
-TEST_F(SliderTest, ButtonsAndKeysMoveOneIncrement) {
+TEST_F(SliderTest, ButtonsAndKeysMoveOneIncrement)
+{
     struct STEP {
         const char *pszInput;  // a key name, or "back" / "forward" for the buttons
         std::vector<NOTE> notes;
@@ -133,7 +139,8 @@ TEST_F(SliderTest, ButtonsAndKeysMoveOneIncrement) {
     EXPECT_EQ(BubbledKeys().size(), 1u) << "Tab goes on to the owner";
 }
 
-TEST_F(SliderTest, ProgramMovesTheArmWithoutANotification) {
+TEST_F(SliderTest, ProgramMovesTheArmWithoutANotification)
+{
     HWND hwnd = MakeSlider(5);
     struct CASE {
         LONG lSet, lExpected;
@@ -151,7 +158,8 @@ TEST_F(SliderTest, ProgramMovesTheArmWithoutANotification) {
     EXPECT_EQ(LONGFROMMR(mr) >> 16, 95u * 5) << "the length of the range";
 }
 
-TEST_F(SliderTest, FocusNotifications) {
+TEST_F(SliderTest, FocusNotifications)
+{
     HWND hwnd = MakeSlider(1);
     HWND hwndOther = Make(WC_BUTTON, "Search", 0x80020000, 93, 210, 40, 30, 150);
     Idle();
@@ -179,11 +187,12 @@ TEST_F(SliderTest, FocusNotifications) {
 
 // A held button moves on by itself after a first delay, then at a steady
 // rate, while the pointer stays on it, and stops at the end or the release.
-TEST_F(SliderTest, HeldButtonsRepeatUntilTheEndOrTheRelease) {
+TEST_F(SliderTest, HeldButtonsRepeatUntilTheEndOrTheRelease)
+{
     enum KIND { PRESS, MOVE, RELEASE, WAIT };
     struct STEP {
         KIND kind;
-        LONG l;  // x for PRESS, MOVE and RELEASE; ms for WAIT
+        LONG l;                  // x for PRESS, MOVE and RELEASE; ms for WAIT
         std::vector<LONG> aInc;  // the increments of the SLN_CHANGEs the owner hears
     };
     const struct {
@@ -214,7 +223,10 @@ TEST_F(SliderTest, HeldButtonsRepeatUntilTheEndOrTheRelease) {
           {MOVE, BACK_X, {}},
           {WAIT, REPEAT_RATE_MS, {8}},
           {RELEASE, BACK_X, {}}}},
-        {"pressed at the end: no repeat", 0, 0, {{PRESS, BACK_X, {}}, {WAIT, 10 * REPEAT_DELAY_MS, {}}, {RELEASE, BACK_X, {}}}},
+        {"pressed at the end: no repeat",
+         0,
+         0,
+         {{PRESS, BACK_X, {}}, {WAIT, 10 * REPEAT_DELAY_MS, {}}, {RELEASE, BACK_X, {}}}},
     };
     plat::TestAdvanceClock(0);
     for (const auto &c : aCases) {
@@ -226,14 +238,23 @@ TEST_F(SliderTest, HeldButtonsRepeatUntilTheEndOrTheRelease) {
         for (size_t i = 0; i < c.steps.size(); i++) {
             const STEP &s = c.steps[i];
             switch (s.kind) {
-                case PRESS: TestPress(s.l, Y); break;
-                case MOVE: TestMouseMove(s.l, Y); break;
-                case RELEASE: TestRelease(s.l, Y); break;
-                case WAIT: plat::TestAdvanceClock((ULONG)s.l); break;
+                case PRESS:
+                    TestPress(s.l, Y);
+                    break;
+                case MOVE:
+                    TestMouseMove(s.l, Y);
+                    break;
+                case RELEASE:
+                    TestRelease(s.l, Y);
+                    break;
+                case WAIT:
+                    plat::TestAdvanceClock((ULONG)s.l);
+                    break;
             }
             Idle();
             std::vector<NOTE> expected;
-            for (LONG k : s.aInc) expected.push_back(Sln(SLN_CHANGE, (ULONG)(4 * k)));
+            for (LONG k : s.aInc)
+                expected.push_back(Sln(SLN_CHANGE, (ULONG)(4 * k)));
             EXPECT_NOTES(std::string(c.pszScenario) + ", step " + std::to_string(i + 1), TakeNotes(), expected);
         }
         EXPECT_EQ(Increment(hwnd), c.iEnd) << c.pszScenario;

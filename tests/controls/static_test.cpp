@@ -15,18 +15,21 @@ class StaticTest : public ControlTest {};
 constexpr uint32_t BLUE = 0x0000FF;
 
 // The first column from xLeft to xRight with a dark pixel between two rows.
-LONG FirstInkColumn(LONG xLeft, LONG xRight, LONG yBottom, LONG yTop) {
+LONG FirstInkColumn(LONG xLeft, LONG xRight, LONG yBottom, LONG yTop)
+{
     for (LONG x = xLeft; x < xRight; x++)
         for (LONG y = yBottom; y < yTop; y++)
             if (IsInk(TestPixel(x, y))) return x;
     return -1;
 }
 
-bool AnyInk(LONG xLeft, LONG xRight, LONG yBottom, LONG yTop) {
+bool AnyInk(LONG xLeft, LONG xRight, LONG yBottom, LONG yTop)
+{
     return FirstInkColumn(xLeft, xRight, yBottom, yTop) >= 0;
 }
 
-TEST_F(StaticTest, GroupBoxPaintsOnlyItsOutlineAndCaption) {
+TEST_F(StaticTest, GroupBoxPaintsOnlyItsOutlineAndCaption)
+{
     // A blue window underneath stands for a pane drawn inside the box.
     pmtest::MakeWindow(hwndOwner, 140, 205, 490, 175, CLR_BLUE);
     HWND hwnd = Make(WC_STATIC, "Digital", 0x80000002, 140, 205, 490, 175, 161);
@@ -50,7 +53,8 @@ TEST_F(StaticTest, GroupBoxPaintsOnlyItsOutlineAndCaption) {
     EXPECT_FALSE(AnyInk(146 + cxD + 3, 146 + cxCaption, yTop - plat::FontHeight() + 1, yTop - 1));
 }
 
-TEST_F(StaticTest, GroupBoxCaptionKeepsItsLeadingBlanks) {
+TEST_F(StaticTest, GroupBoxCaptionKeepsItsLeadingBlanks)
+{
     Make(WC_STATIC, "  0  1  *", 0x80000002, 18, 18, 90, 185, 158);
     Make(WC_STATIC, "0  1  *", 0x80000002, 218, 18, 90, 185, 159);
     Idle();
@@ -60,7 +64,8 @@ TEST_F(StaticTest, GroupBoxCaptionKeepsItsLeadingBlanks) {
     EXPECT_EQ(xBlanks - 18, xPlain - 218 + plat::FontTextWidth("  ", 2, false));
 }
 
-TEST_F(StaticTest, TextStandsAtTheLeftAndTopAndShowsATilde) {
+TEST_F(StaticTest, TextStandsAtTheLeftAndTopAndShowsATilde)
+{
     Make(WC_STATIC, "a:", 0x80000001, 18, 243, 16, 25, 800);
     Make(WC_STATIC, "~", 0x80000001, 100, 243, 16, 25, 801);
     Idle();
@@ -71,21 +76,18 @@ TEST_F(StaticTest, TextStandsAtTheLeftAndTopAndShowsATilde) {
     EXPECT_TRUE(AnyInk(100, 116, 243, yTop)) << "a label's ~ is a character, not a mnemonic mark";
 }
 
-TEST_F(StaticTest, EachControlTellsItsKind) {
+TEST_F(StaticTest, EachControlTellsItsKind)
+{
     struct CASE {
         PCSZ pszClass;
         ULONG flStyle;
         ULONG ulCode;
     };
     const CASE aCases[] = {
-        {WC_BUTTON, 0x80020000, DLGC_PUSHBUTTON},
-        {WC_BUTTON, 0x80020400, DLGC_PUSHBUTTON | DLGC_DEFAULT},
-        {WC_BUTTON, 0x80030004, DLGC_RADIOBUTTON},
-        {WC_STATIC, 0x80010001, DLGC_STATIC},
-        {WC_STATIC, 0x80010002, DLGC_STATIC},
-        {WC_ENTRYFIELD, 0x8002000C, DLGC_ENTRYFIELD},
-        {WC_SCROLLBAR, 0x80002004, DLGC_SCROLLBAR},
-        {WC_SLIDER, 0x80000018, DLGC_SLIDER},
+        {WC_BUTTON, 0x80020000, DLGC_PUSHBUTTON},   {WC_BUTTON, 0x80020400, DLGC_PUSHBUTTON | DLGC_DEFAULT},
+        {WC_BUTTON, 0x80030004, DLGC_RADIOBUTTON},  {WC_STATIC, 0x80010001, DLGC_STATIC},
+        {WC_STATIC, 0x80010002, DLGC_STATIC},       {WC_ENTRYFIELD, 0x8002000C, DLGC_ENTRYFIELD},
+        {WC_SCROLLBAR, 0x80002004, DLGC_SCROLLBAR}, {WC_SLIDER, 0x80000018, DLGC_SLIDER},
     };
     for (const CASE &c : aCases) {
         HWND hwnd = Make(c.pszClass, "", c.flStyle, 10, 10, 100, 20, 1);

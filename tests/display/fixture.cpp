@@ -20,10 +20,7 @@ HAB TestHab()
     return hab;
 }
 
-uint32_t Rgb(LONG lColor)
-{
-    return plat::TestColorRgb(lColor);
-}
+uint32_t Rgb(LONG lColor) { return plat::TestColorRgb(lColor); }
 
 Picture ReadWindow(HWND hwnd)
 {
@@ -80,8 +77,7 @@ GuardedBytes::GuardedBytes(size_t cb)
 
 GuardedBytes::~GuardedBytes()
 {
-    if (m_pvMap)
-        munmap(m_pvMap, m_cbMap);
+    if (m_pvMap) munmap(m_pvMap, m_cbMap);
 }
 
 }  // namespace disptest

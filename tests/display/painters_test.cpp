@@ -17,8 +17,11 @@ namespace {
 MRESULT ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-        case WM_PAINT: ForwardPaint(hwnd); return 0;
-        case WM_ERASEBACKGROUND: return MRFROMLONG(TRUE);
+        case WM_PAINT:
+            ForwardPaint(hwnd);
+            return 0;
+        case WM_ERASEBACKGROUND:
+            return MRFROMLONG(TRUE);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -38,8 +41,7 @@ std::atomic<uint32_t> g_rgbProbeAtStart;
 
 void CountPass(HWND hwndPane)
 {
-    if (hwndPane == appstate.hwndAnalog)
-        g_cAnalogPasses++;
+    if (hwndPane == appstate.hwndAnalog) g_cAnalogPasses++;
     if (hwndPane == appstate.hwndDigital) {
         g_cDigitalPasses++;
         g_rgbProbeAtStart = plat::TestPixel(g_xProbe, g_yProbe);
@@ -82,8 +84,8 @@ protected:
         WinSetWindowPos(appstate.hwndFrame, HWND_TOP, 0, 0, 640, 430, SWP_MOVE | SWP_SIZE | SWP_SHOW);
         appstate.hwndAnalog = WinCreateWindow(appstate.hwndFrame, WC_STATIC, "Analog", WS_VISIBLE | SS_GROUPBOX, 140,
                                               20, 490, 150, appstate.hwndFrame, HWND_TOP, 160, nullptr, nullptr);
-        appstate.hwndDigital = WinCreateWindow(appstate.hwndFrame, WC_STATIC, "Digital", WS_VISIBLE | SS_GROUPBOX,
-                                               140, 205, 490, 175, appstate.hwndFrame, HWND_TOP, 161, nullptr, nullptr);
+        appstate.hwndDigital = WinCreateWindow(appstate.hwndFrame, WC_STATIC, "Digital", WS_VISIBLE | SS_GROUPBOX, 140,
+                                               205, 490, 175, appstate.hwndFrame, HWND_TOP, 161, nullptr, nullptr);
         appstate.rclAnalog = rclAnalogPane;
         appstate.rclDigital = rclDigitalPane;
         g_cAnalogPasses = g_cDigitalPasses = 0;
@@ -103,10 +105,8 @@ protected:
 
     void Close()
     {
-        if (!m_fOpen)
-            return;
-        if (!m_fStoppedElsewhere)
-            StopPainters();
+        if (!m_fOpen) return;
+        if (!m_fStoppedElsewhere) StopPainters();
         WinDestroyWindow(appstate.hwndFrame);
         EXPECT_TRUE(plat::TestRunUntilIdle());
         pfnPassHook = nullptr;
@@ -260,11 +260,8 @@ TEST_F(PainterTest, PaintersEndWhenASemaphoreOrThreadIsMissing)
         ULONG nFailSemaphore, nFailThread;
         int cAnalog, cDigital;
     } const cases[] = {
-        {"no Analog event", 1, 0, 0, 1},
-        {"no Digital event", 2, 0, 1, 0},
-        {"no buffer lock", 3, 0, 0, 0},
-        {"no Analog painter", 0, 1, 0, 1},
-        {"no Digital painter", 0, 2, 1, 0},
+        {"no Analog event", 1, 0, 0, 1},   {"no Digital event", 2, 0, 1, 0},   {"no buffer lock", 3, 0, 0, 0},
+        {"no Analog painter", 0, 1, 0, 1}, {"no Digital painter", 0, 2, 1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pszName);

@@ -45,17 +45,14 @@ void FillColumn(Picture &pic, const View &v, int64_t o, LONG yLow, LONG yHigh, u
 {
     for (int64_t x = 3 + o * v.lZoom; x <= 2 + (o + 1) * v.lZoom; x++)
         for (LONG y = yLow; y <= yHigh; y++)
-            if (x < pic.cx)
-                pic.At((LONG)x, y) = rgb;
+            if (x < pic.cx) pic.At((LONG)x, y) = rgb;
 }
 
 void ExpectBars(Picture &pic, const View &v, LONG yTop)
 {
-    if (!ZoomValid(v) || v.lGridDx < 1)
-        return;
+    if (!ZoomValid(v) || v.lGridDx < 1) return;
     for (int64_t o = 0; 2 + (o + 1) * v.lZoom <= 482; o++)
-        if ((v.lViewStart + o) % v.lGridDx == 0)
-            FillColumn(pic, v, o, 3, yTop, Rgb(CLR_WHITE));
+        if ((v.lViewStart + o) % v.lGridDx == 0) FillColumn(pic, v, o, 3, yTop, Rgb(CLR_WHITE));
 }
 
 bool HasSamples(const View &v) { return ZoomValid(v) && v.lViewStart >= 0 && v.lViewStart < v.cb; }
@@ -99,8 +96,7 @@ std::vector<LONG> RowOf(const Picture &pic, LONG y, uint32_t rgb)
 {
     std::vector<LONG> ax;
     for (LONG x = 0; x < pic.cx; x++)
-        if (pic.At(x, y) == rgb)
-            ax.push_back(x);
+        if (pic.At(x, y) == rgb) ax.push_back(x);
     return ax;
 }
 
@@ -108,8 +104,7 @@ std::vector<LONG> ColumnOf(const Picture &pic, LONG x, uint32_t rgb)
 {
     std::vector<LONG> ay;
     for (LONG y = 0; y < pic.cy; y++)
-        if (pic.At(x, y) == rgb)
-            ay.push_back(y);
+        if (pic.At(x, y) == rgb) ay.push_back(y);
     return ay;
 }
 
@@ -181,9 +176,15 @@ void FillSamples(BYTE *pb, LONG cb, DATA data)
     for (LONG i = 0; i < cb; i++) {
         ulSeed = ulSeed * 1103515245 + 12345;
         switch (data) {
-            case NOISE: pb[i] = (BYTE)(ulSeed >> 16); break;
-            case TOGGLING: pb[i] = (i & 1) ? 0xFF : 0x00; break;
-            default: pb[i] = 0xA5; break;
+            case NOISE:
+                pb[i] = (BYTE)(ulSeed >> 16);
+                break;
+            case TOGGLING:
+                pb[i] = (i & 1) ? 0xFF : 0x00;
+                break;
+            default:
+                pb[i] = 0xA5;
+                break;
         }
     }
 }
@@ -370,13 +371,8 @@ TEST_F(PaneTest, CursorBarTwiceRestoresThePicture)
         LONG cb;
         LONG xFirst, xLast;  // xFirst > xLast: nothing to draw
     } const cases[] = {
-        {1, 0, 4096, 3, 3},
-        {20, 23, 4096, 463, 482},
-        {5, 10, 4096, 53, 57},
-        {7, 68, 4096, 479, 485},
-        {3, 5, 0, 18, 20},
-        {5, 0xCCCCCCCD, 4096, 1, 0},
-        {20, 0xFFFFFFFF, 4096, 1, 0},
+        {1, 0, 4096, 3, 3}, {20, 23, 4096, 463, 482},    {5, 10, 4096, 53, 57},        {7, 68, 4096, 479, 485},
+        {3, 5, 0, 18, 20},  {5, 0xCCCCCCCD, 4096, 1, 0}, {20, 0xFFFFFFFF, 4096, 1, 0},
     };
     GuardedBytes bytes(4096);
     FillSamples(bytes.Data(), 4096, NOISE);
@@ -392,8 +388,8 @@ TEST_F(PaneTest, CursorBarTwiceRestoresThePicture)
         ToggleCursor(c.ulOffset);
         EXPECT_EQ(appstate.fCursorShown, 1 - fShownBefore);
         EXPECT_EQ(appstate.lCursor, c.ulOffset);
-        for (auto [hwnd, ppic, yTop] : {std::tuple{appstate.hwndDigital, &picDigital, 159},
-                                        std::tuple{appstate.hwndAnalog, &picAnalog, 131}}) {
+        for (auto [hwnd, ppic, yTop] :
+             {std::tuple{appstate.hwndDigital, &picDigital, 159}, std::tuple{appstate.hwndAnalog, &picAnalog, 131}}) {
             Picture picExpected = *ppic;
             for (LONG x = c.xFirst; x <= c.xLast; x++)
                 for (LONG y = 3; y <= yTop; y++)

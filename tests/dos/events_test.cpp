@@ -9,13 +9,15 @@
 
 namespace {
 
-ULONG PostCount(HEV hev) {
+ULONG PostCount(HEV hev)
+{
     ULONG c = 99;
     EXPECT_EQ(DosQueryEventSem(hev, &c), NO_ERROR);
     return c;
 }
 
-TEST(EventSem, StaysPostedUntilReset) {
+TEST(EventSem, StaysPostedUntilReset)
+{
     HEV hev = NULLHANDLE;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
     EXPECT_NE(hev, NULLHANDLE);
@@ -42,7 +44,8 @@ TEST(EventSem, StaysPostedUntilReset) {
     EXPECT_EQ(DosCloseEventSem(hev), NO_ERROR);
 }
 
-TEST(EventSem, CreatedPosted) {
+TEST(EventSem, CreatedPosted)
+{
     HEV hev = NULLHANDLE;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, TRUE), NO_ERROR);
     EXPECT_EQ(PostCount(hev), 1u);
@@ -51,7 +54,8 @@ TEST(EventSem, CreatedPosted) {
     EXPECT_EQ(DosCloseEventSem(hev), NO_ERROR);
 }
 
-TEST(EventSem, WaitTimesOutAfterItsTime) {
+TEST(EventSem, WaitTimesOutAfterItsTime)
+{
     HEV hev = NULLHANDLE;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
     auto tpStart = std::chrono::steady_clock::now();
@@ -60,15 +64,15 @@ TEST(EventSem, WaitTimesOutAfterItsTime) {
     EXPECT_EQ(DosCloseEventSem(hev), NO_ERROR);
 }
 
-TEST(EventSem, PostWakesWaitersOfEveryKind) {
+TEST(EventSem, PostWakesWaitersOfEveryKind)
+{
     HEV hev = NULLHANDLE, hevDone = NULLHANDLE;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
     ASSERT_EQ(DosCreateEventSem(nullptr, &hevDone, 0, FALSE), NO_ERROR);
     std::atomic<APIRET> rcIndefinite{99}, rcTimed{99};
     std::atomic<int> cDone{0};
     auto finish = [&] {
-        if (++cDone == 2)
-            DosPostEventSem(hevDone);
+        if (++cDone == 2) DosPostEventSem(hevDone);
     };
     ASSERT_NE(StartThread([&] {
                   rcIndefinite = DosWaitEventSem(hev, SEM_INDEFINITE_WAIT);
@@ -94,7 +98,8 @@ TEST(EventSem, PostWakesWaitersOfEveryKind) {
 
 // The painters' protocol: wait, take the lock, reset, draw. Posts made while
 // the painter waits for the lock cost one pass between them.
-TEST(EventSem, PostsWhilePendingCoalesceIntoOnePass) {
+TEST(EventSem, PostsWhilePendingCoalesceIntoOnePass)
+{
     HEV hevWork = NULLHANDLE;
     HMTX hmtx = NULLHANDLE;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hevWork, 0, FALSE), NO_ERROR);
@@ -108,11 +113,9 @@ TEST(EventSem, PostsWhilePendingCoalesceIntoOnePass) {
                       ULONG c;
                       DosResetEventSem(hevWork, &c);
                       bool fEnd = fStop;
-                      if (!fEnd)
-                          cPasses++;
+                      if (!fEnd) cPasses++;
                       DosReleaseMutexSem(hmtx);
-                      if (fEnd)
-                          return;
+                      if (fEnd) return;
                   }
               }),
               0u);
@@ -135,7 +138,8 @@ TEST(EventSem, PostsWhilePendingCoalesceIntoOnePass) {
     EXPECT_EQ(DosCloseMutexSem(hmtx), NO_ERROR);
 }
 
-TEST(EventSem, CloseWithAWaiterIsRefused) {
+TEST(EventSem, CloseWithAWaiterIsRefused)
+{
     HEV hev = NULLHANDLE;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
     ASSERT_NE(StartThread([hev] { DosWaitEventSem(hev, SEM_INDEFINITE_WAIT); }), 0u);
@@ -146,7 +150,8 @@ TEST(EventSem, CloseWithAWaiterIsRefused) {
     EXPECT_EQ(DosCloseEventSem(hev), NO_ERROR);
 }
 
-TEST(EventSem, RefusesBadArguments) {
+TEST(EventSem, RefusesBadArguments)
+{
     HEV hev = 1234;
     EXPECT_EQ(DosCreateEventSem(nullptr, nullptr, 0, FALSE), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosCreateEventSem("\\SEM32\\NAMED", &hev, 0, FALSE), ERROR_INVALID_PARAMETER);

@@ -12,7 +12,8 @@ namespace {
 // Every event call on a handle that is not a live event. No SCOPED_TRACE: this
 // also runs on a thread of ours, whose gtest trace record is freed only as the
 // thread exits, which may be after the process has checked for leaks.
-void ExpectEventCallsRefuse(HEV hev) {
+void ExpectEventCallsRefuse(HEV hev)
+{
     ULONG c = 99;
     EXPECT_EQ(DosPostEventSem(hev), ERROR_INVALID_HANDLE) << std::hex << hev;
     EXPECT_EQ(DosResetEventSem(hev, &c), ERROR_INVALID_HANDLE) << std::hex << hev;
@@ -23,16 +24,16 @@ void ExpectEventCallsRefuse(HEV hev) {
     EXPECT_EQ(c, 99u) << std::hex << hev;
 }
 
-void ExpectMutexCallsRefuse(HMTX hmtx) {
-    EXPECT_EQ(DosRequestMutexSem(hmtx, SEM_IMMEDIATE_RETURN), ERROR_INVALID_HANDLE)
-        << std::hex << hmtx;
-    EXPECT_EQ(DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT), ERROR_INVALID_HANDLE)
-        << std::hex << hmtx;
+void ExpectMutexCallsRefuse(HMTX hmtx)
+{
+    EXPECT_EQ(DosRequestMutexSem(hmtx, SEM_IMMEDIATE_RETURN), ERROR_INVALID_HANDLE) << std::hex << hmtx;
+    EXPECT_EQ(DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT), ERROR_INVALID_HANDLE) << std::hex << hmtx;
     EXPECT_EQ(DosReleaseMutexSem(hmtx), ERROR_INVALID_HANDLE) << std::hex << hmtx;
     EXPECT_EQ(DosCloseMutexSem(hmtx), ERROR_INVALID_HANDLE) << std::hex << hmtx;
 }
 
-TEST(SemHandles, ClosedNeverMadeAndWrongKindAreRefusedEverywhere) {
+TEST(SemHandles, ClosedNeverMadeAndWrongKindAreRefusedEverywhere)
+{
     HEV hevClosed, hevLive;
     HMTX hmtxClosed, hmtxLive;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hevClosed, 0, TRUE), NO_ERROR);
@@ -43,10 +44,8 @@ TEST(SemHandles, ClosedNeverMadeAndWrongKindAreRefusedEverywhere) {
     ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtxLive, 0, FALSE), NO_ERROR);
 
     // Never made: 0, out of the table, and a plausible index with a wrong generation.
-    const LHANDLE ahevBad[] = {NULLHANDLE, 0xFFFFFFFFu, 0x00000FFFu, 0x7FFFF001u,
-                               hevClosed, hmtxLive};
-    const LHANDLE ahmtxBad[] = {NULLHANDLE, 0xFFFFFFFFu, 0x00000FFFu, 0x7FFFF001u,
-                                hmtxClosed, hevLive};
+    const LHANDLE ahevBad[] = {NULLHANDLE, 0xFFFFFFFFu, 0x00000FFFu, 0x7FFFF001u, hevClosed, hmtxLive};
+    const LHANDLE ahmtxBad[] = {NULLHANDLE, 0xFFFFFFFFu, 0x00000FFFu, 0x7FFFF001u, hmtxClosed, hevLive};
     auto check = [&] {
         for (HEV hev : ahevBad)
             ExpectEventCallsRefuse(hev);
@@ -65,7 +64,8 @@ TEST(SemHandles, ClosedNeverMadeAndWrongKindAreRefusedEverywhere) {
     EXPECT_EQ(DosCloseMutexSem(hmtxLive), NO_ERROR);
 }
 
-TEST(SemHandles, AReusedSlotDoesNotReviveTheOldHandle) {
+TEST(SemHandles, AReusedSlotDoesNotReviveTheOldHandle)
+{
     HEV hevOld;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hevOld, 0, FALSE), NO_ERROR);
     ASSERT_EQ(DosCloseEventSem(hevOld), NO_ERROR);
@@ -79,7 +79,8 @@ TEST(SemHandles, AReusedSlotDoesNotReviveTheOldHandle) {
         EXPECT_EQ(DosCloseEventSem(hev), NO_ERROR);
 }
 
-TEST(SemHandles, FullTableRefusesAndRecovers) {
+TEST(SemHandles, FullTableRefusesAndRecovers)
+{
     std::vector<HEV> ahev;
     HEV hev = 1234;
     APIRET rc;
@@ -98,15 +99,15 @@ TEST(SemHandles, FullTableRefusesAndRecovers) {
         EXPECT_EQ(DosCloseEventSem(h), NO_ERROR);
 }
 
-TEST(SemHandles, InjectedFailureHitsTheNthCreateOnly) {
+TEST(SemHandles, InjectedFailureHitsTheNthCreateOnly)
+{
     for (ULONG n = 1; n <= 4; n++) {
         SCOPED_TRACE(n);
         plat::TestFailSemaphore(n);
         for (ULONG k = 1; k <= n + 1; k++) {
             LHANDLE h = 1234;
             bool fEvent = k % 2 == 1;
-            APIRET rc = fEvent ? DosCreateEventSem(nullptr, &h, 0, FALSE)
-                               : DosCreateMutexSem(nullptr, &h, 0, FALSE);
+            APIRET rc = fEvent ? DosCreateEventSem(nullptr, &h, 0, FALSE) : DosCreateMutexSem(nullptr, &h, 0, FALSE);
             if (k == n) {
                 EXPECT_EQ(rc, ERROR_TOO_MANY_HANDLES) << "create " << k;
                 EXPECT_EQ(h, 1234u);

@@ -17,7 +17,8 @@ std::mutex g_mtxFns;
 std::map<ULONG, std::function<void()>> g_mpfn;
 ULONG g_idNext = 1;
 
-void RunFn(ULONG id) {
+void RunFn(ULONG id)
+{
     std::function<void()> fn;
     {
         std::lock_guard<std::mutex> lock(g_mtxFns);
@@ -29,7 +30,8 @@ void RunFn(ULONG id) {
 
 }  // namespace
 
-TID StartThread(std::function<void()> fn, ULONG cbStack) {
+TID StartThread(std::function<void()> fn, ULONG cbStack)
+{
     ULONG id;
     {
         std::lock_guard<std::mutex> lock(g_mtxFns);
@@ -45,20 +47,21 @@ TID StartThread(std::function<void()> fn, ULONG cbStack) {
     return tid;
 }
 
-bool WaitThreadsIdle(ULONG ulMs) {
+bool WaitThreadsIdle(ULONG ulMs)
+{
     std::unique_lock<std::mutex> lock(plat::SyncMutex());
     return plat::WatchUntilLocked(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(ulMs),
                                   plat::ThreadsIdleLocked);
 }
 
-bool WaitThreadsBlockedOn(LHANDLE h, size_t cThreads, ULONG ulMs) {
+bool WaitThreadsBlockedOn(LHANDLE h, size_t cThreads, ULONG ulMs)
+{
     std::unique_lock<std::mutex> lock(plat::SyncMutex());
     auto tpEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulMs);
     return plat::WatchUntilLocked(lock, tpEnd, [=] {
         size_t c = 0;
         for (const plat::ThreadState *pts : plat::LiveThreadsLocked()) {
-            if (pts->kind != plat::WAIT_NONE && pts->h == h)
-                c++;
+            if (pts->kind != plat::WAIT_NONE && pts->h == h) c++;
         }
         return c >= cThreads;
     });

@@ -12,12 +12,14 @@
 
 namespace {
 
-bool IdleNow() {
+bool IdleNow()
+{
     std::lock_guard<std::mutex> lock(plat::SyncMutex());
     return plat::ThreadsIdleLocked();
 }
 
-TEST(ThreadsIdle, RunningThreadIsBusyEndedOneIdle) {
+TEST(ThreadsIdle, RunningThreadIsBusyEndedOneIdle)
+{
     ASSERT_TRUE(WaitThreadsIdle());
     std::atomic<bool> fGo{false};
     ASSERT_NE(StartThread([&fGo] {
@@ -30,7 +32,8 @@ TEST(ThreadsIdle, RunningThreadIsBusyEndedOneIdle) {
     EXPECT_TRUE(WaitThreadsIdle());
 }
 
-TEST(ThreadsIdle, BlockedOnAResetEventIsIdleUntilThePost) {
+TEST(ThreadsIdle, BlockedOnAResetEventIsIdleUntilThePost)
+{
     HEV hev = NULLHANDLE;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
     std::atomic<bool> fPassed{false};
@@ -52,7 +55,8 @@ TEST(ThreadsIdle, BlockedOnAResetEventIsIdleUntilThePost) {
     EXPECT_EQ(DosCloseEventSem(hev), NO_ERROR);
 }
 
-TEST(ThreadsIdle, BlockedOnAMutexOwnedByAnotherIsIdleUntilTheRelease) {
+TEST(ThreadsIdle, BlockedOnAMutexOwnedByAnotherIsIdleUntilTheRelease)
+{
     HMTX hmtx = NULLHANDLE;
     ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, TRUE), NO_ERROR);
     std::atomic<bool> fPassed{false};
@@ -75,7 +79,8 @@ TEST(ThreadsIdle, BlockedOnAMutexOwnedByAnotherIsIdleUntilTheRelease) {
 }
 
 // It runs again by itself when the time is up, whatever the others do.
-TEST(ThreadsIdle, TimedWaitIsBusy) {
+TEST(ThreadsIdle, TimedWaitIsBusy)
+{
     HEV hev = NULLHANDLE;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
     ASSERT_NE(StartThread([hev] { DosWaitEventSem(hev, 600000); }), 0u);
@@ -88,7 +93,8 @@ TEST(ThreadsIdle, TimedWaitIsBusy) {
 
 // A thread that holds the mutex while blocked on an event keeps the other
 // waiter idle: the mutex is owned by someone else.
-TEST(ThreadsIdle, ChainOfBlockedThreadsIsIdle) {
+TEST(ThreadsIdle, ChainOfBlockedThreadsIsIdle)
+{
     HMTX hmtx = NULLHANDLE;
     HEV hevHeld = NULLHANDLE, hevGo = NULLHANDLE;
     ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, FALSE), NO_ERROR);

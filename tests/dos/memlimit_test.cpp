@@ -20,15 +20,14 @@ namespace {
 const ULONG kFlags = PAG_READ | PAG_WRITE | PAG_COMMIT;
 const ULONG kKb = 1024;
 
-TEST(LimitedMemory, SizesPastTheLimitAreRefusedNotKilled) {
+TEST(LimitedMemory, SizesPastTheLimitAreRefusedNotKilled)
+{
     pmtest::MemoryCgroup cg(300u << 20);
-    if (!cg.Made())
-        GTEST_SKIP() << "no memory cgroup: " << cg.Why();
+    if (!cg.Made()) GTEST_SKIP() << "no memory cgroup: " << cg.Why();
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (!pmtest::JoinCgroup(cg.ProcsFile()))
-            _exit(125);
+        if (!pmtest::JoinCgroup(cg.ProcsFile())) _exit(125);
         execl("/proc/self/exe", "test_dos", "--gtest_filter=LimitedMemory.DISABLED_InTheCgroup",
               "--gtest_also_run_disabled_tests", (char *)nullptr);
         _exit(127);
@@ -41,7 +40,8 @@ TEST(LimitedMemory, SizesPastTheLimitAreRefusedNotKilled) {
 }
 
 // Run by the test above, in the cgroup.
-TEST(LimitedMemory, DISABLED_InTheCgroup) {
+TEST(LimitedMemory, DISABLED_InTheCgroup)
+{
     PVOID pv = nullptr, pvOld = nullptr;
     EXPECT_EQ(DosAllocMem(&pv, 500000 * kKb, kFlags), ERROR_NOT_ENOUGH_MEMORY);
     ASSERT_EQ(DosAllocMem(&pvOld, 200000 * kKb, kFlags), NO_ERROR);
@@ -57,13 +57,13 @@ TEST(LimitedMemory, DISABLED_InTheCgroup) {
 }
 
 // A "Vm..." line of /proc/self/status, in bytes.
-uint64_t StatusBytes(const char *pszKey) {
+uint64_t StatusBytes(const char *pszKey)
+{
     std::ifstream in("/proc/self/status");
     std::string strKey;
     uint64_t ckb = 0;
     while (in >> strKey) {
-        if (strKey == pszKey && in >> ckb)
-            return ckb * 1024;
+        if (strKey == pszKey && in >> ckb) return ckb * 1024;
     }
     return 0;
 }
@@ -71,7 +71,8 @@ uint64_t StatusBytes(const char *pszKey) {
 // The rlimits count a block whole as soon as it is mapped, so a block that
 // fits is not refused halfway through its commit; one that does not fit is
 // refused at once.
-TEST(LimitedMemory, RlimitsOnAddressSpaceAndData) {
+TEST(LimitedMemory, RlimitsOnAddressSpaceAndData)
+{
     struct CASE {
         int iResource;
         const char *pszKey;
@@ -81,13 +82,11 @@ TEST(LimitedMemory, RlimitsOnAddressSpaceAndData) {
         struct rlimit rlOld;
         ASSERT_EQ(getrlimit(c.iResource, &rlOld), 0);
         struct rlimit rl = {StatusBytes(c.pszKey) + (600u << 20), rlOld.rlim_max};
-        if (rl.rlim_cur > rlOld.rlim_cur)
-            GTEST_SKIP() << "the hard limit is lower already";
+        if (rl.rlim_cur > rlOld.rlim_cur) GTEST_SKIP() << "the hard limit is lower already";
         ASSERT_EQ(setrlimit(c.iResource, &rl), 0);
         PVOID pvFits = nullptr, pvPast = nullptr;
         APIRET rcFits = DosAllocMem(&pvFits, 300u << 20, kFlags);
-        if (rcFits == NO_ERROR)
-            DosFreeMem(pvFits);
+        if (rcFits == NO_ERROR) DosFreeMem(pvFits);
         APIRET rcPast = DosAllocMem(&pvPast, 550u << 20, kFlags);
         setrlimit(c.iResource, &rlOld);
         EXPECT_EQ(rcFits, NO_ERROR);

@@ -16,27 +16,27 @@ namespace {
 const ULONG kFlags = PAG_READ | PAG_WRITE | PAG_COMMIT;
 PVOID const kSentinel = reinterpret_cast<PVOID>(0x5a5a5a5a);
 
-bool AllZero(const BYTE *pb, size_t cb) {
+bool AllZero(const BYTE *pb, size_t cb)
+{
     for (size_t i = 0; i < cb; i++) {
-        if (pb[i] != 0)
-            return false;
+        if (pb[i] != 0) return false;
     }
     return true;
 }
 
-bool AllResident(PVOID pv, size_t cb) {
+bool AllResident(PVOID pv, size_t cb)
+{
     size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
     std::vector<unsigned char> afIn((cb + cbPage - 1) / cbPage);
-    if (mincore(pv, cb, afIn.data()) != 0)
-        return false;
+    if (mincore(pv, cb, afIn.data()) != 0) return false;
     for (unsigned char f : afIn) {
-        if ((f & 1) == 0)
-            return false;
+        if ((f & 1) == 0) return false;
     }
     return true;
 }
 
-TEST(DosAllocMem, GivesZeroedCommittedBlocksBelow4GB) {
+TEST(DosAllocMem, GivesZeroedCommittedBlocksBelow4GB)
+{
     for (ULONG cb : {1u, 4095u, 4096u, 4097u, 1u << 20, (3u << 20) + 5, (129u << 20) + 4097}) {
         SCOPED_TRACE(cb);
         // The second round gets memory that the first one dirtied and freed.
@@ -53,7 +53,8 @@ TEST(DosAllocMem, GivesZeroedCommittedBlocksBelow4GB) {
     }
 }
 
-TEST(DosAllocMem, BlocksAreDistinct) {
+TEST(DosAllocMem, BlocksAreDistinct)
+{
     PVOID apv[3];
     for (PVOID &pv : apv) {
         ASSERT_EQ(DosAllocMem(&pv, 100, kFlags), NO_ERROR);
@@ -66,26 +67,25 @@ TEST(DosAllocMem, BlocksAreDistinct) {
         EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
 }
 
-TEST(DosAllocMem, ReadOnlyBlockIsZero) {
+TEST(DosAllocMem, ReadOnlyBlockIsZero)
+{
     PVOID pv = nullptr;
     ASSERT_EQ(DosAllocMem(&pv, 8192, PAG_READ | PAG_COMMIT), NO_ERROR);
     EXPECT_TRUE(AllZero(static_cast<BYTE *>(pv), 8192));
     EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
 }
 
-TEST(DosAllocMem, RefusedRequestsLeaveThePointer) {
+TEST(DosAllocMem, RefusedRequestsLeaveThePointer)
+{
     struct Case {
         ULONG cb;
         ULONG flag;
         APIRET rc;
     };
     const Case acase[] = {
-        {0, kFlags, ERROR_INVALID_PARAMETER},
-        {16, 0, ERROR_INVALID_PARAMETER},
-        {16, PAG_COMMIT, ERROR_INVALID_PARAMETER},
-        {16, PAG_EXECUTE | PAG_COMMIT, ERROR_INVALID_PARAMETER},
-        {16, kFlags | 0x100, ERROR_INVALID_PARAMETER},
-        {0xFFFFFFFFu, kFlags, ERROR_NOT_ENOUGH_MEMORY},
+        {0, kFlags, ERROR_INVALID_PARAMETER},           {16, 0, ERROR_INVALID_PARAMETER},
+        {16, PAG_COMMIT, ERROR_INVALID_PARAMETER},      {16, PAG_EXECUTE | PAG_COMMIT, ERROR_INVALID_PARAMETER},
+        {16, kFlags | 0x100, ERROR_INVALID_PARAMETER},  {0xFFFFFFFFu, kFlags, ERROR_NOT_ENOUGH_MEMORY},
         {0x80000000u, kFlags, ERROR_NOT_ENOUGH_MEMORY},
     };
     for (const Case &c : acase) {
@@ -97,7 +97,8 @@ TEST(DosAllocMem, RefusedRequestsLeaveThePointer) {
     EXPECT_EQ(DosAllocMem(nullptr, 16, kFlags), ERROR_INVALID_PARAMETER);
 }
 
-TEST(DosAllocMem, InjectedFailureHitsTheNthRequestOnly) {
+TEST(DosAllocMem, InjectedFailureHitsTheNthRequestOnly)
+{
     for (ULONG n = 1; n <= 4; n++) {
         SCOPED_TRACE(n);
         plat::TestFailAllocation(n);
@@ -123,7 +124,8 @@ TEST(DosAllocMem, InjectedFailureHitsTheNthRequestOnly) {
 }
 
 // Huge pages can back a large block only where it starts on their boundary.
-TEST(DosAllocMem, LargeBlocksStartOnA2MBBoundary) {
+TEST(DosAllocMem, LargeBlocksStartOnA2MBBoundary)
+{
     for (ULONG cb : {2u << 20, (2u << 20) + 1, 100u << 20}) {
         PVOID pv = nullptr;
         ASSERT_EQ(DosAllocMem(&pv, cb, kFlags), NO_ERROR) << cb;
@@ -134,7 +136,8 @@ TEST(DosAllocMem, LargeBlocksStartOnA2MBBoundary) {
 
 // With a limit on what the live blocks may hold together, a request is
 // measured against what is left, and a freed block gives its room back.
-TEST(DosAllocMem, RefusesWhatDoesNotFitTheRoomLeft) {
+TEST(DosAllocMem, RefusesWhatDoesNotFitTheRoomLeft)
+{
     plat::TestLimitMemory(64 * 1024);
     ULONG cbRoom = 0;
     ASSERT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbRoom, sizeof cbRoom), NO_ERROR);
@@ -153,7 +156,8 @@ TEST(DosAllocMem, RefusesWhatDoesNotFitTheRoomLeft) {
     plat::TestLimitMemory(0);
 }
 
-TEST(DosQuerySysInfo, KnowsOnlyTheRoomForMemory) {
+TEST(DosQuerySysInfo, KnowsOnlyTheRoomForMemory)
+{
     ULONG aul[2] = {7, 7};
     EXPECT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, aul, sizeof aul), NO_ERROR);
     EXPECT_GT(aul[0], 1u << 20);  // this machine has a megabyte to spare
@@ -164,12 +168,12 @@ TEST(DosQuerySysInfo, KnowsOnlyTheRoomForMemory) {
     EXPECT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, nullptr, 4), ERROR_INVALID_PARAMETER);
 }
 
-TEST(DosFreeMem, RefusesWhatItDidNotGive) {
+TEST(DosFreeMem, RefusesWhatItDidNotGive)
+{
     PVOID pv = nullptr;
     ASSERT_EQ(DosAllocMem(&pv, 3 * 4096, kFlags), NO_ERROR);
     int iLocal = 0;
-    PVOID apvBad[] = {nullptr, &iLocal, static_cast<BYTE *>(pv) + 4096,
-                      static_cast<BYTE *>(pv) + 1};
+    PVOID apvBad[] = {nullptr, &iLocal, static_cast<BYTE *>(pv) + 4096, static_cast<BYTE *>(pv) + 1};
     for (PVOID pvBad : apvBad)
         EXPECT_EQ(DosFreeMem(pvBad), ERROR_INVALID_ADDRESS) << pvBad;
     // The refused calls left the block whole and in use.

@@ -10,12 +10,14 @@
 namespace {
 
 // Runs fn on a thread of its own and waits until it has ended.
-void OnOtherThread(std::function<void()> fn) {
+void OnOtherThread(std::function<void()> fn)
+{
     ASSERT_NE(StartThread(std::move(fn)), 0u);
     ASSERT_TRUE(WaitThreadsIdle());
 }
 
-TEST(MutexSem, RequestsNestAndOnlyTheOwnerReleases) {
+TEST(MutexSem, RequestsNestAndOnlyTheOwnerReleases)
+{
     HMTX hmtx = NULLHANDLE;
     ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, FALSE), NO_ERROR);
     EXPECT_NE(hmtx, NULLHANDLE);
@@ -27,8 +29,7 @@ TEST(MutexSem, RequestsNestAndOnlyTheOwnerReleases) {
     for (int i = 0; i < 2; i++)
         EXPECT_EQ(DosReleaseMutexSem(hmtx), NO_ERROR);
     // Still owned once: another thread cannot have it yet.
-    OnOtherThread(
-        [hmtx] { EXPECT_EQ(DosRequestMutexSem(hmtx, SEM_IMMEDIATE_RETURN), ERROR_TIMEOUT); });
+    OnOtherThread([hmtx] { EXPECT_EQ(DosRequestMutexSem(hmtx, SEM_IMMEDIATE_RETURN), ERROR_TIMEOUT); });
     EXPECT_EQ(DosReleaseMutexSem(hmtx), NO_ERROR);
     EXPECT_EQ(DosReleaseMutexSem(hmtx), ERROR_NOT_OWNER);
     OnOtherThread([hmtx] {
@@ -38,7 +39,8 @@ TEST(MutexSem, RequestsNestAndOnlyTheOwnerReleases) {
     EXPECT_EQ(DosCloseMutexSem(hmtx), NO_ERROR);
 }
 
-TEST(MutexSem, CreatedOwnedBelongsToTheCreator) {
+TEST(MutexSem, CreatedOwnedBelongsToTheCreator)
+{
     HMTX hmtx = NULLHANDLE;
     ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, TRUE), NO_ERROR);
     OnOtherThread([hmtx] {
@@ -53,7 +55,8 @@ TEST(MutexSem, CreatedOwnedBelongsToTheCreator) {
     EXPECT_EQ(DosCloseMutexSem(hmtx), NO_ERROR);
 }
 
-TEST(MutexSem, WaiterGetsItWhenTheOwnerLetsGo) {
+TEST(MutexSem, WaiterGetsItWhenTheOwnerLetsGo)
+{
     HMTX hmtx = NULLHANDLE;
     HEV hevGot = NULLHANDLE, hevGo = NULLHANDLE;
     ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, TRUE), NO_ERROR);
@@ -86,7 +89,8 @@ TEST(MutexSem, WaiterGetsItWhenTheOwnerLetsGo) {
 
 // The counter is a plain int: lost updates, or a race report in the thread
 // sanitizer build, if the mutex let two threads in at once.
-TEST(MutexSem, KeepsThreadsOutOfEachOther) {
+TEST(MutexSem, KeepsThreadsOutOfEachOther)
+{
     HMTX hmtx = NULLHANDLE;
     ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, FALSE), NO_ERROR);
     int cCount = 0;
@@ -109,7 +113,8 @@ TEST(MutexSem, KeepsThreadsOutOfEachOther) {
     EXPECT_EQ(DosCloseMutexSem(hmtx), NO_ERROR);
 }
 
-TEST(MutexSem, RefusesBadArguments) {
+TEST(MutexSem, RefusesBadArguments)
+{
     HMTX hmtx = 1234;
     EXPECT_EQ(DosCreateMutexSem(nullptr, nullptr, 0, FALSE), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosCreateMutexSem("\\SEM32\\NAMED", &hmtx, 0, FALSE), ERROR_INVALID_PARAMETER);

@@ -17,12 +17,14 @@ namespace {
 HEV g_hevRan;
 std::atomic<ULONG> g_paramSeen;
 
-void RecordParam(ULONG param) {
+void RecordParam(ULONG param)
+{
     g_paramSeen = param;
     DosPostEventSem(g_hevRan);
 }
 
-TEST(DosCreateThread, RunsAtOnceWithItsArgument) {
+TEST(DosCreateThread, RunsAtOnceWithItsArgument)
+{
     ASSERT_EQ(DosCreateEventSem(nullptr, &g_hevRan, 0, FALSE), NO_ERROR);
     TID tid = 0;
     ASSERT_EQ(DosCreateThread(&tid, RecordParam, 0xDEADBEEF, CREATE_READY, 8192), NO_ERROR);
@@ -33,7 +35,8 @@ TEST(DosCreateThread, RunsAtOnceWithItsArgument) {
     EXPECT_EQ(DosCloseEventSem(g_hevRan), NO_ERROR);
 }
 
-TEST(DosCreateThread, ThreadIdsAreNewAndRising) {
+TEST(DosCreateThread, ThreadIdsAreNewAndRising)
+{
     TID atid[4];
     for (TID &tid : atid) {
         tid = StartThread([] {});
@@ -45,13 +48,13 @@ TEST(DosCreateThread, ThreadIdsAreNewAndRising) {
     ASSERT_TRUE(WaitThreadsIdle());
 }
 
-TEST(DosCreateThread, StackIsTheSizeAskedOrTheMinimum) {
+TEST(DosCreateThread, StackIsTheSizeAskedOrTheMinimum)
+{
     size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
     size_t cbMin = plat::ThreadStackMinimum();
     ASSERT_GE(cbMin, (size_t)PTHREAD_STACK_MIN);
     ASSERT_EQ(cbMin % cbPage, 0u);
-    const ULONG acb[] = {0, 8192, (ULONG)cbMin - 1, (ULONG)cbMin, (ULONG)cbMin + 1,
-                         4u << 20};
+    const ULONG acb[] = {0, 8192, (ULONG)cbMin - 1, (ULONG)cbMin, (ULONG)cbMin + 1, 4u << 20};
     for (ULONG cb : acb) {
         SCOPED_TRACE(cb);
         std::atomic<size_t> cbSeen{0};
@@ -75,16 +78,17 @@ TEST(DosCreateThread, StackIsTheSizeAskedOrTheMinimum) {
     }
 }
 
-TEST(DosCreateThread, RefusesBadArguments) {
+TEST(DosCreateThread, RefusesBadArguments)
+{
     TID tid = 77;
-    EXPECT_EQ(DosCreateThread(nullptr, RecordParam, 0, CREATE_READY, 8192),
-              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosCreateThread(nullptr, RecordParam, 0, CREATE_READY, 8192), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosCreateThread(&tid, nullptr, 0, CREATE_READY, 8192), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosCreateThread(&tid, RecordParam, 0, 1, 8192), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(tid, 77u);
 }
 
-TEST(DosCreateThread, InjectedFailureHitsTheNthRequestOnly) {
+TEST(DosCreateThread, InjectedFailureHitsTheNthRequestOnly)
+{
     for (ULONG n = 1; n <= 3; n++) {
         SCOPED_TRACE(n);
         plat::TestFailThread(n);

@@ -14,7 +14,8 @@
 
 namespace {
 
-long OwnSwitches() {
+long OwnSwitches()
+{
     struct rusage ru;
     getrusage(RUSAGE_THREAD, &ru);
     return ru.ru_nvcsw;
@@ -51,7 +52,8 @@ constexpr int kChanges = 400;
 constexpr useconds_t kSpacingUs = 50;
 constexpr long kMostSwitches = 20;
 
-TEST(Wakeups, ABlockedWaiterSleepsThroughOtherSemaphoresChanges) {
+TEST(Wakeups, ABlockedWaiterSleepsThroughOtherSemaphoresChanges)
+{
     for (const Churn &churn : kChurns) {
         SCOPED_TRACE(churn.pszName);
         HEV hevMine = NULLHANDLE, hevOther = NULLHANDLE;
@@ -83,7 +85,8 @@ TEST(Wakeups, ABlockedWaiterSleepsThroughOtherSemaphoresChanges) {
 
 // Every waiter of one event wakes for its post, and the waiters of another
 // stay blocked.
-TEST(Wakeups, APostWakesEveryWaiterOfThatEventOnly) {
+TEST(Wakeups, APostWakesEveryWaiterOfThatEventOnly)
+{
     HEV hevA = NULLHANDLE, hevB = NULLHANDLE;
     ASSERT_EQ(DosCreateEventSem(nullptr, &hevA, 0, FALSE), NO_ERROR);
     ASSERT_EQ(DosCreateEventSem(nullptr, &hevB, 0, FALSE), NO_ERROR);

@@ -6,9 +6,9 @@
 namespace {
 
 const editioncheck::EDITION norwegian = {
-    "~Fil", "~Lagre", "L~agre som...", "Hent...", "~Konfigurere...", "~Hjelp", "S\x9Bk", "Type s\x9Bk:",
-    "Konfigurere", "Hjelpelinjer", "Rate", "Samplebuffer:", "Toppfart", "Stillbar", "Avbryt",
-    "ikke nok minne",
+    "~Fil",         "~Lagre",         "L~agre som...", "Hent...", "~Konfigurere...", "~Hjelp",   "S\x9Bk",
+    "Type s\x9Bk:", "Konfigurere",    "Hjelpelinjer",  "Rate",    "Samplebuffer:",   "Toppfart", "Stillbar",
+    "Avbryt",       "ikke nok minne",
 };
 
 TEST(NorwegianEdition, Menu) { editioncheck::CheckMenu(norwegian); }
@@ -17,7 +17,8 @@ TEST(NorwegianEdition, Texts) { editioncheck::CheckTexts(norwegian); }
 TEST(NorwegianEdition, Icon) { editioncheck::CheckIcon(); }
 
 // "Hent..." has no mnemonic; "ø" shows as itself, not as a stand-in.
-TEST(NorwegianEdition, LoadHasNoMnemonicAndOSlashIsAGlyph) {
+TEST(NorwegianEdition, LoadHasNoMnemonicAndOSlashIsAGlyph)
+{
     EXPECT_EQ(plat::TestMnemonic(szMenuLoad), 0);
     EXPECT_EQ(plat::TestCp865ToUnicode(0x9B), 0xF8u);
     EXPECT_EQ(plat::TestCp865ToUnicode(0xF3), 0x2264u);

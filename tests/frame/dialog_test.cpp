@@ -13,7 +13,8 @@ HWND g_hwndMainFrame = 0;
 
 class Dialog : public FrameTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FrameTest::SetUp();
         g_hwndMainFrame = hwndFrame;
         hwndButton = WinCreateWindow(hwndFrame, WC_BUTTON, "~Sample", WS_VISIBLE | WS_TABSTOP, 18, 210, 70, 30,
@@ -25,7 +26,8 @@ protected:
 
     // Runs the test dialog modally from the client, as the Configure command
     // does, with input queued before it starts.
-    ULONG RunModal(void (*pfnInput)()) {
+    ULONG RunModal(void (*pfnInput)())
+    {
         Watchdog wd;
         WinPostMsg(hwndFrame, WM_COMMAND, MPFROMSHORT(CMD_RUNDIALOG), MPFROM2SHORT(CMDSRC_MENU, FALSE));
         pfnInput();
@@ -36,7 +38,8 @@ protected:
 
     // After a modal run: the dialog hidden, the owner enabled and active,
     // the focus back on its button.
-    void ExpectOwnerBack(const std::string &strScenario) {
+    void ExpectOwnerBack(const std::string &strScenario)
+    {
         EXPECT_FALSE(WinIsWindowVisible(Behaviour().hwndDlg)) << strScenario;
         EXPECT_TRUE(WinIsWindowEnabled(hwndFrame)) << strScenario;
         EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), hwndFrame) << strScenario;
@@ -50,7 +53,8 @@ protected:
 
 EXPECT DlgCmd(USHORT id, USHORT usSource) { return EXPECT{WM_COMMAND, id, usSource, BOTH}; }
 
-TEST_F(Dialog, KeysThatEndTheModalDialog) {
+TEST_F(Dialog, KeysThatEndTheModalDialog)
+{
     struct CASE {
         const char *pszName;
         void (*pfnInput)();
@@ -109,7 +113,8 @@ TEST_F(Dialog, KeysThatEndTheModalDialog) {
 
 // While the dialog runs the main window takes no mouse input, yet repaints:
 // the dialog only ends on the Esc that the client's repaint gives.
-TEST_F(Dialog, OwnerKeepsPaintingButTakesNoInput) {
+TEST_F(Dialog, OwnerKeepsPaintingButTakesNoInput)
+{
     Behaviour().pfnInitDlg = [](HWND) { WinInvalidateRect(g_hwndMainFrame, nullptr, TRUE); };
     Behaviour().pfnClientPaint = [] {
         if (WinIsWindowVisible(Behaviour().hwndDlg)) Keys({"Esc"});
@@ -145,7 +150,8 @@ TEST_F(Dialog, OwnerKeepsPaintingButTakesNoInput) {
 }
 
 // The program's close request ends the nested loop, which hands WM_QUIT on.
-TEST_F(Dialog, QuitDuringTheDialogReachesTheOuterLoop) {
+TEST_F(Dialog, QuitDuringTheDialogReachesTheOuterLoop)
+{
     Behaviour().pfnInitDlg = [](HWND) {
         WinPostMsg(g_hwndMainFrame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
     };
@@ -157,7 +163,8 @@ TEST_F(Dialog, QuitDuringTheDialogReachesTheOuterLoop) {
     ExpectOwnerBack("after the quit");
 }
 
-TEST_F(Dialog, DestroyedInsideItsLoopEndsTheLoop) {
+TEST_F(Dialog, DestroyedInsideItsLoopEndsTheLoop)
+{
     Behaviour().idDestroy = IDC_APPLY;
     ULONG ul = RunModal([] { Keys({"Alt+a"}); });
     EXPECT_EQ(ul, (ULONG)DID_CANCEL);
@@ -170,7 +177,8 @@ TEST_F(Dialog, DestroyedInsideItsLoopEndsTheLoop) {
 // WM_INITDLG comes once the items exist, with the focus item and the
 // creation parameters; the focus goes to that item unless the procedure
 // answers TRUE.
-TEST_F(Dialog, InitDlgAndTheFirstFocus) {
+TEST_F(Dialog, InitDlgAndTheFirstFocus)
+{
     static bool s_fItemsThere;
     struct CASE {
         const char *pszName;
@@ -207,7 +215,8 @@ TEST_F(Dialog, InitDlgAndTheFirstFocus) {
 // items stand in proportion within it, and their texts fit them. The
 // program's dialog stands over the main window, wholly on the screen; one
 // placed beyond the screen is moved back onto it.
-TEST_F(Dialog, PlacementFromDialogUnits) {
+TEST_F(Dialog, PlacementFromDialogUnits)
+{
     HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, TestDlgProc, NULLHANDLE, IDD_TEST, nullptr);
     ASSERT_NE(hwndDlg, 0u);
     RECTL rcl, rclTitle;
@@ -250,7 +259,8 @@ TEST_F(Dialog, PlacementFromDialogUnits) {
     EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), hwndDlg);
     POINTL ptl = Centre(hwndDlg);
     HWND hwndHit = WinWindowFromPoint(HWND_DESKTOP, &ptl, TRUE);
-    while (hwndHit && hwndHit != hwndDlg) hwndHit = WinQueryWindow(hwndHit, QW_PARENT);
+    while (hwndHit && hwndHit != hwndDlg)
+        hwndHit = WinQueryWindow(hwndHit, QW_PARENT);
     EXPECT_EQ(hwndHit, hwndDlg) << "the dialog's middle is the dialog's";
     WinDestroyWindow(hwndDlg);
 
@@ -263,7 +273,8 @@ TEST_F(Dialog, PlacementFromDialogUnits) {
 }
 
 // A later item lies above an earlier one, as in the main window.
-TEST_F(Dialog, LaterItemsLieAbove) {
+TEST_F(Dialog, LaterItemsLieAbove)
+{
     HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, TestDlgProc, NULLHANDLE, IDD_TEST, nullptr);
     ASSERT_NE(hwndDlg, 0u);
     EXPECT_EQ(WinQueryWindow(WinWindowFromID(hwndDlg, IDC_TOPSPEED), QW_PREV),
@@ -275,7 +286,8 @@ TEST_F(Dialog, LaterItemsLieAbove) {
 
 // Tab and Shift+Tab go round the enabled, visible tab stops: a dialog's in
 // template order, a frame's in creation order.
-TEST_F(Dialog, TabOrder) {
+TEST_F(Dialog, TabOrder)
+{
     HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, TestDlgProc, NULLHANDLE, IDD_TEST, nullptr);
     ASSERT_NE(hwndDlg, 0u);
     Idle();
@@ -326,7 +338,8 @@ TEST_F(Dialog, TabOrder) {
 }
 
 // A dialog shown without its modal loop: its title is the active one.
-TEST_F(Dialog, ActiveDialogTitleAndBorder) {
+TEST_F(Dialog, ActiveDialogTitleAndBorder)
+{
     HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, TestDlgProc, NULLHANDLE, IDD_TEST, nullptr);
     Idle();
     RECTL rcl, rclTitle;
@@ -342,7 +355,8 @@ TEST_F(Dialog, ActiveDialogTitleAndBorder) {
     Behaviour().hwndDlg = 0;
 }
 
-TEST_F(Dialog, ItemTexts) {
+TEST_F(Dialog, ItemTexts)
+{
     HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndClient, TestDlgProc, NULLHANDLE, IDD_TEST, nullptr);
     ASSERT_NE(hwndDlg, 0u);
     EXPECT_EQ(WinWindowFromIDDlg(hwndDlg, IDC_DX), WinWindowFromID(hwndDlg, IDC_DX));
@@ -360,7 +374,8 @@ TEST_F(Dialog, ItemTexts) {
     Behaviour().hwndDlg = 0;
 }
 
-TEST(DialogCalls, RefuseWhatIsNoDialog) {
+TEST(DialogCalls, RefuseWhatIsNoDialog)
+{
     pmtest::Init();
     EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, 0, TestDlgProc, NULLHANDLE, 12345, nullptr), 0u);
     HWND hwnd = pmtest::MakeWindow(HWND_DESKTOP, 0, 0, 10, 10);

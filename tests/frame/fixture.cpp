@@ -10,17 +10,21 @@ namespace frametest {
 
 namespace {
 
-MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     Log().push_back(REC{hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
     switch (msg) {
-        case WM_ERASEBACKGROUND: return MRFROMLONG(Behaviour().fErase);
+        case WM_ERASEBACKGROUND:
+            return MRFROMLONG(Behaviour().fErase);
         case WM_PAINT: {
             RECTL rcl;
             WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, &rcl));
             if (Behaviour().pfnClientPaint) Behaviour().pfnClientPaint();
             return 0;
         }
-        case WM_CLOSE: WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID); return 0;
+        case WM_CLOSE:
+            WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
+            return 0;
         case WM_COMMAND:
             if (SHORT1FROMMP(mp1) == CMD_RUNDIALOG) {
                 HWND hwndDlg =
@@ -34,20 +38,33 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-std::string Name(ULONG msg) {
+std::string Name(ULONG msg)
+{
     switch (msg) {
-        case WM_CREATE: return "WM_CREATE";
-        case WM_COMMAND: return "WM_COMMAND";
-        case WM_SYSCOMMAND: return "WM_SYSCOMMAND";
-        case WM_PAINT: return "WM_PAINT";
-        case WM_CLOSE: return "WM_CLOSE";
-        case WM_CONTROL: return "WM_CONTROL";
-        case WM_HSCROLL: return "WM_HSCROLL";
-        case WM_INITDLG: return "WM_INITDLG";
-        case WM_ERASEBACKGROUND: return "WM_ERASEBACKGROUND";
-        case WM_BUTTON1DOWN: return "WM_BUTTON1DOWN";
-        case WM_BUTTON1UP: return "WM_BUTTON1UP";
-        case WM_CHAR: return "WM_CHAR";
+        case WM_CREATE:
+            return "WM_CREATE";
+        case WM_COMMAND:
+            return "WM_COMMAND";
+        case WM_SYSCOMMAND:
+            return "WM_SYSCOMMAND";
+        case WM_PAINT:
+            return "WM_PAINT";
+        case WM_CLOSE:
+            return "WM_CLOSE";
+        case WM_CONTROL:
+            return "WM_CONTROL";
+        case WM_HSCROLL:
+            return "WM_HSCROLL";
+        case WM_INITDLG:
+            return "WM_INITDLG";
+        case WM_ERASEBACKGROUND:
+            return "WM_ERASEBACKGROUND";
+        case WM_BUTTON1DOWN:
+            return "WM_BUTTON1DOWN";
+        case WM_BUTTON1UP:
+            return "WM_BUTTON1UP";
+        case WM_CHAR:
+            return "WM_CHAR";
     }
     std::ostringstream os;
     os << "0x" << std::hex << msg;
@@ -56,12 +73,14 @@ std::string Name(ULONG msg) {
 
 }  // namespace
 
-std::vector<REC> &Log() {
+std::vector<REC> &Log()
+{
     static std::vector<REC> log;
     return log;
 }
 
-std::vector<REC> Filter(HWND hwnd, std::initializer_list<ULONG> amsg) {
+std::vector<REC> Filter(HWND hwnd, std::initializer_list<ULONG> amsg)
+{
     std::vector<REC> a;
     for (const REC &r : Log())
         if (r.hwnd == hwnd)
@@ -71,7 +90,8 @@ std::vector<REC> Filter(HWND hwnd, std::initializer_list<ULONG> amsg) {
 }
 
 ::testing::AssertionResult SameMessages(const std::string &strScenario, const std::vector<REC> &aActual,
-                                        const std::vector<EXPECT> &aExpected) {
+                                        const std::vector<EXPECT> &aExpected)
+{
     bool fSame = aActual.size() == aExpected.size();
     for (size_t i = 0; fSame && i < aActual.size(); i++) {
         const EXPECT &e = aExpected[i];
@@ -81,7 +101,8 @@ std::vector<REC> Filter(HWND hwnd, std::initializer_list<ULONG> amsg) {
     if (fSame) return ::testing::AssertionSuccess();
     std::ostringstream os;
     os << "scenario \"" << strScenario << "\"\n  got:     ";
-    for (const REC &a : aActual) os << " " << Name(a.msg) << "(" << std::hex << a.mp1 << ", " << a.mp2 << ")";
+    for (const REC &a : aActual)
+        os << " " << Name(a.msg) << "(" << std::hex << a.mp1 << ", " << a.mp2 << ")";
     os << "\n  expected:";
     for (const EXPECT &e : aExpected) {
         os << " " << Name(e.msg) << "(";
@@ -99,12 +120,14 @@ std::vector<REC> Filter(HWND hwnd, std::initializer_list<ULONG> amsg) {
     return ::testing::AssertionFailure() << os.str();
 }
 
-BEHAVIOUR &Behaviour() {
+BEHAVIOUR &Behaviour()
+{
     static BEHAVIOUR b;
     return b;
 }
 
-void ResetBehaviour() {
+void ResetBehaviour()
+{
     BEHAVIOUR &b = Behaviour();
     b.fErase = TRUE;
     b.fInitDlgResult = FALSE;
@@ -116,7 +139,8 @@ void ResetBehaviour() {
     b.pCreateParams = nullptr;
 }
 
-MRESULT TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     switch (msg) {
         case WM_INITDLG:
             Log().push_back(REC{hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
@@ -132,12 +156,15 @@ MRESULT TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case WM_CLOSE:
         case WM_SYSCOMMAND:
-        case WM_CHAR: Log().push_back(REC{hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2)}); break;
+        case WM_CHAR:
+            Log().push_back(REC{hwnd, msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+            break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-POINTL Centre(HWND hwnd) {
+POINTL Centre(HWND hwnd)
+{
     RECTL r;
     WinQueryWindowRect(hwnd, &r);
     POINTL ptl = {r.xRight / 2, r.yTop / 2};
@@ -145,7 +172,8 @@ POINTL Centre(HWND hwnd) {
     return ptl;
 }
 
-POINTL MenuItemPoint(HWND hwndMenu, USHORT id) {
+POINTL MenuItemPoint(HWND hwndMenu, USHORT id)
+{
     const plat::MENU *pm = plat::MenuData(hwndMenu);
     POINTL ptl = {-1, -1};
     if (!pm) return ptl;
@@ -158,14 +186,16 @@ POINTL MenuItemPoint(HWND hwndMenu, USHORT id) {
     return ptl;
 }
 
-HWND OpenSubmenu(HWND hwndBar) {
+HWND OpenSubmenu(HWND hwndBar)
+{
     HWND hwnd = WinQueryWindow(HWND_DESKTOP, QW_TOP);
     return (hwnd && WinQueryWindow(hwnd, QW_OWNER) == hwndBar && plat::MenuData(hwnd)) ? hwnd : 0;
 }
 
 void Click(POINTL ptl) { plat::TestClick(ptl.x, ptl.y); }
 
-void Keys(std::initializer_list<PCSZ> apszKeys) {
+void Keys(std::initializer_list<PCSZ> apszKeys)
+{
     for (PCSZ psz : apszKeys) {
         if (psz[0] == '=')
             plat::TestType(psz + 1);
@@ -182,14 +212,18 @@ Watchdog::Watchdog()
           if (m_fDone) return;
           m_fFired = true;
           WinPostMsg(Behaviour().hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPVOID);
-      }) {}
+      })
+{
+}
 
-Watchdog::~Watchdog() {
+Watchdog::~Watchdog()
+{
     m_fDone = true;
     m_thread.join();
 }
 
-void FrameTest::SetUp() {
+void FrameTest::SetUp()
+{
     HAB hab = pmtest::Init();
     WinRegisterClass(hab, "frametest.client", ClientProc, 0, 0);
     ResetBehaviour();
@@ -204,9 +238,11 @@ void FrameTest::SetUp() {
     Log().clear();
 }
 
-void FrameTest::TearDown() {
+void FrameTest::TearDown()
+{
     if (HWND h = Behaviour().hwndDlg) WinDestroyWindow(h);
-    for (HWND h : ahwndMore) WinDestroyWindow(h);
+    for (HWND h : ahwndMore)
+        WinDestroyWindow(h);
     WinDestroyWindow(hwndFrame);
     WinSetFocus(HWND_DESKTOP, NULLHANDLE);
     plat::TestRunUntilIdle();
@@ -214,7 +250,8 @@ void FrameTest::TearDown() {
 
 void FrameTest::Idle() { ASSERT_TRUE(plat::TestRunUntilIdle()); }
 
-RECTL FrameTest::ChildPos(USHORT id) {
+RECTL FrameTest::ChildPos(USHORT id)
+{
     RECTL r = {0, 0, 0, 0};
     WinQueryWindowPos(WinWindowFromID(hwndFrame, id), &r);
     return r;

@@ -15,11 +15,13 @@ namespace {
 
 using Frame = FrameTest;
 
-bool Equal(const RECTL &a, const RECTL &b) {
+bool Equal(const RECTL &a, const RECTL &b)
+{
     return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
 }
 
-TEST(StdWindow, ClientGetsCreateDuringTheCallAndTheFrameStaysHidden) {
+TEST(StdWindow, ClientGetsCreateDuringTheCallAndTheFrameStaysHidden)
+{
     HAB hab = pmtest::Init();
     WinRegisterClass(
         hab, "frametest.created",
@@ -55,7 +57,8 @@ TEST(StdWindow, ClientGetsCreateDuringTheCallAndTheFrameStaysHidden) {
 
 // The system menu's texts follow the language of the locale variables, the
 // first of LC_ALL, LC_MESSAGES and LANG that is set and not empty.
-TEST(StdWindow, SystemMenuTextsFollowTheLocale) {
+TEST(StdWindow, SystemMenuTextsFollowTheLocale)
+{
     HAB hab = pmtest::Init();
     WinRegisterClass(hab, "frametest.locale", WinDefWindowProc, 0, 0);
     const std::vector<std::string> english = {"~Restore", "Mi~nimize", "", "~Close"},
@@ -77,8 +80,9 @@ TEST(StdWindow, SystemMenuTextsFollowTheLocale) {
         {"", "", "nb_NO", true},
     };
     for (const auto &c : kCases) {
-        std::string strCase = std::string("LC_ALL=") + (c.pszAll ? c.pszAll : "(unset)") + " LC_MESSAGES=" +
-                              (c.pszMessages ? c.pszMessages : "(unset)") + " LANG=" + (c.pszLang ? c.pszLang : "(unset)");
+        std::string strCase = std::string("LC_ALL=") + (c.pszAll ? c.pszAll : "(unset)") +
+                              " LC_MESSAGES=" + (c.pszMessages ? c.pszMessages : "(unset)") +
+                              " LANG=" + (c.pszLang ? c.pszLang : "(unset)");
         const char *apszNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
         const char *apszValues[] = {c.pszAll, c.pszMessages, c.pszLang};
         for (int i = 0; i < 3; i++)
@@ -96,7 +100,8 @@ TEST(StdWindow, SystemMenuTextsFollowTheLocale) {
         HWND hwndPopup = OpenSubmenu(hwndSys);
         ASSERT_NE(hwndPopup, 0u) << strCase;
         std::vector<std::string> astr;
-        for (const plat::MENUITEM &mi : plat::MenuData(hwndPopup)->aItems) astr.push_back(mi.strText);
+        for (const plat::MENUITEM &mi : plat::MenuData(hwndPopup)->aItems)
+            astr.push_back(mi.strText);
         EXPECT_EQ(astr, c.fNorwegian ? norwegian : english) << strCase;
         WinSendMsg(hwndSys, plat::MM_CANCEL, MPVOID, MPVOID);
         WinDestroyWindow(hwndFrame);
@@ -105,7 +110,8 @@ TEST(StdWindow, SystemMenuTextsFollowTheLocale) {
     setenv("LC_ALL", "C", 1);
 }
 
-TEST(StdWindow, UnknownClientClassFailsTheWholeWindow) {
+TEST(StdWindow, UnknownClientClassFailsTheWholeWindow)
+{
     pmtest::Init();
     ULONG fl = FCF_MAINWINDOW;
     HWND hwndClient = 1234;
@@ -116,7 +122,8 @@ TEST(StdWindow, UnknownClientClassFailsTheWholeWindow) {
 }
 
 // Which frame controls the flags make, and where the client ends up.
-TEST(StdWindow, FlagsChooseTheFrameControls) {
+TEST(StdWindow, FlagsChooseTheFrameControls)
+{
     HAB hab = pmtest::Init();
     WinRegisterClass(hab, "frametest.plain", WinDefWindowProc, 0, 0);
     struct CASE {
@@ -156,7 +163,8 @@ TEST(StdWindow, FlagsChooseTheFrameControls) {
 }
 
 // From the top of the 640 x 430 frame: border, title row, menu bar, client.
-TEST_F(Frame, ControlsAndClientTileTheFrame) {
+TEST_F(Frame, ControlsAndClientTileTheFrame)
+{
     RECTL rclTitle = ChildPos(FID_TITLEBAR), rclSys = ChildPos(FID_SYSMENU), rclMinMax = ChildPos(FID_MINMAX),
           rclMenu = ChildPos(FID_MENU), rclClient = ChildPos(FID_CLIENT);
     EXPECT_EQ(rclSys.xLeft, 1);
@@ -173,7 +181,8 @@ TEST_F(Frame, ControlsAndClientTileTheFrame) {
     EXPECT_GE(rclClient.yTop, 380);
 }
 
-TEST_F(Frame, ResizingLaysTheFrameOutAgain) {
+TEST_F(Frame, ResizingLaysTheFrameOutAgain)
+{
     WinSetWindowPos(hwndFrame, 0, 0, 0, 300, 200, SWP_SIZE);
     Idle();
     RECTL rclClient = ChildPos(FID_CLIENT), rclMenu = ChildPos(FID_MENU), rclMinMax = ChildPos(FID_MINMAX);
@@ -184,7 +193,8 @@ TEST_F(Frame, ResizingLaysTheFrameOutAgain) {
 
 // The look: black border, navy title with white text while active, grey
 // when another frame is active, the menu bar grey, the icon on the system menu.
-TEST_F(Frame, TitleBarColoursFollowActivation) {
+TEST_F(Frame, TitleBarColoursFollowActivation)
+{
     RECTL rclTitle = ChildPos(FID_TITLEBAR);
     LONG yDesk = 10 + rclTitle.yBottom + 1;
     EXPECT_EQ(plat::TestPixel(0, 200), 0x000000u);
@@ -210,7 +220,8 @@ TEST_F(Frame, TitleBarColoursFollowActivation) {
     EXPECT_EQ(plat::TestPixel(rclTitle.xLeft + 2, yDesk), 0x000080u);
 }
 
-TEST_F(Frame, SystemMenuShowsTheSmallIcon) {
+TEST_F(Frame, SystemMenuShowsTheSmallIcon)
+{
     RECTL r = ChildPos(FID_SYSMENU);
     // What the 16 x 16 image draws (12 x 12, inside a clear margin of 2) is
     // centred in the face that the bevel's dark edges leave: 1 pixel in from
@@ -226,7 +237,8 @@ TEST_F(Frame, SystemMenuShowsTheSmallIcon) {
 // The frame's own controls and those the program adds send their
 // notifications to the frame, which passes them to the client exactly once,
 // though the client hands them back to WinDefWindowProc.
-TEST_F(Frame, NotificationsOfOwnedControlsReachTheClient) {
+TEST_F(Frame, NotificationsOfOwnedControlsReachTheClient)
+{
     HWND hwndRadio = WinCreateWindow(hwndFrame, WC_BUTTON, "x=a", WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON, 36, 306,
                                      38, 18, hwndFrame, HWND_TOP, 155, nullptr, nullptr);
     HWND hwndPush = WinCreateWindow(hwndFrame, WC_BUTTON, "~Sample", WS_VISIBLE | WS_TABSTOP, 18, 210, 70, 30,
@@ -257,7 +269,8 @@ TEST_F(Frame, NotificationsOfOwnedControlsReachTheClient) {
 
 // The erase: the frame repaints first and asks the client; TRUE clears the
 // client's part of the area to the window colour, under a group box too.
-TEST_F(Frame, EraseBackgroundComesBeforeTheClientPaint) {
+TEST_F(Frame, EraseBackgroundComesBeforeTheClientPaint)
+{
     HWND hwndBox = WinCreateWindow(hwndFrame, WC_STATIC, "Analog", WS_VISIBLE | SS_GROUPBOX, 140, 20, 490, 150,
                                    hwndFrame, HWND_TOP, 160, nullptr, nullptr);
     ASSERT_NE(hwndBox, 0u);
@@ -294,7 +307,8 @@ TEST_F(Frame, EraseBackgroundComesBeforeTheClientPaint) {
 
 // The rectangle of WM_ERASEBACKGROUND is the client's part of the area, in
 // client coordinates: a client that fills only that rectangle itself sees it.
-MRESULT RectClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT RectClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     if (msg == WM_ERASEBACKGROUND) {
         *static_cast<RECTL *>(WinQueryWindowPtr(hwnd, QWL_USER)) = *static_cast<RECTL *>(mp2);
         return MRFROMLONG(FALSE);
@@ -302,7 +316,8 @@ MRESULT RectClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-TEST(StdWindow, EraseRectangleIsInClientCoordinates) {
+TEST(StdWindow, EraseRectangleIsInClientCoordinates)
+{
     HAB hab = pmtest::Init();
     WinRegisterClass(hab, "frametest.rect", RectClientProc, 0, 0);
     ULONG fl = FCF_MAINWINDOW;
@@ -326,7 +341,8 @@ TEST(StdWindow, EraseRectangleIsInClientCoordinates) {
 
 // The close request reaches the client as WM_CLOSE, whichever way it comes;
 // the client then posts WM_QUIT.
-TEST_F(Frame, CloseRequestsReachTheClient) {
+TEST_F(Frame, CloseRequestsReachTheClient)
+{
     struct CASE {
         const char *pszName;
         void (*pfn)(HWND hwndFrame);
@@ -361,7 +377,8 @@ TEST_F(Frame, CloseRequestsReachTheClient) {
 
 // Minimize and hide go to the host display; for the window tree they are
 // system commands that close nothing.
-TEST_F(Frame, MinMaxButtonsSendSystemCommands) {
+TEST_F(Frame, MinMaxButtonsSendSystemCommands)
+{
     HWND hwndMinMax = WinWindowFromID(hwndFrame, FID_MINMAX);
     RECTL r;
     WinQueryWindowRect(hwndMinMax, &r);

@@ -9,7 +9,8 @@ namespace {
 
 class Menu : public FrameTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FrameTest::SetUp();
         hwndBar = WinWindowFromID(hwndFrame, FID_MENU);
         ASSERT_NE(hwndBar, 0u);
@@ -23,7 +24,8 @@ protected:
     }
 
     // Menu mode is over: no submenu, no capture, the focus back.
-    void ExpectClosed(const std::string &strScenario, HWND hwndFocus) {
+    void ExpectClosed(const std::string &strScenario, HWND hwndFocus)
+    {
         EXPECT_EQ(OpenSubmenu(hwndBar), 0u) << strScenario;
         EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u) << strScenario;
         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndFocus) << strScenario;
@@ -32,7 +34,8 @@ protected:
     HWND hwndBar = 0, hwndSample = 0, hwndRun = 0;
 };
 
-EXPECT Cmd(USHORT id, USHORT usSource, bool fMouse) {
+EXPECT Cmd(USHORT id, USHORT usSource, bool fMouse)
+{
     return EXPECT{WM_COMMAND, id, (ULONG)usSource | ((fMouse ? 1u : 0u) << 16), BOTH};
 }
 EXPECT MenuCmd(USHORT id, bool fMouse) { return Cmd(id, CMDSRC_MENU, fMouse); }
@@ -43,7 +46,8 @@ struct STEP {
     USHORT id;
 };
 
-TEST_F(Menu, MouseChoices) {
+TEST_F(Menu, MouseChoices)
+{
     struct CASE {
         const char *pszName;
         std::vector<STEP> asteps;
@@ -80,10 +84,17 @@ TEST_F(Menu, MouseChoices) {
             }
             ASSERT_GE(ptl.x, 0) << c.pszName;
             switch (s.op) {
-                case BAR_PRESS: plat::TestPress(ptl.x, ptl.y); break;
-                case BAR_MOVE: plat::TestMouseMove(ptl.x, ptl.y); break;
-                case POPUP_RELEASE: plat::TestRelease(ptl.x, ptl.y); break;
-                default: Click(ptl);
+                case BAR_PRESS:
+                    plat::TestPress(ptl.x, ptl.y);
+                    break;
+                case BAR_MOVE:
+                    plat::TestMouseMove(ptl.x, ptl.y);
+                    break;
+                case POPUP_RELEASE:
+                    plat::TestRelease(ptl.x, ptl.y);
+                    break;
+                default:
+                    Click(ptl);
             }
             Idle();
         }
@@ -92,7 +103,8 @@ TEST_F(Menu, MouseChoices) {
     }
 }
 
-TEST_F(Menu, KeyboardChoices) {
+TEST_F(Menu, KeyboardChoices)
+{
     struct CASE {
         const char *pszName;
         std::vector<PCSZ> akeys;
@@ -116,7 +128,9 @@ TEST_F(Menu, KeyboardChoices) {
          {"Alt+f", "Right", "Right", "Right", "Enter"},
          {MenuCmd(IDM_ZOOM + 1, false)}},
         {"End goes to the last item, over the end", {"Alt+z", "End", "Enter"}, {MenuCmd(IDM_ZOOM + 4, false)}},
-        {"Home goes back to the first item", {"Alt+z", "Down", "Down", "Home", "Enter"}, {MenuCmd(IDM_ZOOM + 1, false)}},
+        {"Home goes back to the first item",
+         {"Alt+z", "Down", "Down", "Home", "Enter"},
+         {MenuCmd(IDM_ZOOM + 1, false)}},
         {"End and Home on the bar skip the button item",
          {"F10", "End", "Down", "Enter", "F10", "End", "Home", "Right", "Enter"},
          {MenuCmd(IDM_ZOOM + 1, false), MenuCmd(IDM_CONFIGURE, false)}},
@@ -132,7 +146,8 @@ TEST_F(Menu, KeyboardChoices) {
     };
     for (const CASE &c : acase) {
         Log().clear();
-        for (PCSZ psz : c.akeys) Keys({psz});
+        for (PCSZ psz : c.akeys)
+            Keys({psz});
         Idle();
         EXPECT_TRUE(SameMessages(c.pszName, Filter(hwndClient, {WM_COMMAND}), c.aexp));
         ExpectClosed(c.pszName, c.fRunFocused ? hwndRun : 0);
@@ -141,7 +156,8 @@ TEST_F(Menu, KeyboardChoices) {
 }
 
 // Menu mode takes the focus and gives it back where it was.
-TEST_F(Menu, FocusComesBackAfterMenuMode) {
+TEST_F(Menu, FocusComesBackAfterMenuMode)
+{
     WinSetFocus(HWND_DESKTOP, hwndSample);
     Keys({"F10"});
     Idle();
@@ -154,7 +170,8 @@ TEST_F(Menu, FocusComesBackAfterMenuMode) {
     ExpectClosed("F10, Down, Esc, Esc", hwndSample);
 }
 
-TEST_F(Menu, ButtonItemStandsAtTheRightEnd) {
+TEST_F(Menu, ButtonItemStandsAtTheRightEnd)
+{
     POINTL ptlHelp = MenuItemPoint(hwndBar, IDM_HELP), ptlZoom = MenuItemPoint(hwndBar, IDM_ZOOM);
     EXPECT_GT(ptlHelp.x, ptlZoom.x + 100);
     EXPECT_GT(ptlHelp.x, 560);
@@ -165,11 +182,13 @@ TEST_F(Menu, ButtonItemStandsAtTheRightEnd) {
 
 // The submenu hangs below its item, above the frame; its highlight is in
 // the menu highlight colours; closing it repaints what it covered.
-TEST_F(Menu, SubmenuCoversAndRestoresWhatLiesBeneath) {
+TEST_F(Menu, SubmenuCoversAndRestoresWhatLiesBeneath)
+{
     POINTL ptlFile = MenuItemPoint(hwndBar, IDM_FILE);
     std::vector<uint32_t> aBefore;
     for (LONG y = 300; y < 400; y++)
-        for (LONG x = 0; x < 120; x++) aBefore.push_back(plat::TestPixel(x, y));
+        for (LONG x = 0; x < 120; x++)
+            aBefore.push_back(plat::TestPixel(x, y));
     Keys({"Alt+f"});
     Idle();
     HWND hwndPopup = OpenSubmenu(hwndBar);
@@ -188,19 +207,22 @@ TEST_F(Menu, SubmenuCoversAndRestoresWhatLiesBeneath) {
     bool fChanged = false;
     size_t i = 0;
     for (LONG y = 300; y < 400; y++)
-        for (LONG x = 0; x < 120; x++) fChanged |= aBefore[i++] != plat::TestPixel(x, y);
+        for (LONG x = 0; x < 120; x++)
+            fChanged |= aBefore[i++] != plat::TestPixel(x, y);
     EXPECT_TRUE(fChanged);
     Keys({"Esc", "Esc"});
     Idle();
     i = 0;
     LONG cDiffer = 0;
     for (LONG y = 300; y < 400; y++)
-        for (LONG x = 0; x < 120; x++) cDiffer += aBefore[i++] != plat::TestPixel(x, y);
+        for (LONG x = 0; x < 120; x++)
+            cDiffer += aBefore[i++] != plat::TestPixel(x, y);
     EXPECT_EQ(cDiffer, 0);
 }
 
 // The highlight follows the pointer over the submenu's items.
-TEST_F(Menu, PointerMovesTheHighlight) {
+TEST_F(Menu, PointerMovesTheHighlight)
+{
     Click(MenuItemPoint(hwndBar, IDM_FILE));
     Idle();
     HWND hwndPopup = OpenSubmenu(hwndBar);
@@ -217,7 +239,8 @@ TEST_F(Menu, PointerMovesTheHighlight) {
 }
 
 // A frame destroyed with its menu open takes the submenu with it.
-TEST_F(Menu, DestroyingTheFrameClosesTheSubmenu) {
+TEST_F(Menu, DestroyingTheFrameClosesTheSubmenu)
+{
     Keys({"Alt+z"});
     Idle();
     HWND hwndPopup = OpenSubmenu(hwndBar);

@@ -43,7 +43,8 @@ struct LARGEICON {
     BYTE abXor[32 * 4];
 };
 
-constexpr SMALLICON MakeSmall() {
+constexpr SMALLICON MakeSmall()
+{
     SMALLICON s = {};
     for (int y = 0; y < 16; y++) {
         for (int x = 0; x < 16; x++) {
@@ -59,9 +60,11 @@ constexpr SMALLICON MakeSmall() {
     return s;
 }
 
-constexpr LARGEICON MakeLarge() {
+constexpr LARGEICON MakeLarge()
+{
     LARGEICON l = {};
-    for (int i = 0; i < 32 * 16; i++) l.abColor[i] = (BYTE)(ICON_BLUE << 4 | ICON_BLUE);
+    for (int i = 0; i < 32 * 16; i++)
+        l.abColor[i] = (BYTE)(ICON_BLUE << 4 | ICON_BLUE);
     return l;
 }
 

@@ -121,7 +121,8 @@ TEST_F(BenchFile, FoundWordsAreQuotedPrintableAndCut)
     } cases[] = {
         {strLong + " demo\n", "b:1: unknown keyword '" + strLong.substr(0, 64) + "...' (10485760 bytes) (a line"},
         {"0x\x1B[2J demo\n", "b:1: bad port number '0x\\x1B[2J'"},
-        {"0x300 file " + strLong + "\n", "b:1: cannot read data file './" + strLong.substr(0, 254) + "...' (10485762 bytes): "},
+        {"0x300 file " + strLong + "\n",
+         "b:1: cannot read data file './" + strLong.substr(0, 254) + "...' (10485762 bytes): "},
         {"0x300 \x01\x02\x7F\n", "b:1: unknown device '\\x01\\x02\\x7F'"},
         {"0x300 sigrok demo \x1B=1\n", "b:1: sigrok: unknown option '\\x1B'"},
     };

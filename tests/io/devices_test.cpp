@@ -103,10 +103,7 @@ std::vector<BYTE> Demo(size_t cb, uint64_t ullClock = 0)
     return DeviceBurst(*plat::IoMakeDemoDevice(), ullClock, 1000, cb);
 }
 
-bool Bit(BYTE b, int iBit)
-{
-    return b >> iBit & 1;
-}
+bool Bit(BYTE b, int iBit) { return b >> iBit & 1; }
 
 TEST(DemoDevice, SerialLineCarriesText)
 {

@@ -120,27 +120,87 @@ TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
         std::vector<std::string> events;  // of one burst
         std::vector<const char *> present, absent;
     } cases[] = {
-        {"no capability", EPERM, false, false, nullptr, 0x378, kRefusedWithout,
+        {"no capability",
+         EPERM,
+         false,
+         false,
+         nullptr,
+         0x378,
+         kRefusedWithout,
          {"Operation not permitted", "does not hold CAP_SYS_RAWIO", "sudo setcap cap_sys_rawio+ep /", "test_io"},
          {"lockdown", "although"}},
-        {"no capability, lockdown off", EPERM, false, false, "lockdown_none", 0x378, kRefusedWithout,
-         {"sudo setcap cap_sys_rawio+ep "}, {"lockdown"}},
-        {"lockdown", EPERM, true, false, "lockdown_integrity", 0x378, kRefusedWithRawio,
+        {"no capability, lockdown off",
+         EPERM,
+         false,
+         false,
+         "lockdown_none",
+         0x378,
+         kRefusedWithout,
+         {"sudo setcap cap_sys_rawio+ep "},
+         {"lockdown"}},
+        {"lockdown",
+         EPERM,
+         true,
+         false,
+         "lockdown_integrity",
+         0x378,
+         kRefusedWithRawio,
          {"lockdown (integrity)", "even one run by root or holding CAP_SYS_RAWIO", "PM_PORTS=ppdev"},
          {"setcap", "run as root"}},
-        {"lockdown, no capability", EPERM, false, false, "lockdown_integrity", 0x378, kRefusedWithout,
-         {"lockdown (integrity)"}, {"setcap", "run as root"}},
-        {"capability held", EPERM, true, false, "lockdown_none", 0x378, kRefusedWithRawio,
-         {"although the program holds CAP_SYS_RAWIO", "security module"}, {"setcap", "lockdown"}},
-        {"no ioperm in the kernel", ENOSYS, true, false, nullptr, 0x378, kRefusedWithRawio,
-         {"Function not implemented", "built without I/O port permissions", "PM_PORTS=ppdev"}, {"setcap"}},
-        {"no ioperm, no capability", EINVAL, false, false, nullptr, 0x378, kRefusedWithout,
-         {"Invalid argument", "built without"}, {"setcap"}},
-        {"other fault", ENOMEM, true, false, nullptr, 0x378, kRefusedWithRawio, {"ioperm: Cannot allocate memory."},
+        {"lockdown, no capability",
+         EPERM,
+         false,
+         false,
+         "lockdown_integrity",
+         0x378,
+         kRefusedWithout,
+         {"lockdown (integrity)"},
+         {"setcap", "run as root"}},
+        {"capability held",
+         EPERM,
+         true,
+         false,
+         "lockdown_none",
+         0x378,
+         kRefusedWithRawio,
+         {"although the program holds CAP_SYS_RAWIO", "security module"},
+         {"setcap", "lockdown"}},
+        {"no ioperm in the kernel",
+         ENOSYS,
+         true,
+         false,
+         nullptr,
+         0x378,
+         kRefusedWithRawio,
+         {"Function not implemented", "built without I/O port permissions", "PM_PORTS=ppdev"},
+         {"setcap"}},
+        {"no ioperm, no capability",
+         EINVAL,
+         false,
+         false,
+         nullptr,
+         0x378,
+         kRefusedWithout,
+         {"Invalid argument", "built without"},
+         {"setcap"}},
+        {"other fault",
+         ENOMEM,
+         true,
+         false,
+         nullptr,
+         0x378,
+         kRefusedWithRawio,
+         {"ioperm: Cannot allocate memory."},
          {"setcap", "built without"}},
-        {"capability stuck", 0, true, true, nullptr, 0x378,
+        {"capability stuck",
+         0,
+         true,
+         true,
+         nullptr,
+         0x378,
          {"raise", "ioperm 0x378 1 1 rawio", "drop refused", "ioperm 0x378 1 0 rawio"},
-         {"could not be dropped"}, {"setcap"}},
+         {"could not be dropped"},
+         {"setcap"}},
         {"above ioperm's ports", 0, true, false, nullptr, 0x400, {}, {"above 0x3FF", "iopl"}, {"setcap"}},
         {"last port", 0, true, false, nullptr, 0xFFFF, {}, {"above 0x3FF"}, {}},
     };
@@ -194,8 +254,7 @@ TEST_F(Hardware, EachPortIsToldOnItsOwn)
 
 TEST(Rawio, PermittedButNotInEffectFromTheStart)
 {
-    if (!RawioIn(CAP_PERMITTED))
-        GTEST_SKIP() << "this process does not hold CAP_SYS_RAWIO";
+    if (!RawioIn(CAP_PERMITTED)) GTEST_SKIP() << "this process does not hold CAP_SYS_RAWIO";
     // A process started anew, which exec gives the capability in effect,
     // and whose main thread no other test has touched.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -204,8 +263,7 @@ TEST(Rawio, PermittedButNotInEffectFromTheStart)
 
 TEST(Rawio, RaisesAndDropsOnlyTheEffectiveFlagOfTheCallingThread)
 {
-    if (!RawioIn(CAP_PERMITTED))
-        GTEST_SKIP() << "this process does not hold CAP_SYS_RAWIO";
+    if (!RawioIn(CAP_PERMITTED)) GTEST_SKIP() << "this process does not hold CAP_SYS_RAWIO";
     // On a thread of its own, which may give the capability up for good.
     std::thread([] {
         ASSERT_EQ(plat::IoSetRawioEffective(true), 0) << strerror(errno);
@@ -235,8 +293,7 @@ TEST_F(Hardware, ThisMachineRefusesWithTheKernelsReason)
     const bool fRaised = real.pfnSetRawio(true) == 0;
     const bool fGranted = real.pfnIoperm(0x378, 1, 1) == 0;
     const std::string strReason = strerror(errno);
-    if (fRaised)
-        real.pfnSetRawio(false);
+    if (fRaised) real.pfnSetRawio(false);
     if (fGranted) {
         real.pfnIoperm(0x378, 1, 0);
         GTEST_SKIP() << "this machine grants port access";

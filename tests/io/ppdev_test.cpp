@@ -4,8 +4,8 @@
 // parport1 at 0x278), read through a fake device, one ioctl per byte.
 #include <errno.h>
 #include <linux/ppdev.h>
-#include <sys/ioctl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -27,10 +27,7 @@ struct Fake {
     int cOpen = 0;
 } g_fake;
 
-BYTE Tag(unsigned long ulRequest)
-{
-    return ulRequest == PPRDATA ? 0x00 : ulRequest == PPRSTATUS ? 0x40 : 0x80;
-}
+BYTE Tag(unsigned long ulRequest) { return ulRequest == PPRDATA ? 0x00 : ulRequest == PPRSTATUS ? 0x40 : 0x80; }
 
 std::vector<BYTE> Expected(unsigned long ulRequest, size_t cb)
 {
@@ -57,8 +54,11 @@ int FakeIoctl(int fd, unsigned long ulRequest, void *pv)
         unsigned long ulRequest;
         const char *pszName;
         bool fReads;
-    } kRequests[] = {{PPCLAIM, "PPCLAIM", false},   {PPRELEASE, "PPRELEASE", false}, {PPRDATA, "PPRDATA", true},
-                     {PPRSTATUS, "PPRSTATUS", true}, {PPRCONTROL, "PPRCONTROL", true}};
+    } kRequests[] = {{PPCLAIM, "PPCLAIM", false},
+                     {PPRELEASE, "PPRELEASE", false},
+                     {PPRDATA, "PPRDATA", true},
+                     {PPRSTATUS, "PPRSTATUS", true},
+                     {PPRCONTROL, "PPRCONTROL", true}};
     std::string strName = "unknown ioctl";
     bool fReads = false;
     for (const auto &r : kRequests)
@@ -71,8 +71,7 @@ int FakeIoctl(int fd, unsigned long ulRequest, void *pv)
         errno = g_fake.iClaimErrno;
         return -1;
     }
-    if (!fReads)
-        return 0;
+    if (!fReads) return 0;
     if (g_fake.cReads == g_fake.cReadsBeforeFault) {
         errno = EIO;
         return -1;
@@ -98,10 +97,7 @@ std::vector<std::string> Burst(const std::string &strDevice, const char *pszRead
     return events;
 }
 
-bool Has(const std::string &str, const std::string &strPart)
-{
-    return str.find(strPart) != std::string::npos;
-}
+bool Has(const std::string &str, const std::string &strPart) { return str.find(strPart) != std::string::npos; }
 
 size_t Count(const std::string &str, const std::string &strPart)
 {
@@ -142,8 +138,8 @@ TEST_F(Ppdev, EachRegisterIsReadWithItsOwnIoctlOncePerByte)
         const char *pszRequest;
         size_t cb;
     } cases[] = {
-        {0x378, "parport0", PPRDATA, "PPRDATA", 5},     {0x379, "parport0", PPRSTATUS, "PPRSTATUS", 1},
-        {0x37A, "parport0", PPRCONTROL, "PPRCONTROL", 300}, {0x278, "parport1", PPRDATA, "PPRDATA", 2},
+        {0x378, "parport0", PPRDATA, "PPRDATA", 5},           {0x379, "parport0", PPRSTATUS, "PPRSTATUS", 1},
+        {0x37A, "parport0", PPRCONTROL, "PPRCONTROL", 300},   {0x278, "parport1", PPRDATA, "PPRDATA", 2},
         {0x27A, "parport1", PPRCONTROL, "PPRCONTROL", 70000},
     };
     StderrCapture err;
@@ -217,17 +213,37 @@ TEST_F(Ppdev, EveryFailedBurstIsToldAndTheDeviceIsAlwaysClosed)
         std::vector<const char *> present;
         const char *pszSecond;  // the line of the second burst
     } cases[] = {
-        {"not in the group", EACCES, 0, SIZE_MAX, kRefusedOpen, 0,
+        {"not in the group",
+         EACCES,
+         0,
+         SIZE_MAX,
+         kRefusedOpen,
+         0,
          {"no access to I/O port 0x0378: open /dev/parport0: Permission denied", "no privilege beyond the lp group",
           "usermod -aG lp", "The samples stay as they were."},
          "burst 2 failed too: 0 of 8 bytes arrived (open /dev/parport0: Permission denied)."},
-        {"no device node", ENOENT, 0, SIZE_MAX, kRefusedOpen, 0,
+        {"no device node",
+         ENOENT,
+         0,
+         SIZE_MAX,
+         kRefusedOpen,
+         0,
          {"No such file or directory", "modprobe ppdev", "The samples stay as they were."},
          "burst 2 failed too: 0 of 8 bytes arrived (open /dev/parport0: No such file or directory)."},
-        {"port taken", 0, EBUSY, SIZE_MAX, kRefusedClaim, 0,
+        {"port taken",
+         0,
+         EBUSY,
+         SIZE_MAX,
+         kRefusedClaim,
+         0,
          {"PPCLAIM of /dev/parport0: Device or resource busy", "The samples stay as they were."},
          "burst 2 failed too: 0 of 8 bytes arrived (PPCLAIM of /dev/parport0: Device or resource busy)."},
-        {"read fault", 0, 0, 3, faultAfterThree, 3,
+        {"read fault",
+         0,
+         0,
+         3,
+         faultAfterThree,
+         3,
          {"I/O port 0x0378: PPRDATA of /dev/parport0 failed after 3 of 8 reads: Input/output error",
           "Samples 3 and later stay as they were."},
          "burst 2 failed too: 3 of 8 bytes arrived (PPRDATA of /dev/parport0: Input/output error)."},
@@ -285,8 +301,8 @@ TEST_F(Ppdev, ManyFailedBurstsAreToldTogetherAndNoneGoesUntold)
     EXPECT_TRUE(Has(strErr, "burst 9 failed too: " + strLast + ".\n")) << strErr;
     EXPECT_TRUE(Has(strErr, "burst 10 failed too: " + strLast + ". Further failures are told together.\n")) << strErr;
     EXPECT_TRUE(Has(strErr, "I/O port 0x0378: 100 more bursts failed, the last with " + strLast + ".\n")) << strErr;
-    EXPECT_TRUE(Has(strErr, "I/O port 0x0378: 40 more bursts failed before this one came whole, the last with " +
-                                strLast + ".\n"))
+    EXPECT_TRUE(Has(
+        strErr, "I/O port 0x0378: 40 more bursts failed before this one came whole, the last with " + strLast + ".\n"))
         << strErr;
 }
 
@@ -312,8 +328,7 @@ TEST_F(Ppdev, SlownessIsToldOncePerPortSpace)
 TEST_F(Ppdev, ThisMachineChosenByPmPortsHasNoParallelPort)
 {
     struct stat st;
-    if (stat("/proc/sys/dev/parport/parport0", &st) == 0)
-        GTEST_SKIP() << "this machine has a parallel port";
+    if (stat("/proc/sys/dev/parport/parport0", &st) == 0) GTEST_SKIP() << "this machine has a parallel port";
     plat::IoSetPpdevCalls(m_callsBefore);
     plat::IoBusForget();
     setenv("PM_PORTS", "ppdev", 1);

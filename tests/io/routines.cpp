@@ -9,15 +9,9 @@ IOPL_CODE void PrivilegedSample(USHORT usPort, USHORT usSel, ULONG ulOffset, ULO
     IoEnableInterrupts();
 }
 
-IOPL_CODE void PrivilegedDisableInterrupts()
-{
-    IoDisableInterrupts();
-}
+IOPL_CODE void PrivilegedDisableInterrupts() { IoDisableInterrupts(); }
 
-IOPL_CODE void PrivilegedEnableInterrupts()
-{
-    IoEnableInterrupts();
-}
+IOPL_CODE void PrivilegedEnableInterrupts() { IoEnableInterrupts(); }
 
 IOPL_CODE void PlainPrivilegedSample(USHORT usPort, USHORT usSel, ULONG ulOffset, ULONG ulCount)
 {
@@ -33,7 +27,4 @@ __attribute__((noinline)) void UnprivilegedSample(USHORT usPort, USHORT usSel, U
     IoEnableInterrupts();
 }
 
-__attribute__((noinline)) void UnprivilegedDisableInterrupts()
-{
-    IoDisableInterrupts();
-}
+__attribute__((noinline)) void UnprivilegedDisableInterrupts() { IoDisableInterrupts(); }

@@ -10,16 +10,12 @@
 LowBuffer::LowBuffer(size_t cb, BYTE bFill) : m_cb(cb)
 {
     void *pv = mmap(nullptr, cb ? cb : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-    if (pv == MAP_FAILED)
-        abort();
+    if (pv == MAP_FAILED) abort();
     m_pb = static_cast<BYTE *>(pv);
     memset(m_pb, bFill, cb);
 }
 
-LowBuffer::~LowBuffer()
-{
-    munmap(m_pb, m_cb ? m_cb : 1);
-}
+LowBuffer::~LowBuffer() { munmap(m_pb, m_cb ? m_cb : 1); }
 
 std::vector<BYTE> Capture(USHORT usPort, size_t cb)
 {
@@ -74,7 +70,4 @@ void UseBench(const std::string &strText)
     ASSERT_TRUE(plat::IoBusUseBenchText(strText, "test.bench", TEST_DATA_DIR "/io", &strError)) << strError;
 }
 
-std::string DataPath(const char *pszName)
-{
-    return std::string(TEST_DATA_DIR "/io/") + pszName;
-}
+std::string DataPath(const char *pszName) { return std::string(TEST_DATA_DIR "/io/") + pszName; }

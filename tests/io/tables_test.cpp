@@ -20,10 +20,8 @@ BYTE SerialAt(uint64_t tNs)
     const uint64_t cChars = sizeof kText - 1;
     const uint64_t b = tNs / 4000 % (cChars * 12 + 24);
     const uint64_t uChar = b / 12, uPos = b % 12;
-    if (uChar >= cChars || uPos >= 9)
-        return 0x01;
-    if (uPos == 0)
-        return 0;
+    if (uChar >= cChars || uPos >= 9) return 0x01;
+    if (uPos == 0) return 0;
     return (BYTE)kText[uChar] >> (uPos - 1) & 1;
 }
 
@@ -31,10 +29,8 @@ BYTE SpiAt(uint64_t tNs)
 {
     const uint64_t u = tNs / 2000;
     const uint64_t uSlot = u % 57;
-    if (uSlot >= 33)
-        return 0x08;
-    if (uSlot == 32)
-        return 0;
+    if (uSlot >= 33) return 0x08;
+    if (uSlot == 32) return 0;
     const unsigned uWord = 0x3C << 8 | (unsigned)(u / 57 & 0xFF);
     return (uWord >> (15 - uSlot / 2) & 1 ? 0x04 : 0) | (uSlot & 1 ? 0x02 : 0);
 }
@@ -47,10 +43,7 @@ BYTE PwmAt(uint64_t tNs)
     return u % 32 < uDuty ? 0x10 : 0;
 }
 
-BYTE SquareAt(uint64_t tNs)
-{
-    return tNs / 500000 & 1 ? 0x20 : 0;
-}
+BYTE SquareAt(uint64_t tNs) { return tNs / 500000 & 1 ? 0x20 : 0; }
 
 BYTE QuadAt(uint64_t tNs)
 {
@@ -60,10 +53,7 @@ BYTE QuadAt(uint64_t tNs)
     return abGray[uPos & 3];
 }
 
-BYTE DemoAt(uint64_t tNs)
-{
-    return SerialAt(tNs) | SpiAt(tNs) | PwmAt(tNs) | SquareAt(tNs) | QuadAt(tNs);
-}
+BYTE DemoAt(uint64_t tNs) { return SerialAt(tNs) | SpiAt(tNs) | PwmAt(tNs) | SquareAt(tNs) | QuadAt(tNs); }
 
 BYTE WaveAt(uint64_t tNs)
 {

@@ -12,16 +12,20 @@ using pmtest::Messages;
 
 class Messaging : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         pmtest::Init();
         ASSERT_TRUE(plat::TestRunUntilIdle());
         pmtest::Clear();
     }
-    void TearDown() override {
-        for (HWND h : ahwnd) WinDestroyWindow(h);
+    void TearDown() override
+    {
+        for (HWND h : ahwnd)
+            WinDestroyWindow(h);
         plat::TestRunUntilIdle();
     }
-    HWND Make(HWND hwndParent, LONG x, LONG y, LONG cx, LONG cy, LONG lColor = CLR_PALEGRAY) {
+    HWND Make(HWND hwndParent, LONG x, LONG y, LONG cx, LONG cy, LONG lColor = CLR_PALEGRAY)
+    {
         HWND h = pmtest::MakeWindow(hwndParent, x, y, cx, cy, lColor);
         if (hwndParent == HWND_DESKTOP) ahwnd.push_back(h);
         return h;
@@ -34,7 +38,8 @@ protected:
 bool g_fNestedSeen = false;
 bool g_fInHandler = false;
 
-MRESULT PosterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT PosterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     if (msg == WM_USER) {
         g_fInHandler = true;
         WinPostMsg(hwnd, WM_USER + 1, 0, 0);
@@ -48,7 +53,8 @@ MRESULT PosterProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-TEST_F(Messaging, PostedMessageRunsAfterThePostingHandlerReturns) {
+TEST_F(Messaging, PostedMessageRunsAfterThePostingHandlerReturns)
+{
     WinRegisterClass(0, "test.poster", PosterProc, 0, 0);
     HWND h = WinCreateWindow(HWND_DESKTOP, "test.poster", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
     ahwnd.push_back(h);
@@ -58,7 +64,8 @@ TEST_F(Messaging, PostedMessageRunsAfterThePostingHandlerReturns) {
     EXPECT_FALSE(g_fNestedSeen);
 }
 
-TEST_F(Messaging, PaintComesOnlyWhenNothingIsPosted) {
+TEST_F(Messaging, PaintComesOnlyWhenNothingIsPosted)
+{
     HWND h = Make(HWND_DESKTOP, 10, 10, 50, 50);
     ASSERT_TRUE(plat::TestRunUntilIdle());
     pmtest::Clear();
@@ -69,7 +76,8 @@ TEST_F(Messaging, PaintComesOnlyWhenNothingIsPosted) {
     EXPECT_EQ(Messages(h), (std::vector<ULONG>{WM_USER, WM_USER + 2, WM_PAINT}));
 }
 
-TEST_F(Messaging, QuitEndsTheLoop) {
+TEST_F(Messaging, QuitEndsTheLoop)
+{
     HWND h = Make(HWND_DESKTOP, 10, 10, 50, 50);
     ASSERT_TRUE(plat::TestRunUntilIdle());
     WinPostMsg(h, WM_USER, 0, 0);
@@ -81,7 +89,8 @@ TEST_F(Messaging, QuitEndsTheLoop) {
     EXPECT_EQ(q.msg, (ULONG)WM_QUIT);
 }
 
-TEST_F(Messaging, InvalidationWithAndWithoutChildren) {
+TEST_F(Messaging, InvalidationWithAndWithoutChildren)
+{
     struct CASE {
         const char *pszName;
         BOOL fChildren;
@@ -105,7 +114,8 @@ TEST_F(Messaging, InvalidationWithAndWithoutChildren) {
     }
 }
 
-MRESULT UpdateRectProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT UpdateRectProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     if (msg == WM_PAINT) {
         RECTL *prcl = (RECTL *)WinQueryWindowPtr(hwnd, QWL_USER);
         WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, prcl));
@@ -114,10 +124,11 @@ MRESULT UpdateRectProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-TEST_F(Messaging, UpdateRectangleIsTheUnionOfTheInvalidAreasClippedToTheWindow) {
+TEST_F(Messaging, UpdateRectangleIsTheUnionOfTheInvalidAreasClippedToTheWindow)
+{
     WinRegisterClass(0, "test.update", UpdateRectProc, 0, 0);
-    HWND h = WinCreateWindow(HWND_DESKTOP, "test.update", "", WS_VISIBLE, 10, 10, 100, 80, 0, HWND_TOP, 0, nullptr,
-                             nullptr);
+    HWND h =
+        WinCreateWindow(HWND_DESKTOP, "test.update", "", WS_VISIBLE, 10, 10, 100, 80, 0, HWND_TOP, 0, nullptr, nullptr);
     ahwnd.push_back(h);
     RECTL rclSeen = {-1, -1, -1, -1};
     WinSetWindowPtr(h, QWL_USER, &rclSeen);
@@ -139,7 +150,8 @@ TEST_F(Messaging, UpdateRectangleIsTheUnionOfTheInvalidAreasClippedToTheWindow) 
 // A parent repaints (and erases) its whole bounding invalid rectangle, so a
 // child must be asked to repaint all of that rectangle that it covers, not
 // only the pieces that were invalidated over it.
-TEST_F(Messaging, ChildrenRepaintTheParentsWholeBoundingArea) {
+TEST_F(Messaging, ChildrenRepaintTheParentsWholeBoundingArea)
+{
     WinRegisterClass(0, "test.update", UpdateRectProc, 0, 0);
     HWND p = Make(HWND_DESKTOP, 0, 0, 300, 300);
     HWND ch = WinCreateWindow(p, "test.update", "", WS_VISIBLE, 0, 100, 300, 100, p, HWND_TOP, 0, nullptr, nullptr);
@@ -156,7 +168,8 @@ TEST_F(Messaging, ChildrenRepaintTheParentsWholeBoundingArea) {
     EXPECT_EQ(rclSeen.yTop, 100);
 }
 
-TEST_F(Messaging, DestroyedHandlesAreRefusedFromEveryThread) {
+TEST_F(Messaging, DestroyedHandlesAreRefusedFromEveryThread)
+{
     HWND p = pmtest::MakeWindow(HWND_DESKTOP, 10, 10, 100, 100);
     HWND ch = Make(p, 10, 10, 20, 20);
     HPS hps = WinGetPS(ch);
@@ -180,7 +193,8 @@ TEST_F(Messaging, DestroyedHandlesAreRefusedFromEveryThread) {
     EXPECT_NE(hNew, ch);
 }
 
-TEST_F(Messaging, LaterSiblingsLieAbove) {
+TEST_F(Messaging, LaterSiblingsLieAbove)
+{
     HWND p = Make(HWND_DESKTOP, 10, 10, 100, 100);
     HWND a = Make(p, 0, 0, 10, 10);
     HWND b = Make(p, 0, 0, 10, 10);

@@ -42,15 +42,9 @@ int FakeIoperm(unsigned long ulFrom, unsigned long, int fOn)
     return 0;
 }
 
-int FakeSetRawio(bool)
-{
-    return 0;
-}
+int FakeSetRawio(bool) { return 0; }
 
-BYTE Expected(USHORT usPort, size_t i)
-{
-    return (BYTE)(usPort + i * 7 + (i >> 16));
-}
+BYTE Expected(USHORT usPort, size_t i) { return (BYTE)(usPort + i * 7 + (i >> 16)); }
 
 void FakeInsb(USHORT usPort, BYTE *pb, size_t cb)
 {
@@ -101,8 +95,7 @@ protected:
     {
         plat::IoSetProcessPortReader(m_pBefore);
         plat::IoBusForget();
-        if (m_ends.fdSocket >= 0)
-            close(m_ends.fdSocket);
+        if (m_ends.fdSocket >= 0) close(m_ends.fdSocket);
         close(m_ends.fdMemory);
         waitpid(m_ends.pid, nullptr, 0);
     }
@@ -227,8 +220,7 @@ void ExpectLockedDown(pid_t pid)
     DIR *pdir = opendir((strProc + "/fd").c_str());
     ASSERT_NE(pdir, nullptr) << strerror(errno);
     while (const dirent *pent = readdir(pdir)) {
-        if (pent->d_name[0] == '.')
-            continue;
+        if (pent->d_name[0] == '.') continue;
         char sz[256] = "";
         ASSERT_GE(readlink((strProc + "/fd/" + pent->d_name).c_str(), sz, sizeof sz - 1), 0) << strerror(errno);
         fds.push_back(sz);
@@ -241,8 +233,8 @@ void ExpectLockedDown(pid_t pid)
     const std::string strEnv = ReadAll(strProc + "/environ");
     EXPECT_EQ(strEnv.find_first_not_of('\0'), std::string::npos) << strEnv;
     const std::string strStatus = ReadAll(strProc + "/status");
-    for (const char *psz : {"CapInh:\t0000000000000000", "CapEff:\t0000000000000000", "CapAmb:\t0000000000000000",
-                            "NoNewPrivs:\t1"})
+    for (const char *psz :
+         {"CapInh:\t0000000000000000", "CapEff:\t0000000000000000", "CapAmb:\t0000000000000000", "NoNewPrivs:\t1"})
         EXPECT_NE(strStatus.find(psz), std::string::npos) << psz << " in\n" << strStatus;
     const size_t iPrm = strStatus.find("CapPrm:\t");
     ASSERT_NE(iPrm, std::string::npos);
@@ -288,10 +280,8 @@ TEST(ReaderLife, EndsWhenTheProgramEndsWithoutClosingAnything)
     const pid_t pidProgram = fork();
     if (pidProgram == 0) {
         plat::IoReaderEnds ends;
-        if (!plat::IoForkPortReader(kFake, &ends))
-            _exit(1);
-        if (write(afd[1], &ends.pid, sizeof ends.pid) != (ssize_t)sizeof ends.pid)
-            _exit(1);
+        if (!plat::IoForkPortReader(kFake, &ends)) _exit(1);
+        if (write(afd[1], &ends.pid, sizeof ends.pid) != (ssize_t)sizeof ends.pid) _exit(1);
         // Killed, as a crash would end it: nothing is closed in order.
         raise(SIGKILL);
     }

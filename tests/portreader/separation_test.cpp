@@ -91,8 +91,7 @@ std::string CopyWithCapability(const std::string &strDir, std::string *pstrWhyNo
 pid_t StartAsNobody(const std::string &strExe, const std::string &strDir, std::vector<std::string> astrEnv)
 {
     const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
+    if (pid != 0) return pid;
     const int fd = open((strDir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     sigset_t set;
     sigemptyset(&set);
@@ -129,10 +128,8 @@ std::vector<std::string> Tasks(pid_t pid)
     const std::string strDir = "/proc/" + std::to_string(pid) + "/task";
     DIR *pdir = opendir(strDir.c_str());
     while (const dirent *pent = pdir ? readdir(pdir) : nullptr)
-        if (pent->d_name[0] != '.')
-            astr.push_back(strDir + "/" + pent->d_name);
-    if (pdir)
-        closedir(pdir);
+        if (pent->d_name[0] != '.') astr.push_back(strDir + "/" + pent->d_name);
+    if (pdir) closedir(pdir);
     return astr;
 }
 
@@ -143,8 +140,7 @@ bool WaitRunning(pid_t pid)
     const std::string strStatus = "/proc/" + std::to_string(pid) + "/status";
     for (int i = 0; i < 3000; i++) {
         const std::string str = ReadAll(strStatus);
-        if (Tasks(pid).size() >= 4 && Field(str, "SigBlk:") >> (SIGTERM - 1) & 1)
-            return true;
+        if (Tasks(pid).size() >= 4 && Field(str, "SigBlk:") >> (SIGTERM - 1) & 1) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -156,16 +152,13 @@ protected:
     {
         std::string strWhyNot;
         m_strDir = MakeFolder(&strWhyNot);
-        if (!m_strDir.empty())
-            m_strExe = CopyWithCapability(m_strDir, &strWhyNot);
-        if (m_strExe.empty())
-            GTEST_SKIP() << strWhyNot;
+        if (!m_strDir.empty()) m_strExe = CopyWithCapability(m_strDir, &strWhyNot);
+        if (m_strExe.empty()) GTEST_SKIP() << strWhyNot;
     }
     void TearDown() override
     {
         std::error_code ec;
-        if (!m_strDir.empty())
-            std::filesystem::remove_all(m_strDir, ec);
+        if (!m_strDir.empty()) std::filesystem::remove_all(m_strDir, ec);
     }
 
     std::string m_strDir, m_strExe;
@@ -183,8 +176,8 @@ TEST_F(Separation, NoThreadOfTheProgramHoldsTheCapabilityAndOnlyTheReaderDoes)
             EXPECT_EQ(Field(str, pszSet) >> kRawioBit & 1, 0u) << strTask << " " << pszSet << "\n" << str;
         EXPECT_EQ(Field(str, "NoNewPrivs:"), 1u) << strTask;
     }
-    const std::string strChildren = ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                                            "/children");
+    const std::string strChildren =
+        ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     const pid_t pidReader = (pid_t)atoi(strChildren.c_str());
     const std::string strReader = pidReader > 0 ? ReadAll("/proc/" + std::to_string(pidReader) + "/status") : "";
     kill(pid, SIGTERM);
@@ -204,12 +197,10 @@ std::vector<uint32_t> ReadPng(const std::string &strPath, int *pcx)
 {
     png_image img = {};
     img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, strPath.c_str()))
-        return {};
+    if (!png_image_begin_read_from_file(&img, strPath.c_str())) return {};
     img.format = PNG_FORMAT_RGB;
     std::vector<png_byte> ab(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, ab.data(), 0, nullptr))
-        return {};
+    if (!png_image_finish_read(&img, nullptr, ab.data(), 0, nullptr)) return {};
     std::vector<uint32_t> aul(ab.size() / 3);
     for (size_t i = 0; i < aul.size(); i++)
         aul[i] = (uint32_t)ab[3 * i] << 16 | (uint32_t)ab[3 * i + 1] << 8 | ab[3 * i + 2];
@@ -223,11 +214,9 @@ TEST_F(Separation, ABurstThisKernelRefusesIsToldAndKeepsTheSamples)
     plat::IoSetRawioEffective(true);
     const bool fGranted = ioperm(0x378, 1, 1) == 0;
     const std::string strReason = strerror(errno);
-    if (fGranted)
-        ioperm(0x378, 1, 0);
+    if (fGranted) ioperm(0x378, 1, 0);
     plat::IoSetRawioEffective(false);
-    if (fGranted)
-        GTEST_SKIP() << "this machine grants port access";
+    if (fGranted) GTEST_SKIP() << "this machine grants port access";
     // A 1 kB buffer on port 0x378, shown fresh, then sampled.
     std::ofstream(m_strDir + "/run.script") << "key Alt+C\nkey Tab\nkey Tab\ntype 1\nkey Tab\nkey Tab\n"
                                                "type 0x378\nkey Enter\nshot before.png\nkey Alt+S\n"
@@ -281,10 +270,10 @@ TEST_F(Separation, ALibraryLoadedFromTheUsersGlDriverPathCannotRaiseIt)
         GTEST_SKIP() << "no Xvfb to run the SDL display on";
     }
     szDisplay[strcspn(szDisplay, "\n")] = 0;
-    const pid_t pid = StartAsNobody(m_strExe, m_strDir,
-                                    {"DISPLAY=:" + std::string(szDisplay), "PM_DISPLAY=sdl", "PM_PORTS=hw",
-                                     "PM_SCRIPT=run.script", "SDL_RENDER_DRIVER=opengl",
-                                     "LIBGL_DRIVERS_PATH=" + strDri, "SAMPLE_TEST_REPORT=" + strReport});
+    const pid_t pid =
+        StartAsNobody(m_strExe, m_strDir,
+                      {"DISPLAY=:" + std::string(szDisplay), "PM_DISPLAY=sdl", "PM_PORTS=hw", "PM_SCRIPT=run.script",
+                       "SDL_RENDER_DRIVER=opengl", "LIBGL_DRIVERS_PATH=" + strDri, "SAMPLE_TEST_REPORT=" + strReport});
     WaitStatus(pid);
     kill(pidServer, SIGTERM);
     waitpid(pidServer, nullptr, 0);
@@ -301,8 +290,7 @@ TEST_F(Separation, ALibraryLoadedFromTheUsersGlDriverPathCannotRaiseIt)
 // Set-ID bits would lend the program another user's rights over files.
 TEST(SetId, StartsWithAnotherEffectiveUserOrGroupAreRefused)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root, to make set-ID copies owned by another user";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to make set-ID copies owned by another user";
     const struct {
         const char *pszCase;
         uid_t uid;

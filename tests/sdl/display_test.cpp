@@ -35,8 +35,7 @@ bool PumpUntil(const std::function<bool()> &fnDone, int msTimeout = 10000)
 {
     for (long msEnd = NowMs() + msTimeout; NowMs() <= msEnd;) {
         TestRunUntilIdle(20);
-        if (fnDone())
-            return true;
+        if (fnDone()) return true;
     }
     return false;
 }
@@ -45,8 +44,7 @@ std::vector<pmtest::MSGREC> Received(HWND hwnd, ULONG msg)
 {
     std::vector<pmtest::MSGREC> am;
     for (const pmtest::MSGREC &m : pmtest::Log())
-        if (m.hwnd == hwnd && m.msg == msg)
-            am.push_back(m);
+        if (m.hwnd == hwnd && m.msg == msg) am.push_back(m);
     return am;
 }
 
@@ -58,8 +56,7 @@ protected:
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("PM_SCALE");
         s_fOwnServer = xhost::ServerStart(1280, 1024);
-        if (!s_fOwnServer && getenv("DISPLAY") == nullptr)
-            return;
+        if (!s_fOwnServer && getenv("DISPLAY") == nullptr) return;
         setenv("PM_DISPLAY", "sdl", 1);
         s_hab = pmtest::Init();
         s_fReady = xhost::ClientOpen() && xhost::FindWindow(&s_win, 10000);
@@ -68,17 +65,14 @@ protected:
 
     static void TearDownTestSuite()
     {
-        if (s_hab != 0)
-            WinTerminate(s_hab);
+        if (s_hab != 0) WinTerminate(s_hab);
         xhost::ClientClose();
-        if (s_fOwnServer)
-            xhost::ServerStop();
+        if (s_fOwnServer) xhost::ServerStop();
     }
 
     void SetUp() override
     {
-        if (!s_fReady)
-            GTEST_SKIP() << "no X server: neither Xvfb nor DISPLAY";
+        if (!s_fReady) GTEST_SKIP() << "no X server: neither Xvfb nor DISPLAY";
         TestRunUntilIdle();
         pmtest::Clear();
     }
@@ -163,8 +157,9 @@ TEST_F(SdlDisplay, ClicksArriveInDesktopCoordinates)
     xhost::LeftButton(true);
     xhost::LeftButton(false);
     xhost::MovePointer(s_win, HostX(120), HostY(60));
-    EXPECT_TRUE(PumpUntil([&] { return !Received(hwnd, WM_MOUSEMOVE).empty() &&
-                                       Received(hwnd, WM_MOUSEMOVE).back().mp1 == MPFROM2SHORT(20, 10); }));
+    EXPECT_TRUE(PumpUntil([&] {
+        return !Received(hwnd, WM_MOUSEMOVE).empty() && Received(hwnd, WM_MOUSEMOVE).back().mp1 == MPFROM2SHORT(20, 10);
+    }));
     EXPECT_EQ(Received(hwnd, WM_BUTTON1DOWN).size(), 3u) << "a click beside the window reached it";
     WinDestroyWindow(hwnd);
 }

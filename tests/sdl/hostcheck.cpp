@@ -26,8 +26,7 @@ long NowMs()
 std::string FirstDifference(const xhost::HOSTWIN &win, int iScale, const std::vector<uint32_t> &aulHost,
                             const std::vector<uint32_t> &aulDesktop)
 {
-    if (aulHost.size() != (size_t)win.cx * win.cy)
-        return "the host window cannot be read";
+    if (aulHost.size() != (size_t)win.cx * win.cy) return "the host window cannot be read";
     for (int yHost = 0; yHost < win.cy; yHost++)
         for (int xHost = 0; xHost < win.cx; xHost++) {
             LONG x = xHost / iScale, y = DESKTOP_CY - 1 - yHost / iScale;
@@ -35,8 +34,8 @@ std::string FirstDifference(const xhost::HOSTWIN &win, int iScale, const std::ve
             uint32_t ulHost = aulHost[(size_t)yHost * win.cx + xHost];
             if (ulHost != ulWant) {
                 char sz[160];
-                snprintf(sz, sizeof sz, "host pixel %d,%d is %06X, desktop pixel %d,%d is %06X", xHost, yHost,
-                         ulHost, x, y, ulWant);
+                snprintf(sz, sizeof sz, "host pixel %d,%d is %06X, desktop pixel %d,%d is %06X", xHost, yHost, ulHost,
+                         x, y, ulWant);
                 return sz;
             }
         }
@@ -77,8 +76,7 @@ std::string WaitForDesktop(const xhost::HOSTWIN &win, int iScale, int msTimeout)
                     aulDesktop[(size_t)y * DESKTOP_CX + x] = FbPixel(x, y);
         }
         std::string strWhy = FirstDifference(win, iScale, xhost::ReadPixels(win), aulDesktop);
-        if (strWhy.empty() || NowMs() > msEnd)
-            return strWhy;
+        if (strWhy.empty() || NowMs() > msEnd) return strWhy;
         usleep(20000);
     }
 }

@@ -37,8 +37,7 @@ struct ENVVAR {
     {
         const char *psz = getenv(pszName);
         fHad = psz != nullptr;
-        if (fHad)
-            strOld = psz;
+        if (fHad) strOld = psz;
         if (pszValue != nullptr)
             setenv(pszName, pszValue, 1);
         else
@@ -89,8 +88,7 @@ TEST(SdlLifecycle, HostWindowScale)
     for (const SCALECASE &sc : asc) {
         SCOPED_TRACE(sc.pszName);
         SERVER server(sc.cxScreen, sc.cyScreen);
-        if (!server.fUp)
-            GTEST_SKIP() << "needs Xvfb";
+        if (!server.fUp) GTEST_SKIP() << "needs Xvfb";
         ENVVAR envScale("PM_SCALE", sc.pszScale);
         testing::internal::CaptureStderr();
         bool fOpen = g_backendSdl.pfnOpen();
@@ -126,8 +124,7 @@ TEST(SdlLifecycle, WithoutADisplayItSaysHowToRun)
         bool fOpen = g_backendSdl.pfnOpen();
         std::string strErr = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(fOpen);
-        if (fOpen)
-            g_backendSdl.pfnClose();
+        if (fOpen) g_backendSdl.pfnClose();
         EXPECT_NE(strErr.find("no display found"), std::string::npos) << strErr;
         const std::string strRun = program_invocation_name;
         EXPECT_NE(strErr.find("xvfb-run " + strRun + "\n"), std::string::npos) << strErr;
@@ -147,20 +144,16 @@ TEST(SdlLifecycle, DrawsInSoftwareUnlessAnotherRendererIsChosenAndCanBeMade)
         const char *pszRenderer;
         bool fFallsBack;
     } acase[] = {
-        {nullptr, "1", nullptr, "software", false},
-        {nullptr, nullptr, "/nonexistent", "software", false},
-        {"opengl", "1", nullptr, "software", true},
-        {"opengl", nullptr, "/nonexistent", "software", true},
-        {"nonexistent", nullptr, nullptr, "software", true},
-        {"opengl", nullptr, nullptr, "opengl", false},
+        {nullptr, "1", nullptr, "software", false},          {nullptr, nullptr, "/nonexistent", "software", false},
+        {"opengl", "1", nullptr, "software", true},          {"opengl", nullptr, "/nonexistent", "software", true},
+        {"nonexistent", nullptr, nullptr, "software", true}, {"opengl", nullptr, nullptr, "opengl", false},
     };
     for (const auto &c : acase) {
         SCOPED_TRACE(std::string("SDL_RENDER_DRIVER=") + (c.pszRenderDriver ? c.pszRenderDriver : "(unset)") +
                      (c.pszIndirect ? " LIBGL_ALWAYS_INDIRECT=1" : "") +
                      (c.pszDriversPath ? " LIBGL_DRIVERS_PATH=/nonexistent" : ""));
         SERVER server(1280, 1024);
-        if (!server.fUp)
-            GTEST_SKIP() << "needs Xvfb";
+        if (!server.fUp) GTEST_SKIP() << "needs Xvfb";
         ENVVAR envRender("SDL_RENDER_DRIVER", c.pszRenderDriver);
         ENVVAR envIndirect("LIBGL_ALWAYS_INDIRECT", c.pszIndirect);
         ENVVAR envDrivers("LIBGL_DRIVERS_PATH", c.pszDriversPath);
@@ -169,7 +162,8 @@ TEST(SdlLifecycle, DrawsInSoftwareUnlessAnotherRendererIsChosenAndCanBeMade)
         std::string strErr = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(fOpen) << strErr;
         EXPECT_STREQ(SdlRendererName(), c.pszRenderer);
-        const std::string strFallBack = std::string("SDL_RENDER_DRIVER=") + (c.pszRenderDriver ? c.pszRenderDriver : "") +
+        const std::string strFallBack = std::string("SDL_RENDER_DRIVER=") +
+                                        (c.pszRenderDriver ? c.pszRenderDriver : "") +
                                         ": the renderer cannot be made (";
         EXPECT_EQ(strErr.find(strFallBack) != std::string::npos, c.fFallsBack) << strErr;
         EXPECT_EQ(strErr.find("drawing in software.") != std::string::npos, c.fFallsBack) << strErr;
@@ -188,8 +182,7 @@ TEST(SdlLifecycle, DrawsInSoftwareUnlessAnotherRendererIsChosenAndCanBeMade)
 std::pair<int, std::string> RunSample(const std::vector<std::string> &astrEnv, const std::vector<int> &afdClosed = {})
 {
     char szTemplate[] = "/tmp/sample-sdlrun-XXXXXX";
-    if (mkdtemp(szTemplate) == nullptr)
-        return {-1, "no temporary folder"};
+    if (mkdtemp(szTemplate) == nullptr) return {-1, "no temporary folder"};
     const std::string strDir = szTemplate;
     std::ofstream(strDir + "/close.script") << "close\n";
     const pid_t pid = fork();
@@ -216,8 +209,7 @@ std::pair<int, std::string> RunSample(const std::vector<std::string> &astrEnv, c
     bool fEnded = false;
     for (int i = 0; i < 6000 && !fEnded; i++) {
         fEnded = waitpid(pid, &status, WNOHANG) == pid;
-        if (!fEnded)
-            usleep(10000);
+        if (!fEnded) usleep(10000);
     }
     if (!fEnded) {
         kill(pid, SIGKILL);
@@ -237,8 +229,7 @@ std::pair<int, std::string> RunSample(const std::vector<std::string> &astrEnv, c
 TEST(SdlLifecycle, StartedWithTheStandardDescriptorsClosedItRunsAndEnds)
 {
     SERVER server(1280, 1024);
-    if (!server.fUp)
-        GTEST_SKIP() << "needs Xvfb";
+    if (!server.fUp) GTEST_SKIP() << "needs Xvfb";
     for (const std::vector<int> &afd : {std::vector<int>{2}, std::vector<int>{1, 2}, std::vector<int>{0, 1, 2}}) {
         SCOPED_TRACE("closed up to " + std::to_string(afd.size()));
         const auto [iStatus, strErr] = RunSample({"PM_SCALE=big"}, afd);
@@ -252,8 +243,7 @@ TEST(SdlLifecycle, StartedWithTheStandardDescriptorsClosedItRunsAndEnds)
 TEST(SdlLifecycle, WithoutOpenGlTheProgramRunsAndSaysWhatItFellBackFrom)
 {
     SERVER server(1280, 1024);
-    if (!server.fUp)
-        GTEST_SKIP() << "needs Xvfb";
+    if (!server.fUp) GTEST_SKIP() << "needs Xvfb";
     const struct {
         std::vector<std::string> astrEnv;
         bool fFallsBack;
@@ -279,8 +269,7 @@ TEST(SdlLifecycle, WithoutOpenGlTheProgramRunsAndSaysWhatItFellBackFrom)
 TEST(SdlLifecycle, NoRendererAtAllEndsTheProgramWithStatus2)
 {
     SERVER server(1280, 1024);
-    if (!server.fUp)
-        GTEST_SKIP() << "needs Xvfb";
+    if (!server.fUp) GTEST_SKIP() << "needs Xvfb";
     const auto [iStatus, strErr] = RunSample({"LD_PRELOAD=" SAMPLE_BIN_DIR "/modules/no_renderer.so"});
     EXPECT_EQ(iStatus, 2) << strErr;
     EXPECT_NE(strErr.find("sample: nothing can draw into the host window: no SDL renderer can be made (refused by the "
@@ -292,8 +281,7 @@ TEST(SdlLifecycle, NoRendererAtAllEndsTheProgramWithStatus2)
 TEST(SdlLifecycle, ClosesWhileOtherThreadsDrawAndAsk)
 {
     SERVER server(1280, 1024);
-    if (!server.fUp)
-        GTEST_SKIP() << "needs Xvfb";
+    if (!server.fUp) GTEST_SKIP() << "needs Xvfb";
     ASSERT_TRUE(g_backendSdl.pfnOpen());
     xhost::HOSTWIN win;
     ASSERT_TRUE(xhost::FindWindow(&win, 10000));

@@ -29,10 +29,7 @@ SDL_Event Down(SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool fRepeat = false)
     return KeyEvent(SDL_KEYDOWN, sym, mod, fRepeat);
 }
 
-SDL_Event Up(SDL_Keycode sym, Uint16 mod = KMOD_NONE)
-{
-    return KeyEvent(SDL_KEYUP, sym, mod);
-}
+SDL_Event Up(SDL_Keycode sym, Uint16 mod = KMOD_NONE) { return KeyEvent(SDL_KEYUP, sym, mod); }
 
 SDL_Event Text(const char *psz)
 {
@@ -176,10 +173,7 @@ TEST(SdlMap, LoneAltIsSentOnRelease)
          {Down(SDLK_LALT, KMOD_LALT), Down(SDLK_LSHIFT, KMOD_LALT | KMOD_LSHIFT), Up(SDLK_LALT, KMOD_LSHIFT)},
          false,
          0},
-        {"a click between",
-         {Down(SDLK_LALT, KMOD_LALT), Mouse(SDL_MOUSEBUTTONDOWN, 5, 5), Up(SDLK_LALT)},
-         false,
-         0},
+        {"a click between", {Down(SDLK_LALT, KMOD_LALT), Mouse(SDL_MOUSEBUTTONDOWN, 5, 5), Up(SDLK_LALT)}, false, 0},
         {"the host window lost the keyboard (Alt+Tab in the host)",
          {Down(SDLK_LALT, KMOD_LALT), WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), Up(SDLK_LALT)},
          false,
@@ -217,11 +211,15 @@ TEST(SdlMap, TextBecomesCodePage865Characters)
         {"x=a", {'x', '=', 'a'}},
         {"\xC3\xB8\xC3\x98\xC3\xA5", {0x9B, 0x9D, 0x86}},  // ø Ø å
         {"\xE2\x89\xA4", {0xF3}},                          // ≤
-        {"a\xE2\x82\xAC" "b", {'a', 'b'}},                   // € has no counterpart
-        {"\xF0\x9F\x98\x80!", {'!'}},                      // nor has an emoji
-        {"\xC2\xA0", {0xFF}},                              // no-break space
-        {"a\xC3", {'a'}},                                  // cut short
-        {"a\x80" "b", {'a'}},                              // a stray continuation byte
+        {"a\xE2\x82\xAC"
+         "b",
+         {'a', 'b'}},                  // € has no counterpart
+        {"\xF0\x9F\x98\x80!", {'!'}},  // nor has an emoji
+        {"\xC2\xA0", {0xFF}},          // no-break space
+        {"a\xC3", {'a'}},              // cut short
+        {"a\x80"
+         "b",
+         {'a'}},  // a stray continuation byte
         {"\x7F", {}},
     };
     for (const TEXTCASE &tc : atc) {
@@ -258,9 +256,7 @@ TEST(SdlMap, TextOfAKeyAlreadySentIsDropped)
         {"Space, then a letter", {Down(SDLK_SPACE), Text(" "), Down(SDLK_a), Text("a")}, {'a'}},
         {"a letter", {Down(SDLK_a), Text("a"), Up(SDLK_a)}, {'a'}},
         {"AltGr+2 on a Nordic layout", {Down(SDLK_2, KMOD_RALT), Text("@"), Up(SDLK_2, KMOD_RALT)}, {'@'}},
-        {"text after a Ctrl key came up",
-         {Down(SDLK_c, KMOD_LCTRL), Up(SDLK_c, KMOD_LCTRL), Text("\xC3\xA6")},
-         {0x91}},
+        {"text after a Ctrl key came up", {Down(SDLK_c, KMOD_LCTRL), Up(SDLK_c, KMOD_LCTRL), Text("\xC3\xA6")}, {0x91}},
         {"two texts of one key: the second is kept", {Down(SDLK_SPACE), Text(" "), Text("q")}, {'q'}},
     };
     for (const SEQCASE &sc : asc) {
@@ -271,8 +267,7 @@ TEST(SdlMap, TextOfAKeyAlreadySentIsDropped)
             RAWINPUT a[SDL_MAX_RAW];
             int c = SdlMapEvent(&map, ev, KMOD_NONE, a);
             for (int i = 0; i < c; i++)
-                if (a[i].kind == RAW_CHAR)
-                    ach.push_back(a[i].ch);
+                if (a[i].kind == RAW_CHAR) ach.push_back(a[i].ch);
         }
         EXPECT_EQ(ach, sc.achText) << sc.pszName;
     }
@@ -286,9 +281,9 @@ TEST(SdlMap, MouseInDesktopPixels)
         LONG x, y;
     };
     const MOUSECASE amc[] = {
-        {1, 0, 0, 0, 479},     {1, 639, 479, 639, 0},  {2, 0, 0, 0, 479},      {2, 1, 1, 0, 479},
-        {2, 2, 2, 1, 478},     {2, 1279, 959, 639, 0}, {3, 302, 5, 100, 478},  {3, 303, 6, 101, 477},
-        {2, -7, -1, 0, 479},   {2, 5000, 5000, 639, 0}, {1, 640, 480, 639, 0},
+        {1, 0, 0, 0, 479},   {1, 639, 479, 639, 0},   {2, 0, 0, 0, 479},     {2, 1, 1, 0, 479},
+        {2, 2, 2, 1, 478},   {2, 1279, 959, 639, 0},  {3, 302, 5, 100, 478}, {3, 303, 6, 101, 477},
+        {2, -7, -1, 0, 479}, {2, 5000, 5000, 639, 0}, {1, 640, 480, 639, 0},
     };
     for (const MOUSECASE &mc : amc) {
         std::vector<RAWINPUT> ari = Feed({Mouse(SDL_MOUSEMOTION, mc.xHost, mc.yHost)}, mc.iScale);
@@ -301,10 +296,10 @@ TEST(SdlMap, MouseInDesktopPixels)
 
 TEST(SdlMap, OnlyTheLeftButtonCounts)
 {
-    std::vector<RAWINPUT> ari = Feed({Mouse(SDL_MOUSEBUTTONDOWN, 20, 40), Mouse(SDL_MOUSEBUTTONUP, 22, 40),
-                                      Mouse(SDL_MOUSEBUTTONDOWN, 20, 40, SDL_BUTTON_RIGHT),
-                                      Mouse(SDL_MOUSEBUTTONUP, 20, 40, SDL_BUTTON_MIDDLE)},
-                                     2, KMOD_LCTRL | KMOD_RSHIFT);
+    std::vector<RAWINPUT> ari = Feed(
+        {Mouse(SDL_MOUSEBUTTONDOWN, 20, 40), Mouse(SDL_MOUSEBUTTONUP, 22, 40),
+         Mouse(SDL_MOUSEBUTTONDOWN, 20, 40, SDL_BUTTON_RIGHT), Mouse(SDL_MOUSEBUTTONUP, 20, 40, SDL_BUTTON_MIDDLE)},
+        2, KMOD_LCTRL | KMOD_RSHIFT);
     ASSERT_EQ(ari.size(), 2u);
     EXPECT_EQ(ari[0].kind, RAW_BUTTONDOWN);
     EXPECT_EQ(ari[0].x, 10);
@@ -318,8 +313,8 @@ TEST(SdlMap, CloseButtonAsksOnce)
 {
     SDL_Event evQuit{};
     evQuit.type = SDL_QUIT;
-    std::vector<RAWINPUT> ari = Feed({WindowEvent(SDL_WINDOWEVENT_CLOSE), evQuit,
-                                      WindowEvent(SDL_WINDOWEVENT_EXPOSED), WindowEvent(SDL_WINDOWEVENT_MINIMIZED)});
+    std::vector<RAWINPUT> ari = Feed({WindowEvent(SDL_WINDOWEVENT_CLOSE), evQuit, WindowEvent(SDL_WINDOWEVENT_EXPOSED),
+                                      WindowEvent(SDL_WINDOWEVENT_MINIMIZED)});
     ASSERT_EQ(ari.size(), 1u);
     EXPECT_EQ(ari[0].kind, RAW_CLOSE);
 }
@@ -332,10 +327,21 @@ TEST(SdlScale, FromTheEnvironmentOrTheScreen)
         int iScale;
     };
     const SCALECASE asc[] = {
-        {nullptr, 1280, 960, 2}, {nullptr, 2560, 1440, 2}, {nullptr, 1279, 1024, 1}, {nullptr, 1920, 959, 1},
-        {nullptr, 0, 0, 1},      {"1", 4000, 4000, 1},     {"3", 640, 480, 3},       {"8", 0, 0, 8},
-        {"9", 0, 0, 0},          {"0", 0, 0, 0},           {"", 0, 0, 0},            {"2x", 0, 0, 0},
-        {"-1", 0, 0, 0},         {" 2", 0, 0, 0},          {"99999999999999999999", 0, 0, 0},
+        {nullptr, 1280, 960, 2},
+        {nullptr, 2560, 1440, 2},
+        {nullptr, 1279, 1024, 1},
+        {nullptr, 1920, 959, 1},
+        {nullptr, 0, 0, 1},
+        {"1", 4000, 4000, 1},
+        {"3", 640, 480, 3},
+        {"8", 0, 0, 8},
+        {"9", 0, 0, 0},
+        {"0", 0, 0, 0},
+        {"", 0, 0, 0},
+        {"2x", 0, 0, 0},
+        {"-1", 0, 0, 0},
+        {" 2", 0, 0, 0},
+        {"99999999999999999999", 0, 0, 0},
         {"02", 0, 0, 2},
     };
     for (const SCALECASE &sc : asc)

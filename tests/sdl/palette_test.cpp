@@ -51,7 +51,7 @@ TEST(Palette16, ClassicOrder)
     const struct {
         int i;
         uint32_t ulRgb;
-    } ac[] = {{0, 0x000000}, {1, 0x000080}, {4, 0x800000}, {6, 0x808000}, {7, 0xC0C0C0},
+    } ac[] = {{0, 0x000000}, {1, 0x000080}, {4, 0x800000},  {6, 0x808000},  {7, 0xC0C0C0},
               {8, 0x808080}, {9, 0x0000FF}, {12, 0xFF0000}, {14, 0xFFFF00}, {15, 0xFFFFFF}};
     for (const auto &c : ac)
         EXPECT_EQ(g_aulPalette16[c.i], c.ulRgb) << c.i;

@@ -8,9 +8,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +25,8 @@ namespace xhost {
 
 namespace {
 
+// The X-macro lists are laid out by hand.
+// clang-format off
 #define XFUNCS(F)                                                                                 \
     F(XOpenDisplay) F(XCloseDisplay) F(XQueryTree) F(XFree) F(XInternAtom) F(XGetWindowProperty) \
     F(XGetWindowAttributes) F(XTranslateCoordinates) F(XGetImage) F(XSendEvent) F(XSync)         \
@@ -43,19 +45,19 @@ struct XLIB {
     Display *pDisplay = nullptr;
     int cSpareUsed = 0;
 };
+// clang-format on
 
 XLIB s_x;
 pid_t s_pidServer = 0;
 
 bool Load()
 {
-    if (s_x.pvX11 != nullptr)
-        return true;
+    if (s_x.pvX11 != nullptr) return true;
     void *pvX11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     void *pvXtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (pvX11 == nullptr || pvXtst == nullptr)
-        return false;
+    if (pvX11 == nullptr || pvXtst == nullptr) return false;
     bool fAll = true;
+    // clang-format off
 #define RESOLVE(lib, name)                                     \
     s_x.name = (decltype(&::name))dlsym(lib, #name);          \
     fAll = fAll && s_x.name != nullptr;
@@ -63,7 +65,8 @@ bool Load()
 #define RESOLVE_XTST(name) RESOLVE(pvXtst, name)
     XFUNCS(RESOLVE_X11) XTSTFUNCS(RESOLVE_XTST)
 #undef RESOLVE
-    s_x.pvX11 = pvX11;
+        // clang-format on
+        s_x.pvX11 = pvX11;
     s_x.pvXtst = pvXtst;
     return fAll;
 }
@@ -76,15 +79,9 @@ long NowMs()
 }
 
 // The backend's window may come and go while it is being looked at.
-int IgnoreErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
+int IgnoreErrors(Display *, XErrorEvent *) { return 0; }
 
-Atom Intern(const char *pszName)
-{
-    return s_x.XInternAtom(s_x.pDisplay, pszName, False);
-}
+Atom Intern(const char *pszName) { return s_x.XInternAtom(s_x.pDisplay, pszName, False); }
 
 bool OwnedByUs(Window w)
 {
@@ -93,13 +90,12 @@ bool OwnedByUs(Window w)
     unsigned long cItems, cbAfter;
     unsigned char *pb = nullptr;
     bool fOurs = false;
-    if (s_x.XGetWindowProperty(s_x.pDisplay, w, Intern("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &atType,
-                               &iFormat, &cItems, &cbAfter, &pb) == Success &&
+    if (s_x.XGetWindowProperty(s_x.pDisplay, w, Intern("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &atType, &iFormat,
+                               &cItems, &cbAfter, &pb) == Success &&
         pb != nullptr) {
         fOurs = cItems == 1 && *(unsigned long *)pb == (unsigned long)getpid();
     }
-    if (pb != nullptr)
-        s_x.XFree(pb);
+    if (pb != nullptr) s_x.XFree(pb);
     return fOurs;
 }
 
@@ -110,14 +106,11 @@ bool FindOnce(HOSTWIN *pWin, bool fMapped)
     unsigned int cw = 0;
     bool fFound = false;
     s_x.XSync(pd, False);
-    if (!s_x.XQueryTree(pd, DefaultRootWindow(pd), &wRoot, &wParent, &aw, &cw))
-        return false;
+    if (!s_x.XQueryTree(pd, DefaultRootWindow(pd), &wRoot, &wParent, &aw, &cw)) return false;
     for (unsigned int i = 0; i < cw && !fFound; i++) {
         XWindowAttributes wa;
-        if (!OwnedByUs(aw[i]) || !s_x.XGetWindowAttributes(pd, aw[i], &wa))
-            continue;
-        if (fMapped && wa.map_state != IsViewable)
-            continue;
+        if (!OwnedByUs(aw[i]) || !s_x.XGetWindowAttributes(pd, aw[i], &wa)) continue;
+        if (fMapped && wa.map_state != IsViewable) continue;
         Window wChild;
         pWin->id = aw[i];
         pWin->cx = wa.width;
@@ -125,8 +118,7 @@ bool FindOnce(HOSTWIN *pWin, bool fMapped)
         s_x.XTranslateCoordinates(pd, aw[i], wRoot, 0, 0, &pWin->x, &pWin->y, &wChild);
         fFound = true;
     }
-    if (aw != nullptr)
-        s_x.XFree(aw);
+    if (aw != nullptr) s_x.XFree(aw);
     return fFound;
 }
 
@@ -135,8 +127,7 @@ unsigned int CodeOf(const char *pszKeysym)
     Display *pd = s_x.pDisplay;
     KeySym ks = s_x.XStringToKeysym(pszKeysym);
     unsigned int kc = s_x.XKeysymToKeycode(pd, ks);
-    if (kc != 0)
-        return kc;
+    if (kc != 0) return kc;
     // Puts the keysym on a key code near the top that nothing uses.
     int kcMin, kcMax, cPer;
     s_x.XDisplayKeycodes(pd, &kcMin, &kcMax);
@@ -155,8 +146,7 @@ unsigned int CodeOf(const char *pszKeysym)
 bool ServerStart(int cx, int cy)
 {
     int afd[2];
-    if (pipe(afd) != 0)
-        return false;
+    if (pipe(afd) != 0) return false;
     char szFd[16], szScreen[32];
     snprintf(szFd, sizeof szFd, "%d", afd[1]);
     snprintf(szScreen, sizeof szScreen, "%dx%dx24", cx, cy);
@@ -197,8 +187,7 @@ bool ServerStart(int cx, int cy)
 
 void ServerStop()
 {
-    if (s_pidServer <= 0)
-        return;
+    if (s_pidServer <= 0) return;
     kill(s_pidServer, SIGTERM);
     waitpid(s_pidServer, nullptr, 0);
     s_pidServer = 0;
@@ -206,11 +195,9 @@ void ServerStop()
 
 bool ClientOpen()
 {
-    if (!Load())
-        return false;
+    if (!Load()) return false;
     s_x.pDisplay = s_x.XOpenDisplay(nullptr);
-    if (s_x.pDisplay == nullptr)
-        return false;
+    if (s_x.pDisplay == nullptr) return false;
     s_x.XSetErrorHandler(IgnoreErrors);
     s_x.cSpareUsed = 0;
     return true;
@@ -218,8 +205,7 @@ bool ClientOpen()
 
 void ClientClose()
 {
-    if (s_x.pDisplay != nullptr)
-        s_x.XCloseDisplay(s_x.pDisplay);
+    if (s_x.pDisplay != nullptr) s_x.XCloseDisplay(s_x.pDisplay);
     s_x.pDisplay = nullptr;
 }
 
@@ -227,8 +213,7 @@ bool FindWindow(HOSTWIN *pWin, int msTimeout)
 {
     long msEnd = NowMs() + msTimeout;
     while (!FindOnce(pWin, true)) {
-        if (NowMs() > msEnd)
-            return false;
+        if (NowMs() > msEnd) return false;
         usleep(10000);
     }
     return true;
@@ -247,8 +232,7 @@ std::vector<uint32_t> ReadPixels(const HOSTWIN &win)
     // another window are undefined.
     XImage *pImage = s_x.XGetImage(s_x.pDisplay, DefaultRootWindow(s_x.pDisplay), win.x, win.y, (unsigned)win.cx,
                                    (unsigned)win.cy, AllPlanes, ZPixmap);
-    if (pImage == nullptr)
-        return aul;
+    if (pImage == nullptr) return aul;
     aul.resize((size_t)win.cx * win.cy);
     for (int y = 0; y < win.cy; y++)
         for (int x = 0; x < win.cx; x++)
@@ -264,12 +248,11 @@ std::string Utf8Property(const HOSTWIN &win, const char *pszName)
     unsigned long cItems, cbAfter;
     unsigned char *pb = nullptr;
     std::string str;
-    if (s_x.XGetWindowProperty(s_x.pDisplay, win.id, Intern(pszName), 0, 1024, False, Intern("UTF8_STRING"),
-                               &atType, &iFormat, &cItems, &cbAfter, &pb) == Success &&
+    if (s_x.XGetWindowProperty(s_x.pDisplay, win.id, Intern(pszName), 0, 1024, False, Intern("UTF8_STRING"), &atType,
+                               &iFormat, &cItems, &cbAfter, &pb) == Success &&
         pb != nullptr && iFormat == 8)
         str.assign((const char *)pb, cItems);
-    if (pb != nullptr)
-        s_x.XFree(pb);
+    if (pb != nullptr) s_x.XFree(pb);
     return str;
 }
 
@@ -280,13 +263,12 @@ std::vector<unsigned long> CardinalProperty(const HOSTWIN &win, const char *pszN
     unsigned long cItems, cbAfter;
     unsigned char *pb = nullptr;
     std::vector<unsigned long> aul;
-    if (s_x.XGetWindowProperty(s_x.pDisplay, win.id, Intern(pszName), 0, 1 << 20, False, XA_CARDINAL, &atType,
-                               &iFormat, &cItems, &cbAfter, &pb) == Success &&
+    if (s_x.XGetWindowProperty(s_x.pDisplay, win.id, Intern(pszName), 0, 1 << 20, False, XA_CARDINAL, &atType, &iFormat,
+                               &cItems, &cbAfter, &pb) == Success &&
         pb != nullptr && iFormat == 32)
         for (unsigned long i = 0; i < cItems; i++)  // Xlib hands format 32 as longs, sign-extended
             aul.push_back(((const unsigned long *)pb)[i] & 0xFFFFFFFFul);
-    if (pb != nullptr)
-        s_x.XFree(pb);
+    if (pb != nullptr) s_x.XFree(pb);
     return aul;
 }
 
@@ -323,8 +305,8 @@ void Focus(const HOSTWIN &win)
 bool Cover(const HOSTWIN &win, int x, int y, int cx, int cy, uint32_t ulRgb)
 {
     Display *pd = s_x.pDisplay;
-    Window w = s_x.XCreateSimpleWindow(pd, DefaultRootWindow(pd), win.x + x, win.y + y, (unsigned)cx,
-                                       (unsigned)cy, 0, 0, ulRgb);
+    Window w = s_x.XCreateSimpleWindow(pd, DefaultRootWindow(pd), win.x + x, win.y + y, (unsigned)cx, (unsigned)cy, 0,
+                                       0, ulRgb);
     XSetWindowAttributes swa{};
     swa.override_redirect = True;
     s_x.XChangeWindowAttributes(pd, w, CWOverrideRedirect, &swa);
@@ -367,8 +349,8 @@ bool WaitIconifyRequest(const HOSTWIN &win, int msTimeout)
         while (s_x.XPending(s_x.pDisplay) > 0) {
             XEvent ev;
             s_x.XNextEvent(s_x.pDisplay, &ev);
-            if (ev.type == ClientMessage && ev.xclient.window == win.id &&
-                ev.xclient.message_type == atChangeState && ev.xclient.data.l[0] == IconicState)
+            if (ev.type == ClientMessage && ev.xclient.window == win.id && ev.xclient.message_type == atChangeState &&
+                ev.xclient.data.l[0] == IconicState)
                 return true;
         }
         usleep(10000);
@@ -381,8 +363,7 @@ int s_iXkbEvent = -1;
 bool WatchBell()
 {
     int iOpcode, iError, iMajor = XkbMajorVersion, iMinor = XkbMinorVersion;
-    if (!s_x.XkbQueryExtension(s_x.pDisplay, &iOpcode, &s_iXkbEvent, &iError, &iMajor, &iMinor))
-        return false;
+    if (!s_x.XkbQueryExtension(s_x.pDisplay, &iOpcode, &s_iXkbEvent, &iError, &iMajor, &iMinor)) return false;
     s_x.XkbSelectEvents(s_x.pDisplay, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
     s_x.XSync(s_x.pDisplay, False);
     return true;
@@ -396,11 +377,9 @@ int CountBells(int msWait)
         while (s_x.XPending(s_x.pDisplay) > 0) {
             XEvent ev;
             s_x.XNextEvent(s_x.pDisplay, &ev);
-            if (ev.type == s_iXkbEvent && reinterpret_cast<XkbEvent *>(&ev)->any.xkb_type == XkbBellNotify)
-                cBells++;
+            if (ev.type == s_iXkbEvent && reinterpret_cast<XkbEvent *>(&ev)->any.xkb_type == XkbBellNotify) cBells++;
         }
-        if (cBells == 0)
-            usleep(10000);
+        if (cBells == 0) usleep(10000);
     } while (cBells == 0 && NowMs() <= msEnd);
     return cBells;
 }

@@ -22,7 +22,7 @@ void ClientClose();
 
 struct HOSTWIN {
     unsigned long id;
-    int x, y;    // on the screen
+    int x, y;  // on the screen
     int cx, cy;
 };
 

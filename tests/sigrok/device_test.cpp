@@ -19,9 +19,10 @@ protected:
 std::vector<BYTE> CliBurst(const char *pszPattern, size_t cSamples)
 {
     int iStatus;
-    std::vector<BYTE> ab = srtest::Run(std::string("sigrok-cli --driver demo:analog_channels=0 -g Logic --config pattern=") +
-                                           pszPattern + " --samples " + std::to_string(cSamples) + " -O binary",
-                                       &iStatus);
+    std::vector<BYTE> ab =
+        srtest::Run(std::string("sigrok-cli --driver demo:analog_channels=0 -g Logic --config pattern=") + pszPattern +
+                        " --samples " + std::to_string(cSamples) + " -O binary",
+                    &iStatus);
     EXPECT_EQ(iStatus, 0) << pszPattern;
     return ab;
 }
@@ -74,7 +75,8 @@ TEST_F(SigrokDevice, FaultsRefuseTheLineWithTheReason)
         {"0x378 sigrok demo colour=red\n", "unknown option 'colour'"},
         {"0x378 sigrok demo pattern\n", "'pattern' is not KEY=VALUE"},
         {"0x378 sigrok demo pattern=a pattern=b\n", "pattern is given twice"},
-        {"0x378 sigrok demo pattern=zigzag\n", "pattern 'zigzag' refused: invalid argument; the patterns are ['sigrok'"},
+        {"0x378 sigrok demo pattern=zigzag\n",
+         "pattern 'zigzag' refused: invalid argument; the patterns are ['sigrok'"},
         {"0x378 sigrok demo samplerate=fast\n", "bad samplerate 'fast'"},
         {"0x378 sigrok demo byte=x\n", "bad byte 'x'"},
         {"0x378 sigrok demo byte=1\n", "byte=1 is past its 8 logic channels"},
@@ -99,7 +101,8 @@ TEST(SigrokBuild, TheLineKindIsTakenOnlyWithLibsigrok)
         EXPECT_TRUE(fTaken) << strError;
     } else {
         EXPECT_FALSE(fTaken);
-        EXPECT_EQ(strError, "my.bench:1: sigrok demo: this build has no libsigrok (install libsigrok-dev and build again)");
+        EXPECT_EQ(strError,
+                  "my.bench:1: sigrok demo: this build has no libsigrok (install libsigrok-dev and build again)");
     }
 }
 

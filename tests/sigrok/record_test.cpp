@@ -36,10 +36,8 @@ protected:
         std::vector<std::string> astr;
         DIR *pdir = opendir(m_strDir.c_str());
         while (dirent *pent = pdir ? readdir(pdir) : nullptr)
-            if (pent->d_name[0] != '.')
-                astr.push_back(pent->d_name);
-        if (pdir)
-            closedir(pdir);
+            if (pent->d_name[0] != '.') astr.push_back(pent->d_name);
+        if (pdir) closedir(pdir);
         std::sort(astr.begin(), astr.end());
         return astr;
     }
@@ -75,8 +73,7 @@ TEST_F(Recording, TheRateFollowsTheBusOrTheDevice)
     UseBench("bus-ns 250\n0x378 demo\n");
     Capture(0x378, 1024);
     EXPECT_NE(CliText("-i " + Burst(1) + " --show").find("Samplerate: 4000000\n"), std::string::npos);
-    if (!srtest::HaveLibsigrok())
-        return;
+    if (!srtest::HaveLibsigrok()) return;
     UseBench("bus-ns 250\n0x378 sigrok demo samplerate=1G\n");
     Capture(0x378, 1024);
     const std::string strShow = CliText("-i " + Burst(1) + " --show");
@@ -90,8 +87,7 @@ TEST_F(Recording, TheDecodersReadTheDemoSignals)
     UseBench("0x378 demo\n");
     Capture(0x378, 64 * 1024);
     // The decoder finds its first start bit after the first pause in the text.
-    std::string strUart =
-        CliText("-i " + Burst(1) + " -P uart:rx=D0:baudrate=250000:format=ascii -A uart=rx-data");
+    std::string strUart = CliText("-i " + Burst(1) + " -P uart:rx=D0:baudrate=250000:format=ascii -A uart=rx-data");
     std::string strText;
     for (size_t i = 0; (i = strUart.find("uart-1: ", i)) != std::string::npos; i += 8)
         strText += strUart.substr(i + 8, strUart.find('\n', i) - i - 8);

@@ -55,8 +55,7 @@ TEST_F(SessionLine, AFalseLengthIsRefused)
     srtest::WriteAll(strFile, ab);
     std::string strError;
     EXPECT_FALSE(plat::IoBusUseBenchText("0x300 sr cli.sr\n", "my.bench", m_strDir.c_str(), &strError));
-    EXPECT_NE(strError.find("entry 'logic-1-1': its length is more than its deflated data can hold"),
-              std::string::npos)
+    EXPECT_NE(strError.find("entry 'logic-1-1': its length is more than its deflated data can hold"), std::string::npos)
         << strError;
 }
 
@@ -113,15 +112,14 @@ TEST_F(SessionLine, DamagedFilesAreRefused)
         {"flipped.sr", abFlipped, "entry 'logic-1-1': its checksum does not match"},
         {"cut.sr", abCut, "not a ZIP archive"},
         {"headercrc.sr", abHeaderCrc, "entry 'version': its header's checksum is not the directory's"},
-        {"noversion.sr", std::vector<BYTE>(strNoVersion.begin(), strNoVersion.end()),
-         "not a sigrok session file"},
+        {"noversion.sr", std::vector<BYTE>(strNoVersion.begin(), strNoVersion.end()), "not a sigrok session file"},
         {"text.sr", std::vector<BYTE>{'h', 'e', 'l', 'l', 'o'}, "not a ZIP archive"},
     };
     for (const CASE &c : acase) {
         srtest::WriteAll(m_strDir + "/" + c.pszName, c.ab);
         std::string strError;
-        EXPECT_FALSE(plat::IoBusUseBenchText(std::string("0x300 sr ") + c.pszName + "\n", "my.bench",
-                                             m_strDir.c_str(), &strError));
+        EXPECT_FALSE(plat::IoBusUseBenchText(std::string("0x300 sr ") + c.pszName + "\n", "my.bench", m_strDir.c_str(),
+                                             &strError));
         EXPECT_NE(strError.find("my.bench:1: session file '" + m_strDir + "/" + c.pszName + "': " + c.pszSaid),
                   std::string::npos)
             << strError;

@@ -49,8 +49,7 @@ std::vector<BYTE> ReadAll(const std::string &strPath)
 {
     std::vector<BYTE> ab;
     FILE *pf = fopen(strPath.c_str(), "rb");
-    if (!pf)
-        return ab;
+    if (!pf) return ab;
     BYTE abChunk[65536];
     size_t cb;
     while ((cb = fread(abChunk, 1, sizeof abChunk, pf)) > 0)

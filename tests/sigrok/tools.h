@@ -25,13 +25,12 @@ void WriteAll(const std::string &strPath, const std::vector<BYTE> &ab);
 
 }  // namespace srtest
 
-#define SKIP_WITHOUT_SIGROK()                                                                 \
-    do {                                                                                      \
-        if (!srtest::HaveLibsigrok())                                                         \
+#define SKIP_WITHOUT_SIGROK()                                                                  \
+    do {                                                                                       \
+        if (!srtest::HaveLibsigrok())                                                          \
             GTEST_SKIP() << "this build has no libsigrok: the sigrok line kind is not tested"; \
     } while (0)
-#define SKIP_WITHOUT_SIGROK_CLI()                                                         \
-    do {                                                                                  \
-        if (!srtest::HaveSigrokCli())                                                     \
-            GTEST_SKIP() << "sigrok-cli is not installed: tools/deps.sh installs it";    \
+#define SKIP_WITHOUT_SIGROK_CLI()                                                                               \
+    do {                                                                                                        \
+        if (!srtest::HaveSigrokCli()) GTEST_SKIP() << "sigrok-cli is not installed: tools/deps.sh installs it"; \
     } while (0)

@@ -14,67 +14,66 @@
 namespace pmtest {
 namespace {
 
-std::string Slurp(const std::string &strPath) {
+std::string Slurp(const std::string &strPath)
+{
     std::ifstream in(strPath);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-bool WriteFile(const std::string &strPath, const std::string &str) {
+bool WriteFile(const std::string &strPath, const std::string &str)
+{
     int fd = open(strPath.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     bool f = write(fd, str.data(), str.size()) == (ssize_t)str.size();
     close(fd);
     return f;
 }
 
-bool HasWord(const std::string &strList, const char *pszWord) {
+bool HasWord(const std::string &strList, const char *pszWord)
+{
     std::istringstream ss(strList);
     std::string strWord;
     while (ss >> strWord) {
-        if (strWord == pszWord)
-            return true;
+        if (strWord == pszWord) return true;
     }
     return false;
 }
 
 // The mount point of a hierarchy (cgroup2, or cgroup with the memory option)
 // and the test's own cgroup below it; empty if there is none.
-std::string OwnCgroupDir(bool fV2, std::string *pstrMount) {
+std::string OwnCgroupDir(bool fV2, std::string *pstrMount)
+{
     std::istringstream ssMounts(Slurp("/proc/self/mountinfo"));
     std::string strLine, strMount, strRoot;
     while (std::getline(ssMounts, strLine)) {
         size_t ichSep = strLine.find(" - ");
-        if (ichSep == std::string::npos)
-            continue;
+        if (ichSep == std::string::npos) continue;
         std::istringstream ssHead(strLine.substr(0, ichSep)), ssTail(strLine.substr(ichSep + 3));
         std::string strId, strParent, strDev, strR, strM, strType, strSource, strSuper;
         ssHead >> strId >> strParent >> strDev >> strR >> strM;
         ssTail >> strType >> strSource >> strSuper;
-        if (fV2 ? strType == "cgroup2" : strType == "cgroup" && ("," + strSuper + ",").find(",memory,") != std::string::npos) {
+        if (fV2 ? strType == "cgroup2"
+                : strType == "cgroup" && ("," + strSuper + ",").find(",memory,") != std::string::npos) {
             strMount = strM;
             strRoot = strR;
             break;
         }
     }
-    if (strMount.empty())
-        return "";
+    if (strMount.empty()) return "";
     *pstrMount = strMount;
     std::istringstream ssCgroups(Slurp("/proc/self/cgroup"));
     while (std::getline(ssCgroups, strLine)) {
         size_t ich1 = strLine.find(':'), ich2 = strLine.find(':', ich1 + 1);
-        if (ich2 == std::string::npos)
-            continue;
+        if (ich2 == std::string::npos) continue;
         // Appended rather than "," + ..., on which GCC 12 at -O3 reports a false -Wrestrict.
         std::string strControllers = std::string(",").append(strLine, ich1 + 1, ich2 - ich1 - 1).append(",");
-        bool fMatch = fV2 ? strLine.compare(0, ich2 + 1, "0::") == 0 : strControllers.find(",memory,") != std::string::npos;
-        if (!fMatch)
-            continue;
+        bool fMatch =
+            fV2 ? strLine.compare(0, ich2 + 1, "0::") == 0 : strControllers.find(",memory,") != std::string::npos;
+        if (!fMatch) continue;
         std::string strPath = strLine.substr(ich2 + 1);
-        if (strRoot != "/" && strPath.compare(0, strRoot.size(), strRoot) == 0)
-            strPath.erase(0, strRoot.size());
+        if (strRoot != "/" && strPath.compare(0, strRoot.size(), strRoot) == 0) strPath.erase(0, strRoot.size());
         return strMount + (strPath == "/" ? "" : strPath);
     }
     return "";
@@ -82,7 +81,8 @@ std::string OwnCgroupDir(bool fV2, std::string *pstrMount) {
 
 }  // namespace
 
-MemoryCgroup::MemoryCgroup(uint64_t cbLimit) {
+MemoryCgroup::MemoryCgroup(uint64_t cbLimit)
+{
     if (geteuid() != 0) {
         strWhy = "making a cgroup needs root";
         return;
@@ -110,8 +110,7 @@ MemoryCgroup::MemoryCgroup(uint64_t cbLimit) {
             strDir = strParent + strName;
             fV2 = true;
             WriteFile(strDir + "/memory.swap.max", "0");
-            if (WriteFile(strDir + "/memory.max", strLimit))
-                return;
+            if (WriteFile(strDir + "/memory.max", strLimit)) return;
             strWhy = "cannot set memory.max in " + strDir;
             rmdir(strDir.c_str());
             strDir.clear();
@@ -134,25 +133,24 @@ MemoryCgroup::MemoryCgroup(uint64_t cbLimit) {
     strWhy = "no memory controller that a new cgroup can have here (none, or only at a cgroup that holds processes)";
 }
 
-MemoryCgroup::~MemoryCgroup() {
+MemoryCgroup::~MemoryCgroup()
+{
     // The last process may take a moment to leave after it has been reaped.
     for (int i = 0; i < 1000 && Made() && rmdir(strDir.c_str()) != 0 && errno == EBUSY; i++)
         usleep(1000);
 }
 
-uint64_t MemoryCgroup::OomKills() const {
+uint64_t MemoryCgroup::OomKills() const
+{
     std::istringstream ss(Slurp(strDir + (fV2 ? "/memory.events" : "/memory.oom_control")));
     std::string strKey;
     uint64_t ull;
     while (ss >> strKey >> ull) {
-        if (strKey == "oom_kill")
-            return ull;
+        if (strKey == "oom_kill") return ull;
     }
     return 0;
 }
 
-bool JoinCgroup(const std::string &strProcsFile) {
-    return WriteFile(strProcsFile, std::to_string(getpid()));
-}
+bool JoinCgroup(const std::string &strProcsFile) { return WriteFile(strProcsFile, std::to_string(getpid())); }
 
 }  // namespace pmtest

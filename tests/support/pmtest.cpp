@@ -10,7 +10,8 @@ namespace {
 
 std::map<HWND, LONG> g_colors;
 
-MRESULT RecProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT RecProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     Log().push_back(MSGREC{hwnd, msg, mp1, mp2});
     if (msg == WM_PAINT) {
         RECTL rcl;
@@ -24,7 +25,8 @@ MRESULT RecProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-HAB Init() {
+HAB Init()
+{
     static HAB hab = [] {
         setenv("PM_DISPLAY", "headless", 0);
         HAB h = WinInitialize(0);
@@ -35,21 +37,24 @@ HAB Init() {
     return hab;
 }
 
-std::vector<MSGREC> &Log() {
+std::vector<MSGREC> &Log()
+{
     static std::vector<MSGREC> log;
     return log;
 }
 
 void Clear() { Log().clear(); }
 
-std::vector<ULONG> Messages(HWND hwnd) {
+std::vector<ULONG> Messages(HWND hwnd)
+{
     std::vector<ULONG> v;
     for (const MSGREC &m : Log())
         if (m.hwnd == hwnd) v.push_back(m.msg);
     return v;
 }
 
-HWND MakeWindow(HWND hwndParent, LONG x, LONG y, LONG cx, LONG cy, LONG lColor, ULONG id) {
+HWND MakeWindow(HWND hwndParent, LONG x, LONG y, LONG cx, LONG cy, LONG lColor, ULONG id)
+{
     Init();
     HWND hwnd = WinCreateWindow(hwndParent, "pmtest.rec", "", WS_VISIBLE, x, y, cx, cy, hwndParent, HWND_TOP, id,
                                 nullptr, nullptr);

@@ -15,10 +15,7 @@ using namespace plat;
 
 namespace {
 
-LONG Width(PCSZ psz, bool fMnemonic = true)
-{
-    return FontTextWidth(psz, (LONG)strlen(psz), fMnemonic);
-}
+LONG Width(PCSZ psz, bool fMnemonic = true) { return FontTextWidth(psz, (LONG)strlen(psz), fMnemonic); }
 
 }  // namespace
 
@@ -80,7 +77,18 @@ TEST(Font, MnemonicTakesNoRoom)
 
 TEST(Font, WidthsAddUp)
 {
-    static const PCSZ s_apsz[] = {"Type ", "search:", "Konfig", "urere", "a\xF3", ("x\xF3" "b"), "S\x9B", "k", "0x3F8", "f", "i"};
+    static const PCSZ s_apsz[] = {"Type ",
+                                  "search:",
+                                  "Konfig",
+                                  "urere",
+                                  "a\xF3",
+                                  ("x\xF3"
+                                   "b"),
+                                  "S\x9B",
+                                  "k",
+                                  "0x3F8",
+                                  "f",
+                                  "i"};
     for (PCSZ pszA : s_apsz)
         for (PCSZ pszB : s_apsz) {
             std::string str = std::string(pszA) + pszB;
@@ -112,7 +120,9 @@ TEST(Font, TextsFitTheirControls)
         {"Search", 40, 4},
         {"S\x9Bk", 40, 4},
         {"x=a", 38, 16},
-        {"a\xF3x\xF3" "b", 60, 16},
+        {"a\xF3x\xF3"
+         "b",
+         60, 16},
         {"01*", 70, 16},
         {"Type search:", 90, 12},
         {"Type s\x9Bk:", 90, 12},
@@ -135,9 +145,9 @@ TEST(Font, MnemonicLetter)
         {"Hent...", 0},
         {"", 0},
         {"abc~", 0},
-        {"a~~b", 0},      // a literal "~"
-        {"~~~X", 'x'},    // a literal "~", then the mnemonic
-        {"~A~B", 'a'},    // the first one counts
+        {"a~~b", 0},            // a literal "~"
+        {"~~~X", 'x'},          // a literal "~", then the mnemonic
+        {"~A~B", 'a'},          // the first one counts
         {"~\x9D", (CHAR)0x9B},  // Ø gives ø
         {"~\x8F", (CHAR)0x86},  // Å gives å
         {"~\x9B", (CHAR)0x9B},

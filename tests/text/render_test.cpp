@@ -24,10 +24,8 @@ struct PLOTS {
 void Collect(void *pv, LONG x, LONG y, BYTE bCoverage)
 {
     PLOTS *pp = (PLOTS *)pv;
-    if (!pp->px.emplace(std::make_pair(x, y), bCoverage).second)
-        pp->cTwice++;
-    if (bCoverage == 0)
-        pp->cZero++;
+    if (!pp->px.emplace(std::make_pair(x, y), bCoverage).second) pp->cTwice++;
+    if (bCoverage == 0) pp->cZero++;
 }
 
 PLOTS Draw(LONG x, LONG y, const std::string &str, bool fMnemonic)
@@ -37,10 +35,7 @@ PLOTS Draw(LONG x, LONG y, const std::string &str, bool fMnemonic)
     return p;
 }
 
-LONG Width(const std::string &str, bool fMnemonic)
-{
-    return FontTextWidth(str.data(), (LONG)str.size(), fMnemonic);
-}
+LONG Width(const std::string &str, bool fMnemonic) { return FontTextWidth(str.data(), (LONG)str.size(), fMnemonic); }
 
 // Rows from the top of the line box, "#" for full coverage, "+" for partial.
 std::string Picture(const PIXELS &px, LONG x, LONG yBaseline, LONG cx)
@@ -65,8 +60,14 @@ protected:
 
 TEST_F(FontDraw, InkStaysInsideWidthAndLineBox)
 {
-    std::vector<std::string> astr = {"~Sample", "S~ave as...", "Lo~g ~j~p~y", "Konfigurere", "a\xF3x\xF3" "b",
-                                     "fj_|\xF4\xF5\x9F", "\xB3\xC4\xC5\xDB\xDB\xB0\xB1\xB2"};
+    std::vector<std::string> astr = {"~Sample",
+                                     "S~ave as...",
+                                     "Lo~g ~j~p~y",
+                                     "Konfigurere",
+                                     "a\xF3x\xF3"
+                                     "b",
+                                     "fj_|\xF4\xF5\x9F",
+                                     "\xB3\xC4\xC5\xDB\xDB\xB0\xB1\xB2"};
     for (int b = 0x20; b < 256; b++)
         astr.push_back(std::string(1, (char)b));
     const LONG x = 100, yBaseline = 50;
@@ -167,8 +168,17 @@ TEST_F(FontDraw, TextContinuesSeamlesslyAtItsWidth)
         PCSZ pszRight;
         bool fMnemonic;
     } s_acases[] = {
-        {"Type ", "search:", false}, {"Konfig", "urere", false}, {"f", "j", false}, {"a\xF3", "x\xF3" "b", false},
-        {"S\x9B", "k", false}, {"~S", "ample", true}, {"S", "~ave as...", true}, {"~", "Sample", false},
+        {"Type ", "search:", false},
+        {"Konfig", "urere", false},
+        {"f", "j", false},
+        {"a\xF3",
+         "x\xF3"
+         "b",
+         false},
+        {"S\x9B", "k", false},
+        {"~S", "ample", true},
+        {"S", "~ave as...", true},
+        {"~", "Sample", false},
         {"\xC4\xC5", "\xC4\xDB", false},
     };
     const LONG x = 13, yBaseline = 7;

@@ -24,8 +24,8 @@ bool IsControlMessage(ULONG msg)
 
 HWND MakeControl(PCSZ pszClass, ULONG flStyle, LONG x, LONG y, LONG cx, LONG cy, ULONG id, PVOID pCtlData)
 {
-    return WinCreateWindow(appstate.hwndFrame, pszClass, NULL, WS_VISIBLE | flStyle, x, y, cx, cy,
-                           appstate.hwndFrame, HWND_TOP, id, pCtlData, NULL);
+    return WinCreateWindow(appstate.hwndFrame, pszClass, NULL, WS_VISIBLE | flStyle, x, y, cx, cy, appstate.hwndFrame,
+                           HWND_TOP, id, pCtlData, NULL);
 }
 
 }  // namespace
@@ -43,8 +43,8 @@ void ViewTest::SetUp()
     appstate.hwndEntryA = MakeControl(WC_ENTRYFIELD, ES_MARGIN | ES_AUTOSCROLL | ES_RIGHT, 38, 250, 35, 22, 802, NULL);
     appstate.hwndEntryB = MakeControl(WC_ENTRYFIELD, ES_MARGIN | ES_AUTOSCROLL | ES_RIGHT, 98, 250, 35, 22, 803, NULL);
     appstate.sbcScroll = SBCDATA{14, 0, 0, 0, 0, 0, 0};
-    appstate.hwndScroll = MakeControl(WC_SCROLLBAR, SBS_AUTOSIZE | SBS_AUTOTRACK | SBS_HORZ, 140, 0, 490, 20, 162,
-                                      &appstate.sbcScroll);
+    appstate.hwndScroll =
+        MakeControl(WC_SCROLLBAR, SBS_AUTOSIZE | SBS_AUTOTRACK | SBS_HORZ, 140, 0, 490, 20, 162, &appstate.sbcScroll);
     appstate.sldcSlider = SLDCDATA{12, 0, 0, 5, 5};
     CreateSlider();
     ASSERT_NE(appstate.hwndScroll, 0u);
@@ -93,8 +93,7 @@ std::vector<MSG> ViewTest::ControlMessages() const
 {
     std::vector<MSG> a;
     for (const MSG &m : m_aDelivered)
-        if (IsControlMessage(m.msg))
-            a.push_back(m);
+        if (IsControlMessage(m.msg)) a.push_back(m);
     return a;
 }
 
@@ -124,10 +123,7 @@ MSG SetThumbSizeMsg(LONG lTotal)
     return MSG{appstate.hwndScroll, SBM_SETTHUMBSIZE, LONGFROMMP(MPFROM2SHORT(0, lTotal)), 0};
 }
 
-MSG SetPosMsg(LONG lPos)
-{
-    return MSG{appstate.hwndScroll, SBM_SETPOS, (ULONG)lPos, 0};
-}
+MSG SetPosMsg(LONG lPos) { return MSG{appstate.hwndScroll, SBM_SETPOS, (ULONG)lPos, 0}; }
 
 MSG SetArmMsg(LONG lArm)
 {

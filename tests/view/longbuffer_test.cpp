@@ -83,8 +83,7 @@ TEST_F(LongBuffer, LineAndPageMovesKeepThePositionInStep)
                 SHORT sPos = appstate.sScrollPos;
                 ASSERT_GE(lView, 0);
                 ASSERT_LT(lView, appstate.cbBuffer);
-                if (lView == lFrom)
-                    continue;
+                if (lView == lFrom) continue;
                 ASSERT_GE(sPos, 0);
                 ASSERT_LE(sPos, 32767);
                 Deliver();

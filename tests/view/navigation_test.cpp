@@ -57,8 +57,8 @@ TEST_F(Navigation, ZoomAlignsTheViewAndKeepsTheCursorOnItsSample)
         {1, 0, 0xFFFFFFF0u, 3, 0, 0, 0},
     };
     for (const auto &c : kCases) {
-        SCOPED_TRACE(testing::Message() << "zoom " << c.lFrom << " to " << c.lTo << ", view " << c.lView
-                                        << ", cursor " << c.lCursor);
+        SCOPED_TRACE(testing::Message() << "zoom " << c.lFrom << " to " << c.lTo << ", view " << c.lView << ", cursor "
+                                        << c.lCursor);
         SetBuffer(65536);
         SetView(c.lFrom, c.lView, c.lCursor);
         appstate.fCursorShown = 1;
@@ -127,21 +127,11 @@ TEST_F(Navigation, MovesNeedASampleBeyondTheScreenOrAWholeStepToTheLeft)
         USHORT usCmd;
         LONG lViewAfter;
     } kCases[] = {
-        {1024, 1, 543, SB_LINERIGHT, 783},
-        {1024, 1, 543, SB_PAGERIGHT, 1023},
-        {1024, 1, 544, SB_LINERIGHT, 544},
-        {1024, 1, 544, SB_PAGERIGHT, 544},
-        {1024, 20, 1000, SB_PAGERIGHT, 1000},
-        {1024, 20, 999, SB_PAGERIGHT, 1023},
-        {480, 1, 0, SB_LINERIGHT, 0},
-        {480, 1, 0, SB_PAGERIGHT, 0},
-        {100, 1, 0, SB_PAGERIGHT, 0},
-        {0, 1, 0, SB_LINERIGHT, 0},
-        {0, 1, 0, SB_PAGERIGHT, 0},
-        {1024, 4, 60, SB_PAGELEFT, 0},
-        {1024, 4, 59, SB_PAGELEFT, 59},
-        {1024, 4, 59, SB_LINELEFT, 59},
-        {1024, 4, 120, SB_PAGELEFT, 0},
+        {1024, 1, 543, SB_LINERIGHT, 783}, {1024, 1, 543, SB_PAGERIGHT, 1023},   {1024, 1, 544, SB_LINERIGHT, 544},
+        {1024, 1, 544, SB_PAGERIGHT, 544}, {1024, 20, 1000, SB_PAGERIGHT, 1000}, {1024, 20, 999, SB_PAGERIGHT, 1023},
+        {480, 1, 0, SB_LINERIGHT, 0},      {480, 1, 0, SB_PAGERIGHT, 0},         {100, 1, 0, SB_PAGERIGHT, 0},
+        {0, 1, 0, SB_LINERIGHT, 0},        {0, 1, 0, SB_PAGERIGHT, 0},           {1024, 4, 60, SB_PAGELEFT, 0},
+        {1024, 4, 59, SB_PAGELEFT, 59},    {1024, 4, 59, SB_LINELEFT, 59},       {1024, 4, 120, SB_PAGELEFT, 0},
         {1024, 1, 0, SB_PAGELEFT, 0},
     };
     for (const auto &c : kCases) {
@@ -232,7 +222,8 @@ TEST_F(Navigation, AThumbPositionAlwaysShowsItsScreen)
         SetBuffer(c.cb);
         SetView(1, 0, 0);
         appstate.sLastThumb = 0;
-        for (const auto &m : c.moves) ScrollView(m.first, m.second);
+        for (const auto &m : c.moves)
+            ScrollView(m.first, m.second);
         Deliver();
         EXPECT_EQ(appstate.lViewStart, c.lView);
         EXPECT_EQ(appstate.sScrollPos, c.lView / 240);
@@ -285,8 +276,7 @@ TEST_F(Navigation, SliderNotificationsMoveShowAndHideTheBar)
         SCOPED_TRACE(testing::Message() << "code " << c.usCode << (c.fShown ? ", bar shown" : ", bar hidden"));
         SetBuffer(1024);
         SetView(4, 0, 10);
-        if (c.fShown)
-            ToggleCursor(10);
+        if (c.fShown) ToggleCursor(10);
         ASSERT_EQ(ColumnInverted(10), c.fShown);
 
         SliderNotify(c.usCode, c.ulPos);
@@ -312,11 +302,16 @@ TEST_F(Navigation, SetScrollBarPostsRangeAndThumbSize)
         SHORT sPos;
         LONG lLast;
     } kCases[] = {
-        {0, 1, 0, -1}, {1024, 1, 0, 3}, {1024, 20, 5, 84}, {65536, 9, 2, 2519},
+        {0, 1, 0, -1},
+        {1024, 1, 0, 3},
+        {1024, 20, 5, 84},
+        {65536, 9, 2, 2519},
         // The most units that keep one position each.
-        {7680 * 1024, 1, 0, 32767}, {384 * 1024, 20, 0, 32767},
+        {7680 * 1024, 1, 0, 32767},
+        {384 * 1024, 20, 0, 32767},
         // Longer buffers share the same 32768 positions.
-        {7681 * 1024, 1, 0, 32767}, {2097151 * 1024, 20, 0, 32767},
+        {7681 * 1024, 1, 0, 32767},
+        {2097151 * 1024, 20, 0, 32767},
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(testing::Message() << "buffer " << c.cb << ", zoom " << c.lZoom);
@@ -325,7 +320,8 @@ TEST_F(Navigation, SetScrollBarPostsRangeAndThumbSize)
         SetScrollBar(c.sPos);
         EXPECT_EQ(appstate.sScrollPos, c.sPos);
         Deliver();
-        EXPECT_EQ(ControlMessages(), (std::vector<MSG>{SetScrollBarMsg(c.sPos, c.lLast), SetThumbSizeMsg(c.lLast + 1)}));
+        EXPECT_EQ(ControlMessages(),
+                  (std::vector<MSG>{SetScrollBarMsg(c.sPos, c.lLast), SetThumbSizeMsg(c.lLast + 1)}));
     }
 }
 

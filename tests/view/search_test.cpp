@@ -31,10 +31,23 @@ TEST_F(Search, EntryTextsReadAsTheirLowEightBits)
         PCSZ pszText;
         BYTE b;
     } kCases[] = {
-        {"0x41", 65}, {"0101", 65}, {"65", 65}, {"300", 44}, {"256", 0}, {"-1", 255}, {"08", 0},
-        {"1e3", 1}, {"", 0}, {"abc", 0}, {" 7", 7}, {"-0", 0}, {"0x", 0},
+        {"0x41", 65},
+        {"0101", 65},
+        {"65", 65},
+        {"300", 44},
+        {"256", 0},
+        {"-1", 255},
+        {"08", 0},
+        {"1e3", 1},
+        {"", 0},
+        {"abc", 0},
+        {" 7", 7},
+        {"-0", 0},
+        {"0x", 0},
         // Only the first four characters count.
-        {"0x1FF", 31}, {"12345", 210}, {"  255", 25},
+        {"0x1FF", 31},
+        {"12345", 210},
+        {"  255", 25},
     };
     for (const auto &c : kCases) {
         WinSetWindowText(appstate.hwndEntryA, c.pszText);
@@ -80,8 +93,8 @@ TEST_F(Search, EveryBitDontCareMovesOneSample)
         LONG lViewAfter;
         ULONG lCursorAfter;
     } kCases[] = {
-        {1, 0, 239, 240, 0}, {1, 0, 300, 240, 61}, {1, 0, 10, 0, 11}, {1, 480, 0, 480, 1},
-        {4, 60, 59, 120, 0}, {9, 0, 30, 26, 5},
+        {1, 0, 239, 240, 0}, {1, 0, 300, 240, 61}, {1, 0, 10, 0, 11},
+        {1, 480, 0, 480, 1}, {4, 60, 59, 120, 0},  {9, 0, 30, 26, 5},
     };
     for (const auto &c : kCases) {
         SCOPED_TRACE(testing::Message() << "zoom " << c.lZoom << ", view " << c.lView << ", cursor " << c.lCursor);
@@ -128,8 +141,8 @@ TEST_F(Search, EachModeFindsItsNextSample)
         {0, "", "", 0xFF, 0x42, 0},
     };
     for (const auto &c : kCases) {
-        SCOPED_TRACE(testing::Message() << "mode " << (int)c.bMode << ", a " << c.pszA << ", b " << c.pszB
-                                        << ", care " << c.flCare << ", pattern " << c.flPattern);
+        SCOPED_TRACE(testing::Message() << "mode " << (int)c.bMode << ", a " << c.pszA << ", b " << c.pszB << ", care "
+                                        << c.flCare << ", pattern " << c.flPattern);
         SetBuffer(1024);
         m_abBuffer[10] = 5;
         m_abBuffer[30] = 5;
@@ -232,26 +245,23 @@ private:
 bool Matches(BYTE bMode, BYTE s)
 {
     switch (bMode) {
-    case 2:
-        return s == appstate.bSearchA;
-    case 1:
-        return appstate.bSearchA <= s && s <= appstate.bSearchB;
-    default:
-        return ((s ^ appstate.flPattern) & appstate.flCare) == 0;
+        case 2:
+            return s == appstate.bSearchA;
+        case 1:
+            return appstate.bSearchA <= s && s <= appstate.bSearchB;
+        default:
+            return ((s ^ appstate.flPattern) & appstate.flCare) == 0;
     }
 }
 
 // The scan as a plain loop over the bytes.
 ULONG ByteLoop(BYTE bMode, ULONG lFound)
 {
-    if (appstate.cbBuffer == 0)
-        return lFound;
+    if (appstate.cbBuffer == 0) return lFound;
     ULONG i = (ULONG)appstate.lViewStart + appstate.lCursor + 1;
-    if (i >= (ULONG)appstate.cbBuffer)
-        return lFound;
+    if (i >= (ULONG)appstate.cbBuffer) return lFound;
     for (; i < (ULONG)appstate.cbBuffer; i++)
-        if (Matches(bMode, appstate.pbBuffer[i]))
-            return i;
+        if (Matches(bMode, appstate.pbBuffer[i])) return i;
     return lFound;
 }
 

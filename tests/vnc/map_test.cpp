@@ -61,8 +61,7 @@ RAWINPUT Char(USHORT ch)
 
 bool Same(const std::vector<RAWINPUT> &a, const std::vector<RAWINPUT> &b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); i++)
         if (a[i].kind != b[i].kind || a[i].vk != b[i].vk || a[i].ch != b[i].ch || a[i].fsShift != b[i].fsShift ||
             a[i].x != b[i].x || a[i].y != b[i].y)
@@ -88,12 +87,14 @@ TEST(VncKeys, KeysymsBecomeTheHostDisplaysKeys)
         {"F10", Keys({{D, XK_F10}}), {Key(VK_F10, 0, 0)}},
         {"Shift+End", Keys({{D, XK_Shift_L}, {D, XK_End}}), {Key(VK_END, 0, KC_SHIFT)}},
         {"keypad arrows", Keys({{D, XK_KP_Left}, {D, XK_KP_Page_Down}}), {Key(VK_LEFT, 0, 0), Key(VK_PAGEDOWN, 0, 0)}},
-        {"a held key repeats", Keys({{D, XK_Down}, {D, XK_Down}, {U, XK_Down}}),
+        {"a held key repeats",
+         Keys({{D, XK_Down}, {D, XK_Down}, {U, XK_Down}}),
          {Key(VK_DOWN, 0, 0), Key(VK_DOWN, 0, 0)}},
         {"letters and digits type text", Keys({{D, 'x'}, {U, 'x'}, {D, '0'}}), {Char('x'), Char('0')}},
         {"a shifted letter as the viewer sends it", Keys({{D, XK_Shift_L}, {D, 'X'}}), {Char('X')}},
         {"keypad digits", Keys({{D, XK_KP_7}, {D, XK_KP_Add}}), {Char('7'), Char('+')}},
-        {"the Norwegian letters", Keys({{D, XK_aring}, {D, XK_oslash}, {D, XK_ae}, {D, XK_AE}, {D, XK_Ooblique}}),
+        {"the Norwegian letters",
+         Keys({{D, XK_aring}, {D, XK_oslash}, {D, XK_ae}, {D, XK_AE}, {D, XK_Ooblique}}),
          {Char(0x86), Char(0x9B), Char(0x91), Char(0x92), Char(0x9D)}},
         {"a Unicode keysym", Keys({{D, 0x010000E5}}), {Char(0x86)}},
         {"a character code page 865 lacks", Keys({{D, 0x01000416}}), {}},
@@ -102,20 +103,22 @@ TEST(VncKeys, KeysymsBecomeTheHostDisplaysKeys)
         {"Ctrl+C", Keys({{D, XK_Control_L}, {D, 'c'}}), {Key(0, 'c', KC_CTRL)}},
         {"Ctrl with a digit types nothing", Keys({{D, XK_Control_R}, {D, '1'}}), {}},
         {"left Alt alone opens the menu", Keys({{D, XK_Alt_L}, {D, XK_Alt_L}, {U, XK_Alt_L}}), {Key(VK_ALT, 0, 0)}},
-        {"left Alt with a key between is no menu key", Keys({{D, XK_Alt_L}, {D, XK_Tab}, {U, XK_Alt_L}}),
+        {"left Alt with a key between is no menu key",
+         Keys({{D, XK_Alt_L}, {D, XK_Tab}, {U, XK_Alt_L}}),
          {Key(VK_TAB, 0, KC_ALT)}},
         {"right Alt alone is AltGr, no menu key", Keys({{D, XK_Alt_R}, {U, XK_Alt_R}}), {}},
         {"AltGr chooses a character", Keys({{D, XK_ISO_Level3_Shift}, {D, '@'}}), {Char('@')}},
         {"AltGr sent with Ctrl, as some viewers do", Keys({{D, XK_Control_L}, {D, XK_Alt_R}, {D, '@'}}), {Char('@')}},
         {"Mode_switch is AltGr", Keys({{D, XK_Mode_switch}, {D, 'e'}}), {Char('e')}},
-        {"modifiers alone say nothing", Keys({{D, XK_Shift_L}, {U, XK_Shift_L}, {D, XK_Control_L}, {D, XK_Caps_Lock}}),
+        {"modifiers alone say nothing",
+         Keys({{D, XK_Shift_L}, {U, XK_Shift_L}, {D, XK_Control_L}, {D, XK_Caps_Lock}}),
          {}},
         {"unknown keysyms are dropped", Keys({{D, 0xFFFFFF}, {D, 0}, {D, 0x7F}, {D, 0xFF7F}}), {}},
         {"a lone release is nothing", Keys({{U, XK_Return}, {U, 'a'}}), {}},
     };
     for (const CASE &c : acase)
-        EXPECT_TRUE(Same(c.aGot, c.aWant)) << c.pszWhat << ": got " << Describe(c.aGot) << " want "
-                                           << Describe(c.aWant);
+        EXPECT_TRUE(Same(c.aGot, c.aWant))
+            << c.pszWhat << ": got " << Describe(c.aGot) << " want " << Describe(c.aWant);
 }
 
 RAWINPUT Mouse(RAWKIND kind, LONG x, LONG y, USHORT fs = 0)

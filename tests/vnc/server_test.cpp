@@ -60,7 +60,10 @@ std::string Differs(const Viewer &v)
     return "";
 }
 
-bool ShowsDesktop(Viewer &v) { return v.PumpUntil([&] { return Differs(v).empty(); }); }
+bool ShowsDesktop(Viewer &v)
+{
+    return v.PumpUntil([&] { return Differs(v).empty(); });
+}
 
 // Dispatches the test thread's messages until fnDone holds; false after 10 s.
 bool DispatchUntil(const std::function<bool()> &fnDone)
@@ -68,8 +71,7 @@ bool DispatchUntil(const std::function<bool()> &fnDone)
     auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < tEnd) {
         TestRunUntilIdle(20);
-        if (fnDone())
-            return true;
+        if (fnDone()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
@@ -89,8 +91,7 @@ protected:
 
     static void TearDownTestSuite()
     {
-        if (s_hab != 0)
-            WinTerminate(s_hab);
+        if (s_hab != 0) WinTerminate(s_hab);
     }
 
     void SetUp() override
@@ -171,8 +172,7 @@ TEST_F(VncDisplay, ClicksArriveInDesktopCoordinates)
     DispatchUntil([&] {
         am.clear();
         for (const pmtest::MSGREC &m : pmtest::Log())
-            if (m.hwnd == hwnd && (m.msg == WM_BUTTON1DOWN || m.msg == WM_BUTTON1UP))
-                am.push_back(m);
+            if (m.hwnd == hwnd && (m.msg == WM_BUTTON1DOWN || m.msg == WM_BUTTON1UP)) am.push_back(m);
         return am.size() >= 2;
     });
     ASSERT_EQ(am.size(), 2u);
@@ -260,7 +260,10 @@ std::string Bytes(std::initializer_list<int> ab)
     return s;
 }
 
-std::string Be32(uint32_t ul) { return Bytes({(int)(ul >> 24), (int)(ul >> 16 & 0xFF), (int)(ul >> 8 & 0xFF), (int)(ul & 0xFF)}); }
+std::string Be32(uint32_t ul)
+{
+    return Bytes({(int)(ul >> 24), (int)(ul >> 16 & 0xFF), (int)(ul >> 8 & 0xFF), (int)(ul & 0xFF)});
+}
 
 void SendRaw(int iPort, const std::string &strHello, const std::string &strBody, bool fHandshake)
 {
@@ -286,8 +289,7 @@ void SendRaw(int iPort, const std::string &strHello, const std::string &strBody,
     std::string str = strHello + strBody;
     for (size_t i = 0; i < str.size();) {
         ssize_t n = send(fd, str.data() + i, str.size() - i, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;  // the server has closed the connection
+        if (n <= 0) break;  // the server has closed the connection
         i += (size_t)n;
     }
     shutdown(fd, SHUT_WR);
@@ -309,8 +311,7 @@ TEST_F(VncDisplay, HostileByteStreamsHarmNeither)
     for (int i = 0; i < 2000; i++) {
         static const int s_acbBody[] = {19, 0, 0, 9, 7, 5, 7};  // after the type byte, by type
         int iType = (int)(rng() % 7);
-        if (iType == 1)
-            continue;
+        if (iType == 1) continue;
         strFramed += (char)iType;
         for (int k = 0; k < s_acbBody[iType]; k++)
             strFramed += (char)rng();
@@ -340,7 +341,8 @@ TEST_F(VncDisplay, HostileByteStreamsHarmNeither)
         {"a WebSocket request that stops", false, "GET / HTTP/1.1\r\nUpgrade: websocket\r\n"},
         {"a WebSocket request with a broken key", false,
          "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: !!\r\n"
-         "Sec-WebSocket-Version: 13\r\n\r\n" + strNoise},
+         "Sec-WebSocket-Version: 13\r\n\r\n" +
+             strNoise},
         {"a TLS hello", false, Bytes({0x16, 3, 1, 0, 0x40}) + strNoise.substr(0, 64)},
         {"random messages after the handshake", true, strNoise},
         {"well-framed messages with random contents", true, strFramed},
@@ -375,8 +377,7 @@ TEST_F(VncDisplay, ViewersComingAndGoingInBurstsLeaveItServing)
     for (int i = 0; i < 40; i++) {
         Viewer v;
         ASSERT_TRUE(v.Connect(s_iPort)) << i;
-        if (i % 2)
-            v.Pointer(i, i, i % 4 == 1);
+        if (i % 2) v.Pointer(i, i, i % 4 == 1);
     }
     // More at once than it serves: the extra ones are refused, the rest work.
     std::vector<std::unique_ptr<Viewer>> av;
@@ -394,8 +395,7 @@ TEST_F(VncDisplay, ViewersComingAndGoingInBurstsLeaveItServing)
     bool fIn = false;
     for (int i = 0; i < 200 && !fIn; i++) {
         fIn = v.Connect(s_iPort);
-        if (!fIn)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!fIn) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(fIn);
     EXPECT_TRUE(ShowsDesktop(v)) << Differs(v);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The VNC display's settings and its safety, on the built program: where it
 // listens, who it refuses, and how it ends.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <sched.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -80,10 +80,8 @@ int Wait(const CHILD &c)
 bool Serving(const CHILD &c)
 {
     for (int i = 0; i < 2000; i++) {
-        if (Said(c).find("VNC display on") != std::string::npos)
-            return true;
-        if (waitpid(c.pid, nullptr, WNOHANG) == c.pid)
-            return false;
+        if (Said(c).find("VNC display on") != std::string::npos) return true;
+        if (waitpid(c.pid, nullptr, WNOHANG) == c.pid) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -143,8 +141,7 @@ std::vector<std::string> ListeningOn(int iPort)
             std::string strSlot, strLocal, strRemote, strState;
             ss >> strSlot >> strLocal >> strRemote >> strState;
             size_t iColon = strLocal.find(':');
-            if (strState != "0A" || std::stoi(strLocal.substr(iColon + 1), nullptr, 16) != iPort)
-                continue;
+            if (strState != "0A" || std::stoi(strLocal.substr(iColon + 1), nullptr, 16) != iPort) continue;
             astr.push_back(strLocal.substr(0, iColon));
         }
     }
@@ -155,8 +152,7 @@ std::string Display(int iPort) { return "PM_VNC_DISPLAY=" + std::to_string(iPort
 
 TEST(VncSettings, ByDefaultItListensOnLoopbackOnly)
 {
-    if (!OwnNetwork())
-        GTEST_SKIP() << "cannot make a network namespace (needs root, and iproute2's ip)";
+    if (!OwnNetwork()) GTEST_SKIP() << "cannot make a network namespace (needs root, and iproute2's ip)";
     int iPort = vnctest::FreePort();
     CHILD c = Start({Display(iPort)});
     ASSERT_TRUE(Serving(c)) << Said(c);
@@ -232,8 +228,7 @@ TEST(VncSettings, WithAPasswordAWrongOneIsRefused)
 // refused there too.
 TEST(VncSettings, AnotherAddressWithAPasswordAsksForIt)
 {
-    if (!OwnNetwork())
-        GTEST_SKIP() << "cannot make a network namespace (needs root, and iproute2's ip)";
+    if (!OwnNetwork()) GTEST_SKIP() << "cannot make a network namespace (needs root, and iproute2's ip)";
     int iPort = vnctest::FreePort();
     std::string strFile = PasswordFile("bench42");
     CHILD c = Start({Display(iPort), "PM_VNC_LISTEN=" + std::string(OTHER_ADDRESS), "PM_VNC_PASSWORD_FILE=" + strFile});

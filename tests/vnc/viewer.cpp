@@ -30,8 +30,7 @@ void OnRect(rfbClient *pc, int x, int y, int w, int h)
 {
     Viewer *pv = Self(pc);
     pv->cbRawRects += 12L + (long)w * h * 4;
-    if (pv->fnRect)
-        pv->fnRect(x, y, w, h);
+    if (pv->fnRect) pv->fnRect(x, y, w, h);
 }
 void OnFinished(rfbClient *pc) { Self(pc)->cUpdates++; }
 
@@ -72,16 +71,14 @@ bool Viewer::Connect(int iPort, const char *pszPassword, const char *pszEncoding
     pc->FinishedFrameBufferUpdate = OnFinished;
     pc->GetPassword = GivePassword;
     pc->canHandleNewFBSize = FALSE;
-    if (pszEncodings != nullptr)
-        pc->appData.encodingsString = pszEncodings;
+    if (pszEncodings != nullptr) pc->appData.encodingsString = pszEncodings;
     rfbClientSetClientData(pc, &s_iTag, this);
     s_pszPassword = pszPassword;
     int argc = 1;
     char szName[] = "viewer";
     char *argv[] = {szName, nullptr};
     // rfbInitClient frees the client when it fails.
-    if (!rfbInitClient(pc, &argc, argv))
-        return false;
+    if (!rfbInitClient(pc, &argc, argv)) return false;
     pClient = pc;
     fFailed = false;
     return true;
@@ -89,8 +86,7 @@ bool Viewer::Connect(int iPort, const char *pszPassword, const char *pszEncoding
 
 void Viewer::Disconnect()
 {
-    if (pClient == nullptr)
-        return;
+    if (pClient == nullptr) return;
     free(pClient->frameBuffer);
     pClient->frameBuffer = nullptr;
     rfbClientCleanup(pClient);
@@ -100,14 +96,11 @@ void Viewer::Disconnect()
 bool Viewer::PumpUntil(const std::function<bool()> &fnDone, int msTimeout)
 {
     for (long msEnd = NowMs() + msTimeout;;) {
-        if (fnDone())
-            return true;
-        if (fFailed || pClient == nullptr || NowMs() > msEnd)
-            return false;
+        if (fnDone()) return true;
+        if (fFailed || pClient == nullptr || NowMs() > msEnd) return false;
         // Bytes already read ahead hold messages that select() cannot see.
         int n = pClient->buffered > 0 ? 1 : WaitForMessage(pClient, 20000);
-        if (n < 0 || (n > 0 && !HandleRFBServerMessage(pClient)))
-            fFailed = true;
+        if (n < 0 || (n > 0 && !HandleRFBServerMessage(pClient))) fFailed = true;
     }
 }
 
@@ -116,7 +109,10 @@ uint32_t Viewer::Pixel(int x, int yTop) const
     return ((const uint32_t *)pClient->frameBuffer)[(size_t)yTop * pClient->width + x] & 0xFFFFFF;
 }
 
-const uint32_t *Viewer::Row(int yTop) const { return (const uint32_t *)pClient->frameBuffer + (size_t)yTop * pClient->width; }
+const uint32_t *Viewer::Row(int yTop) const
+{
+    return (const uint32_t *)pClient->frameBuffer + (size_t)yTop * pClient->width;
+}
 
 std::vector<uint32_t> Viewer::Frame() const
 {

@@ -48,8 +48,8 @@ public:
     std::function<void(int x, int yTop, int cx, int cy)> fnRect;
 
     int cBells = 0;
-    long cUpdates = 0;        // framebuffer updates finished
-    long cbRawRects = 0;      // bytes the rectangles of all updates would take raw
+    long cUpdates = 0;    // framebuffer updates finished
+    long cbRawRects = 0;  // bytes the rectangles of all updates would take raw
     bool fFailed = false;
     _rfbClient *pClient = nullptr;
 };

@@ -20,8 +20,7 @@ int ThreadsWithRawio()
     int cThreads = 0;
     DIR *pdir = opendir("/proc/self/task");
     while (const dirent *pent = pdir ? readdir(pdir) : nullptr) {
-        if (pent->d_name[0] == '.')
-            continue;
+        if (pent->d_name[0] == '.') continue;
         char szPath[300], szLine[256];
         snprintf(szPath, sizeof szPath, "/proc/self/task/%s/status", pent->d_name);
         FILE *pf = fopen(szPath, "r");
@@ -30,12 +29,10 @@ int ThreadsWithRawio()
             if (!strncmp(szLine, "CapPrm:", 7) || !strncmp(szLine, "CapEff:", 7) || !strncmp(szLine, "CapInh:", 7) ||
                 !strncmp(szLine, "CapAmb:", 7))
                 fHeld = fHeld || (strtoull(szLine + 7, nullptr, 16) >> CAP_SYS_RAWIO & 1);
-        if (pf)
-            fclose(pf);
+        if (pf) fclose(pf);
         cThreads += fHeld;
     }
-    if (pdir)
-        closedir(pdir);
+    if (pdir) closedir(pdir);
     return cThreads;
 }
 
@@ -43,8 +40,7 @@ __attribute__((constructor)) void TryToRaise()
 {
     const char *pszReport = getenv("SAMPLE_TEST_REPORT");
     FILE *pf = pszReport ? fopen(pszReport, "a") : nullptr;
-    if (!pf)
-        return;
+    if (!pf) return;
     const int cBefore = ThreadsWithRawio();
     __user_cap_header_struct hdr = {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct aData[2] = {};
