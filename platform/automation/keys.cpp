@@ -16,15 +16,18 @@ struct KEYNAME {
 };
 
 const KEYNAME akn[] = {
-    {"Enter", VK_ENTER},       {"Esc", VK_ESC},       {"Tab", VK_TAB},         {"BackTab", VK_BACKTAB},
-    {"Space", VK_SPACE},       {"Backspace", VK_BACKSPACE}, {"Delete", VK_DELETE}, {"Left", VK_LEFT},
-    {"Right", VK_RIGHT},       {"Up", VK_UP},         {"Down", VK_DOWN},       {"Home", VK_HOME},
-    {"End", VK_END},           {"PageUp", VK_PAGEUP}, {"PageDown", VK_PAGEDOWN}, {"Alt", VK_ALT},
+    {"Enter", VK_ENTER},     {"Esc", VK_ESC},       {"Tab", VK_TAB},
+    {"BackTab", VK_BACKTAB}, {"Space", VK_SPACE},   {"Backspace", VK_BACKSPACE},
+    {"Delete", VK_DELETE},   {"Left", VK_LEFT},     {"Right", VK_RIGHT},
+    {"Up", VK_UP},           {"Down", VK_DOWN},     {"Home", VK_HOME},
+    {"End", VK_END},         {"PageUp", VK_PAGEUP}, {"PageDown", VK_PAGEDOWN},
+    {"Alt", VK_ALT},
 };
 
 }  // namespace
 
-bool KeyFromName(PCSZ pszName, RAWINPUT *pri) {
+bool KeyFromName(PCSZ pszName, RAWINPUT *pri)
+{
     RAWINPUT ri = {};
     ri.kind = RAW_KEY;
     std::string s = pszName ? pszName : "";
@@ -70,7 +73,8 @@ bool KeyFromName(PCSZ pszName, RAWINPUT *pri) {
     return false;
 }
 
-void PostTypedText(PCSZ psz) {
+void PostTypedText(PCSZ psz)
+{
     while (psz && *psz) {
         ULONG ul = Utf8Next(&psz);
         if (ul == UTF8_BAD) continue;

@@ -15,7 +15,8 @@ namespace plat {
 namespace {
 
 // A new file beside pszPath, named after it: "dir/.name.<pid>.<n>".
-int CreateTemporary(PCSZ pszPath, std::string *pstrTemp) {
+int CreateTemporary(PCSZ pszPath, std::string *pstrTemp)
+{
     const std::string strPath = pszPath;
     const size_t ichSlash = strPath.rfind('/');
     const std::string strDir = ichSlash == std::string::npos ? "" : strPath.substr(0, ichSlash + 1);
@@ -28,7 +29,8 @@ int CreateTemporary(PCSZ pszPath, std::string *pstrTemp) {
 }
 
 // Removes the unfinished file; false, with errno as the failure left it.
-bool Discard(const std::string &strTemp) {
+bool Discard(const std::string &strTemp)
+{
     const int iErrno = errno;
     unlink(strTemp.c_str());
     errno = iErrno;
@@ -37,7 +39,8 @@ bool Discard(const std::string &strTemp) {
 
 }  // namespace
 
-bool WriteDesktopPng(PCSZ pszPath) {
+bool WriteDesktopPng(PCSZ pszPath)
+{
     std::vector<png_byte> rgb(DESKTOP_CX * DESKTOP_CY * 3);
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
@@ -75,7 +78,8 @@ bool WriteDesktopPng(PCSZ pszPath) {
     png_set_IHDR(png, info, DESKTOP_CX, DESKTOP_CY, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (LONG row = 0; row < DESKTOP_CY; row++) png_write_row(png, &rgb[row * DESKTOP_CX * 3]);
+    for (LONG row = 0; row < DESKTOP_CY; row++)
+        png_write_row(png, &rgb[row * DESKTOP_CX * 3]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     const bool fWritten = fflush(pf) == 0 && !ferror(pf);

@@ -44,17 +44,20 @@ std::string g_strScript;
 std::vector<COMMAND> g_acmd;
 std::atomic<size_t> g_cStarted{0};
 
-[[noreturn]] void Fail(const std::string &strMessage) {
+[[noreturn]] void Fail(const std::string &strMessage)
+{
     fprintf(stderr, "%s\n", Printable(strMessage).c_str());
     fflush(stderr);
     _exit(2);
 }
 
-[[noreturn]] void Fail(int iLine, const std::string &strWhat) {
+[[noreturn]] void Fail(int iLine, const std::string &strWhat)
+{
     Fail(g_strScript + ":" + std::to_string(iLine) + ": " + strWhat);
 }
 
-bool ParsePoint(const std::string &s, LONG *px, LONG *py) {
+bool ParsePoint(const std::string &s, LONG *px, LONG *py)
+{
     std::istringstream in(s);
     long x, y;
     std::string junk;
@@ -65,7 +68,8 @@ bool ParsePoint(const std::string &s, LONG *px, LONG *py) {
     return true;
 }
 
-std::vector<COMMAND> Parse(const char *pszPath) {
+std::vector<COMMAND> Parse(const char *pszPath)
+{
     std::vector<BYTE> ab;
     std::string strWhy;
     if (!ReadRegularFile(pszPath, MAX_SCRIPT_BYTES, &ab, &strWhy)) Fail(g_strScript + ": " + strWhy);
@@ -85,7 +89,8 @@ std::vector<COMMAND> Parse(const char *pszPath) {
             if (r != std::string::npos) c.strRest = line.substr(r);
         }
         if (c.strVerb != "type") {
-            while (!c.strRest.empty() && (c.strRest.back() == ' ' || c.strRest.back() == '\t' || c.strRest.back() == '\r'))
+            while (!c.strRest.empty() &&
+                   (c.strRest.back() == ' ' || c.strRest.back() == '\t' || c.strRest.back() == '\r'))
                 c.strRest.pop_back();
         } else if (!c.strRest.empty() && c.strRest.back() == '\r') {
             c.strRest.pop_back();
@@ -107,7 +112,8 @@ std::vector<COMMAND> Parse(const char *pszPath) {
     return a;
 }
 
-void Run() {
+void Run()
+{
     for (const COMMAND &c : g_acmd) {
         if (!WaitPlatformIdle(IDLE_TIMEOUT_MS)) Fail(c.iLine, "the program did not become idle");
         g_cStarted++;
@@ -146,7 +152,8 @@ void Run() {
 
 }  // namespace
 
-void ScriptStart() {
+void ScriptStart()
+{
     const char *psz = getenv("PM_SCRIPT");
     if (!psz || !*psz) return;
     g_strScript = psz;
@@ -154,12 +161,13 @@ void ScriptStart() {
     std::thread(Run).detach();
 }
 
-void ScriptEnd() {
+void ScriptEnd()
+{
     if (g_strScript.empty()) return;
     const size_t cStarted = g_cStarted;
     if (cStarted < g_acmd.size())
         Fail(g_acmd[cStarted].iLine, Quoted(g_acmd[cStarted].strVerb) + ": the program has ended, so this command and "
-                                     "those after it cannot run");
+                                                                        "those after it cannot run");
 }
 
 }  // namespace plat

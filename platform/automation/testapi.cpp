@@ -19,13 +19,15 @@ std::atomic<PFNMSGHOOK> g_pfnHook{nullptr};
 
 }  // namespace
 
-void TestCallHook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+void TestCallHook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
     if (PFNMSGHOOK pfn = g_pfnHook) pfn(hwnd, msg, mp1, mp2);
 }
 
 void TestSetMsgHook(PFNMSGHOOK pfn) { g_pfnHook = pfn; }
 
-bool TestRunUntilIdle(ULONG ulTimeoutMs) {
+bool TestRunUntilIdle(ULONG ulTimeoutMs)
+{
     MQ *pmq = MqCurrent();
     if (!pmq) return false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulTimeoutMs);
@@ -44,29 +46,34 @@ bool TestRunUntilIdle(ULONG ulTimeoutMs) {
     }
 }
 
-ULONG TestQuitCount() {
+ULONG TestQuitCount()
+{
     MQ *pmq = MqCurrent();
     return pmq ? pmq->cQuit : 0;
 }
 
 void TestMouseMove(LONG x, LONG y) { InputPostMouse(RAW_MOUSEMOVE, x, y); }
 
-void TestPress(LONG x, LONG y) {
+void TestPress(LONG x, LONG y)
+{
     InputPostMouse(RAW_MOUSEMOVE, x, y);
     InputPostMouse(RAW_BUTTONDOWN, x, y);
 }
 
-void TestRelease(LONG x, LONG y) {
+void TestRelease(LONG x, LONG y)
+{
     InputPostMouse(RAW_MOUSEMOVE, x, y);
     InputPostMouse(RAW_BUTTONUP, x, y);
 }
 
-void TestClick(LONG x, LONG y) {
+void TestClick(LONG x, LONG y)
+{
     TestPress(x, y);
     InputPostMouse(RAW_BUTTONUP, x, y);
 }
 
-bool TestKey(PCSZ pszName) {
+bool TestKey(PCSZ pszName)
+{
     RAWINPUT ri;
     if (!KeyFromName(pszName, &ri)) return false;
     InputPost(ri);
@@ -75,13 +82,15 @@ bool TestKey(PCSZ pszName) {
 
 void TestType(PCSZ pszText) { PostTypedText(pszText); }
 
-void TestCloseRequest() {
+void TestCloseRequest()
+{
     RAWINPUT ri = {};
     ri.kind = RAW_CLOSE;
     InputPost(ri);
 }
 
-void TestCloseMain() {
+void TestCloseMain()
+{
     RAWINPUT ri = {};
     ri.kind = RAW_CLOSEMAIN;
     InputPost(ri);
@@ -89,14 +98,16 @@ void TestCloseMain() {
 
 bool TestWaitIdle(ULONG ulTimeoutMs) { return WaitPlatformIdle(ulTimeoutMs); }
 
-uint32_t TestPixel(LONG x, LONG y) {
+uint32_t TestPixel(LONG x, LONG y)
+{
     if (x < 0 || y < 0 || x >= DESKTOP_CX || y >= DESKTOP_CY) return 0;
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     FbLandPending();
     return FbPixel(x, y);
 }
 
-void TestPixels(const RECTL &rcl, uint32_t *pulRgb) {
+void TestPixels(const RECTL &rcl, uint32_t *pulRgb)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     FbLandPending();
     for (LONG y = rcl.yBottom; y < rcl.yTop; y++)
