@@ -34,8 +34,7 @@ bool ParseNumber(const std::string &str, uint64_t *pull)
         uBase = 8;
         i = 1;
     }
-    if (i >= str.size())
-        return false;
+    if (i >= str.size()) return false;
     uint64_t ull = 0;
     for (; i < str.size(); ++i) {
         const char ch = str[i];
@@ -48,8 +47,7 @@ bool ParseNumber(const std::string &str, uint64_t *pull)
             uDigit = (unsigned)(ch - 'A' + 10);
         else
             return false;
-        if (uDigit >= uBase || ull > (UINT64_MAX - uDigit) / uBase)
-            return false;
+        if (uDigit >= uBase || ull > (UINT64_MAX - uDigit) / uBase) return false;
         ull = ull * uBase + uDigit;
     }
     *pull = ull;
@@ -89,12 +87,9 @@ public:
     {
         m_ulLine = ulLine;
         const std::vector<std::string> words = Words(strLine);
-        if (words.empty())
-            return true;
-        if (words[0] == "bus-ns")
-            return BusNs(words);
-        if (words[0][0] >= '0' && words[0][0] <= '9')
-            return Port(words);
+        if (words.empty()) return true;
+        if (words[0] == "bus-ns") return BusNs(words);
+        if (words[0][0] >= '0' && words[0][0] <= '9') return Port(words);
         return Fail("unknown keyword " + Quoted(words[0]) + " (a line gives bus-ns or a port number)");
     }
 
@@ -103,17 +98,13 @@ public:
 private:
     bool BusNs(const std::vector<std::string> &words)
     {
-        if (m_ulBusNsLine != 0)
-            return Fail("bus-ns is already given on line " + std::to_string(m_ulBusNsLine));
+        if (m_ulBusNsLine != 0) return Fail("bus-ns is already given on line " + std::to_string(m_ulBusNsLine));
         uint64_t ull;
-        if (words.size() < 2)
-            return Fail("bus-ns needs the nanoseconds that one port read takes");
-        if (!ParseNumber(words[1], &ull))
-            return Fail("bad number " + Quoted(words[1]));
+        if (words.size() < 2) return Fail("bus-ns needs the nanoseconds that one port read takes");
+        if (!ParseNumber(words[1], &ull)) return Fail("bad number " + Quoted(words[1]));
         if (ull < 1 || ull > MAX_NS_PER_READ)
             return Fail("bus-ns must lie between 1 and " + std::to_string(MAX_NS_PER_READ));
-        if (!End(words, 2))
-            return false;
+        if (!End(words, 2)) return false;
         m_ulBusNsLine = m_ulLine;
         m_pbench->ulNsPerRead = (ULONG)ull;
         return true;
@@ -122,10 +113,8 @@ private:
     bool Port(const std::vector<std::string> &words)
     {
         uint64_t ullPort;
-        if (!ParseNumber(words[0], &ullPort))
-            return Fail("bad port number " + Quoted(words[0]));
-        if (ullPort > 0xFFFF)
-            return Fail("port " + Hex(ullPort) + " is above 0xFFFF");
+        if (!ParseNumber(words[0], &ullPort)) return Fail("bad port number " + Quoted(words[0]));
+        if (ullPort > 0xFFFF) return Fail("port " + Hex(ullPort) + " is above 0xFFFF");
         const auto it = m_portLines.find((USHORT)ullPort);
         if (it != m_portLines.end())
             return Fail("port " + Hex(ullPort) + " is already given on line " + std::to_string(it->second));
@@ -134,32 +123,25 @@ private:
         std::unique_ptr<IoDevice> pdev;
         const std::string &strKind = words[1];
         if (strKind == "demo" || strKind == "wave") {
-            if (!End(words, 2))
-                return false;
+            if (!End(words, 2)) return false;
             pdev = strKind == "demo" ? IoMakeDemoDevice() : IoMakeWaveDevice();
         } else if (strKind == "const") {
             uint64_t ullByte;
-            if (words.size() < 3)
-                return Fail("const needs the byte that every read returns");
-            if (!ParseNumber(words[2], &ullByte))
-                return Fail("bad number " + Quoted(words[2]));
-            if (ullByte > 0xFF)
-                return Fail("const " + Hex(ullByte) + " is above 0xFF");
-            if (!End(words, 3))
-                return false;
+            if (words.size() < 3) return Fail("const needs the byte that every read returns");
+            if (!ParseNumber(words[2], &ullByte)) return Fail("bad number " + Quoted(words[2]));
+            if (ullByte > 0xFF) return Fail("const " + Hex(ullByte) + " is above 0xFF");
+            if (!End(words, 3)) return false;
             pdev = IoMakeConstDevice((BYTE)ullByte);
         } else if (strKind == "file" || strKind == "sr") {
             if (words.size() < 3)
                 return Fail(strKind + " needs the path of a " + (strKind == "sr" ? "session file" : "data file"));
-            if (!End(words, 3))
-                return false;
+            if (!End(words, 3)) return false;
             const std::string strPath = words[2][0] == '/' ? words[2] : m_strBaseDir + "/" + words[2];
             std::vector<BYTE> ab;
             std::string strWhy;
             if (!ReadRegularFile(strPath.c_str(), MAX_DATA_FILE, &ab, &strWhy))
                 return Fail("cannot read data file " + Quoted(strPath, CCH_PATH_SHOWN) + ": " + strWhy);
-            if (ab.empty())
-                return Fail("data file " + Quoted(strPath, CCH_PATH_SHOWN) + " is empty");
+            if (ab.empty()) return Fail("data file " + Quoted(strPath, CCH_PATH_SHOWN) + " is empty");
             if (strKind == "sr") {
                 std::vector<BYTE> abSamples;
                 if (!IoParseSessionFile(ab, &abSamples, &strWhy))
@@ -170,8 +152,7 @@ private:
         } else if (strKind == "sigrok") {
             std::string strWhy;
             pdev = IoMakeSigrokDevice(std::vector<std::string>(words.begin() + 2, words.end()), &strWhy);
-            if (!pdev)
-                return Fail(strWhy);
+            if (!pdev) return Fail(strWhy);
         } else {
             return Fail("unknown device " + Quoted(strKind) + " (demo, wave, file, sr, const or sigrok)");
         }
@@ -210,8 +191,7 @@ bool IoParseBench(const std::string &strText, const char *pszName, const char *p
     ULONG ulLine = 1;
     for (size_t i = 0; i <= strText.size(); ++ulLine) {
         size_t iEnd = strText.find('\n', i);
-        if (iEnd == std::string::npos)
-            iEnd = strText.size();
+        if (iEnd == std::string::npos) iEnd = strText.size();
         if (!parser.Line(ulLine, strText.substr(i, iEnd - i))) {
             *pstrError = parser.Error();
             return false;

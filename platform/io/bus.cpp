@@ -38,10 +38,7 @@ Bus &TheBus()
     return *pbus;
 }
 
-std::unique_ptr<IoDevice> FloatingDevice(USHORT)
-{
-    return IoMakeConstDevice(0xFF);
-}
+std::unique_ptr<IoDevice> FloatingDevice(USHORT) { return IoMakeConstDevice(0xFF); }
 
 void InstallLocked(Bus &bus, IoBench bench)
 {
@@ -79,8 +76,7 @@ void EnsureConfigured()
     std::string strError;
     {
         std::lock_guard<std::mutex> lock(bus.mtx);
-        if (bus.fConfigured)
-            return;
+        if (bus.fConfigured) return;
         const char *pszPorts = getenv("PM_PORTS");
         IoBench bench;
         if (!pszPorts || !*pszPorts) {
@@ -113,12 +109,10 @@ void IoBusUseBench(IoBench bench)
     InstallLocked(bus, std::move(bench));
 }
 
-bool IoBusUseBenchText(const std::string &strText, const char *pszName, const char *pszBaseDir,
-                       std::string *pstrError)
+bool IoBusUseBenchText(const std::string &strText, const char *pszName, const char *pszBaseDir, std::string *pstrError)
 {
     IoBench bench;
-    if (!IoParseBench(strText, pszName, pszBaseDir, &bench, pstrError))
-        return false;
+    if (!IoParseBench(strText, pszName, pszBaseDir, &bench, pstrError)) return false;
     IoBusUseBench(std::move(bench));
     return true;
 }
@@ -126,8 +120,7 @@ bool IoBusUseBenchText(const std::string &strText, const char *pszName, const ch
 bool IoBusUseBenchFile(const char *pszPath, std::string *pstrError)
 {
     IoBench bench;
-    if (!IoReadBench(pszPath, &bench, pstrError))
-        return false;
+    if (!IoReadBench(pszPath, &bench, pstrError)) return false;
     IoBusUseBench(std::move(bench));
     return true;
 }
@@ -188,8 +181,7 @@ USHORT IoQueryDataSelector(void)
 __attribute__((noinline)) void IoRepInsb(USHORT usPort, USHORT usSel, ULONG ulOffset, ULONG ulCount)
 {
     using namespace plat;
-    if (!IoCallerPrivileged(__builtin_return_address(0), "IoRepInsb"))
-        return;
+    if (!IoCallerPrivileged(__builtin_return_address(0), "IoRepInsb")) return;
     EnsureConfigured();
     if (usSel != IO_FLAT_DATA_SELECTOR) {
         fprintf(stderr, "port bus: IoRepInsb: unknown selector 0x%04X; nothing read from port 0x%04X.\n", usSel,
@@ -208,8 +200,7 @@ __attribute__((noinline)) void IoRepInsb(USHORT usPort, USHORT usSel, ULONG ulOf
     Bus &bus = TheBus();
     std::lock_guard<std::mutex> lock(bus.mtx);
     std::unique_ptr<IoDevice> &pdev = bus.devices[usPort];
-    if (!pdev)
-        pdev = bus.pfnUnlisted(usPort);
+    if (!pdev) pdev = bus.pfnUnlisted(usPort);
     if (ulCount > 0) {
         pdev->ReadBurst(IoClock{bus.ullClock, bus.ulNsPerRead}, pb, ulCount);
         IoRecordBurst(pb, ulCount, *pdev, bus.ulNsPerRead);

@@ -20,8 +20,7 @@ constexpr USHORT IO_FLAT_DATA_SELECTOR = 0x001F;
 void IoBusUseBench(IoBench bench);
 // Bench text (data files relative to pszBaseDir) or a bench file; on a fault
 // the port space is unchanged and *pstrError says where and why.
-bool IoBusUseBenchText(const std::string &strText, const char *pszName, const char *pszBaseDir,
-                       std::string *pstrError);
+bool IoBusUseBenchText(const std::string &strText, const char *pszName, const char *pszBaseDir, std::string *pstrError);
 bool IoBusUseBenchFile(const char *pszPath, std::string *pstrError);
 // Every port is the real one.
 void IoBusUseHardware();
@@ -37,10 +36,10 @@ void IoBusForget();
 uint64_t IoBusClock();
 
 struct IoBurstRecord {
-    ULONG cBursts;         // bursts made so far
-    USHORT usPort;         // of the last one
+    ULONG cBursts;  // bursts made so far
+    USHORT usPort;  // of the last one
     ULONG ulCount;
-    bool fInterruptsOff;   // whether its thread had interrupts disabled
+    bool fInterruptsOff;  // whether its thread had interrupts disabled
 };
 IoBurstRecord IoBusLastBurst();
 

@@ -11,10 +11,7 @@ class ConstDevice final : public IoDevice {
 public:
     explicit ConstDevice(BYTE b) : m_b(b) {}
 
-    void ReadBurst(IoClock, BYTE *pb, size_t cb) override
-    {
-        memset(pb, m_b, cb);
-    }
+    void ReadBurst(IoClock, BYTE *pb, size_t cb) override { memset(pb, m_b, cb); }
 
 private:
     BYTE m_b;
@@ -22,9 +19,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IoDevice> IoMakeConstDevice(BYTE b)
-{
-    return std::make_unique<ConstDevice>(b);
-}
+std::unique_ptr<IoDevice> IoMakeConstDevice(BYTE b) { return std::make_unique<ConstDevice>(b); }
 
 }  // namespace plat

@@ -32,10 +32,8 @@ BYTE SerialLevel(uint64_t u)
 {
     const uint64_t b = u % SERIAL_PERIOD_BITS;
     const uint64_t uChar = b / SERIAL_FRAME_BITS, uPos = b % SERIAL_FRAME_BITS;
-    if (uChar >= SERIAL_CHARS || uPos >= 9)
-        return SERIAL;
-    if (uPos == 0)
-        return 0;
+    if (uChar >= SERIAL_CHARS || uPos >= 9) return SERIAL;
+    if (uPos == 0) return 0;
     return ((BYTE)SERIAL_TEXT[uChar] >> (uPos - 1)) & 1 ? SERIAL : 0;
 }
 
@@ -49,10 +47,8 @@ constexpr unsigned SPI_REGISTER = 0x3C;
 BYTE SpiLevel(uint64_t u)
 {
     const uint64_t uSlot = u % SPI_PERIOD_SLOTS;
-    if (uSlot >= 33)
-        return SPI_SELECT;
-    if (uSlot == 32)
-        return 0;
+    if (uSlot >= 33) return SPI_SELECT;
+    if (uSlot == 32) return 0;
     const unsigned uWord = SPI_REGISTER << 8 | (unsigned)(u / SPI_PERIOD_SLOTS & 0xFF);
     const bool fData = uWord >> (15 - uSlot / 2) & 1;
     return (fData ? SPI_DATA : 0) | (uSlot & 1 ? SPI_CLOCK : 0);
@@ -72,10 +68,7 @@ BYTE PwmLevel(uint64_t u)
 
 constexpr uint64_t SQUARE_HALF_NS = 500000;
 
-BYTE SquareLevel(uint64_t u)
-{
-    return u & 1 ? SQUARE : 0;
-}
+BYTE SquareLevel(uint64_t u) { return u & 1 ? SQUARE : 0; }
 
 // Quadrature: the position climbs 400 steps and falls 400 steps; A and B are
 // its Gray code, so exactly one of them changes at every step.
@@ -100,8 +93,7 @@ class DemoDevice final : public IoDevice {
 public:
     void ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
     {
-        if (clock.ulNsPerRead != m_ulNsPerRead)
-            Tabulate(clock.ulNsPerRead);
+        if (clock.ulNsPerRead != m_ulNsPerRead) Tabulate(clock.ulNsPerRead);
         IoFillFromTables(clock, pb, cb, m_aptab.data(), m_aptab.size());
         IoOrUntabulated<SERIAL_BIT_NS>(m_atab[0], clock, pb, cb, SerialLevel);
         IoOrUntabulated<SPI_SLOT_NS>(m_atab[1], clock, pb, cb, SpiLevel);
@@ -121,8 +113,7 @@ private:
         m_atab[4] = IoMakePeriodTable<QUAD_STEP_NS>(QUAD_PERIOD, ulNsPerRead, QuadLevel);
         m_aptab.clear();
         for (const IoPeriodTable &tab : m_atab) {
-            if (tab.cReads != 0)
-                m_aptab.push_back(&tab);
+            if (tab.cReads != 0) m_aptab.push_back(&tab);
         }
     }
 
@@ -133,9 +124,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IoDevice> IoMakeDemoDevice()
-{
-    return std::make_unique<DemoDevice>();
-}
+std::unique_ptr<IoDevice> IoMakeDemoDevice() { return std::make_unique<DemoDevice>(); }
 
 }  // namespace plat

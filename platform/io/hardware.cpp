@@ -30,10 +30,7 @@ constexpr const char *PPDEV_INSTEAD =
     "  with no privilege beyond the lp group.";
 
 #if defined(__x86_64__) || defined(__i386__)
-int RealIoperm(unsigned long ulFrom, unsigned long ulNum, int fOn)
-{
-    return ioperm(ulFrom, ulNum, fOn);
-}
+int RealIoperm(unsigned long ulFrom, unsigned long ulNum, int fOn) { return ioperm(ulFrom, ulNum, fOn); }
 
 void RealInsb(USHORT usPort, BYTE *pb, size_t cb)
 {
@@ -50,8 +47,7 @@ int RealIoperm(unsigned long, unsigned long, int)
 void RealInsb(USHORT, BYTE *, size_t) {}
 #endif
 
-constexpr IoHardwareCalls REAL_CALLS = {RealIoperm, IoSetRawioEffective, RealInsb,
-                                        "/sys/kernel/security/lockdown"};
+constexpr IoHardwareCalls REAL_CALLS = {RealIoperm, IoSetRawioEffective, RealInsb, "/sys/kernel/security/lockdown"};
 IoHardwareCalls g_calls = REAL_CALLS;
 
 // The bracketed word of the lockdown file ("none [integrity] confidentiality"),
@@ -59,8 +55,7 @@ IoHardwareCalls g_calls = REAL_CALLS;
 std::string LockdownMode(const char *pszPath)
 {
     FILE *pf = fopen(pszPath, "r");
-    if (!pf)
-        return "";
+    if (!pf) return "";
     char ach[128] = "";
     const bool fRead = fgets(ach, sizeof ach, pf) != nullptr;
     fclose(pf);
@@ -82,40 +77,44 @@ std::string IopermRefusal(int iErrno, bool fHeldRawio, const char *pszLockdownPa
 {
     std::string str = std::string("ioperm: ") + strerror(iErrno);
     if (iErrno == ENOSYS || iErrno == EINVAL)
-        return str + ".\n  This kernel was built without I/O port permissions (ioperm), so no privilege "
-                     "grants them.\n  " + PPDEV_INSTEAD;
-    if (iErrno != EPERM)
-        return str + ".";
+        return str +
+               ".\n  This kernel was built without I/O port permissions (ioperm), so no privilege "
+               "grants them.\n  " +
+               PPDEV_INSTEAD;
+    if (iErrno != EPERM) return str + ".";
     const std::string strMode = LockdownMode(pszLockdownPath);
     if (!strMode.empty() && strMode != "none")
         return str + ".\n  The kernel is in lockdown (" + strMode +
                "), which refuses port access to every program,\n  even one run by root or holding "
-               "CAP_SYS_RAWIO.\n  " + PPDEV_INSTEAD;
+               "CAP_SYS_RAWIO.\n  " +
+               PPDEV_INSTEAD;
     if (fHeldRawio)
         return str + ", although the program holds CAP_SYS_RAWIO.\n  Something beyond the capability "
                      "forbids port access here, such as a security module or a container's policy.";
-    return str + ".\n  The program does not hold CAP_SYS_RAWIO. Grant it to the executable (it never needs "
-                 "to run as root):\n    sudo setcap cap_sys_rawio+ep " + ExecutablePath();
+    return str +
+           ".\n  The program does not hold CAP_SYS_RAWIO. Grant it to the executable (it never needs "
+           "to run as root):\n    sudo setcap cap_sys_rawio+ep " +
+           ExecutablePath();
 }
 
 std::string Explain(const IoGrantResult &result, const char *pszLockdownPath)
 {
     switch (result.iOutcome) {
-    case IO_GRANT_ABOVE_BITMAP:
-        return "ioperm grants only ports 0x000 to 0x3FF, where the kernel's I/O permission bitmap ends.\n  Ports "
-               "above 0x3FF would need the privilege over all ports (iopl), which this program never takes.";
-    case IO_GRANT_STUCK:
-        return std::string("CAP_SYS_RAWIO could not be dropped after the grant (") + strerror(result.iErrno) +
-               "), and no port is read while it is in effect.";
-    case IO_GRANT_MALFORMED:
-        return "the port reader refused the request as malformed.";
-    case IO_GRANT_NO_MEMORY:
-        return std::string("no shared memory for the burst: ") + strerror(result.iErrno) + ".";
-    case IO_GRANT_READER_GONE:
-        return "the port reader, the process that holds CAP_SYS_RAWIO for the program, has ended;\n  no port "
-               "can be read until the program is started again.";
-    default:
-        return IopermRefusal(result.iErrno, result.fHeldRawio, pszLockdownPath);
+        case IO_GRANT_ABOVE_BITMAP:
+            return "ioperm grants only ports 0x000 to 0x3FF, where the kernel's I/O permission bitmap ends.\n  Ports "
+                   "above 0x3FF would need the privilege over all ports (iopl), which this program never takes.";
+        case IO_GRANT_STUCK:
+            return std::string("CAP_SYS_RAWIO could not be dropped after the grant (") + strerror(result.iErrno) +
+                   "), and no port is read while it is in effect.";
+        case IO_GRANT_MALFORMED:
+            return "the port reader refused the request as malformed.";
+        case IO_GRANT_NO_MEMORY:
+            return std::string("no shared memory for the burst: ") + strerror(result.iErrno) + ".";
+        case IO_GRANT_READER_GONE:
+            return "the port reader, the process that holds CAP_SYS_RAWIO for the program, has ended;\n  no port "
+                   "can be read until the program is started again.";
+        default:
+            return IopermRefusal(result.iErrno, result.fHeldRawio, pszLockdownPath);
     }
 }
 
@@ -128,19 +127,17 @@ public:
         const IoReaderEnds *preader = IoProcessPortReader();
         const IoGrantResult result =
             preader ? IoReaderBurst(*preader, m_usPort, pb, cb) : IoGrantAndRead(g_calls, m_usPort, pb, cb);
-        if (result.iOutcome != IO_GRANT_READ)
-            Refuse(Explain(result, g_calls.pszLockdownPath).c_str());
+        if (result.iOutcome != IO_GRANT_READ) Refuse(Explain(result, g_calls.pszLockdownPath).c_str());
     }
 
 private:
     // Once per port: a refused burst leaves the buffer as it was.
     void Refuse(const char *pszWhy)
     {
-        if (m_fTold)
-            return;
+        if (m_fTold) return;
         m_fTold = true;
-        fprintf(stderr, "port bus: no access to I/O port 0x%04X: %s\n  The samples stay as they were.\n",
-                m_usPort, pszWhy);
+        fprintf(stderr, "port bus: no access to I/O port 0x%04X: %s\n  The samples stay as they were.\n", m_usPort,
+                pszWhy);
     }
 
     USHORT m_usPort;
@@ -151,8 +148,7 @@ private:
 
 IoGrantResult IoGrantAndRead(const IoHardwareCalls &calls, USHORT usPort, BYTE *pb, size_t cb)
 {
-    if (usPort > IO_PERM_LAST_PORT)
-        return {IO_GRANT_ABOVE_BITMAP, 0, false};
+    if (usPort > IO_PERM_LAST_PORT) return {IO_GRANT_ABOVE_BITMAP, 0, false};
     // Without the capability ioperm still runs: its answer tells a kernel
     // that has no port permissions from one that withholds them.
     const bool fRaised = calls.pfnSetRawio(true) == 0;
@@ -160,21 +156,16 @@ IoGrantResult IoGrantAndRead(const IoHardwareCalls &calls, USHORT usPort, BYTE *
     const int iErrno = errno;
     if (fRaised && calls.pfnSetRawio(false) != 0) {
         const int iDropErrno = errno;
-        if (fGranted)
-            calls.pfnIoperm(usPort, 1, 0);
+        if (fGranted) calls.pfnIoperm(usPort, 1, 0);
         return {IO_GRANT_STUCK, iDropErrno, fRaised};
     }
-    if (!fGranted)
-        return {IO_GRANT_REFUSED, iErrno, fRaised};
+    if (!fGranted) return {IO_GRANT_REFUSED, iErrno, fRaised};
     calls.pfnInsb(usPort, pb, cb);
     calls.pfnIoperm(usPort, 1, 0);
     return {IO_GRANT_READ, 0, fRaised};
 }
 
-IoHardwareCalls IoRealHardwareCalls()
-{
-    return REAL_CALLS;
-}
+IoHardwareCalls IoRealHardwareCalls() { return REAL_CALLS; }
 
 IoHardwareCalls IoSetHardwareCalls(const IoHardwareCalls &calls)
 {
@@ -183,9 +174,6 @@ IoHardwareCalls IoSetHardwareCalls(const IoHardwareCalls &calls)
     return callsBefore;
 }
 
-std::unique_ptr<IoDevice> IoMakeHardwareDevice(USHORT usPort)
-{
-    return std::make_unique<HardwareDevice>(usPort);
-}
+std::unique_ptr<IoDevice> IoMakeHardwareDevice(USHORT usPort) { return std::make_unique<HardwareDevice>(usPort); }
 
 }  // namespace plat

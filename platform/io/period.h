@@ -23,7 +23,7 @@ constexpr uint64_t IO_LONGEST_PERIOD = 1u << 20;
 
 // The levels of one signal at every read of its period, for one read time.
 struct IoPeriodTable {
-    uint64_t cReads = 0;  // the period in reads; 0 when it is too long to keep
+    uint64_t cReads = 0;   // the period in reads; 0 when it is too long to keep
     std::vector<BYTE> ab;  // cReads + IO_BLOCK levels from read 0 on
 };
 
@@ -35,8 +35,7 @@ IoPeriodTable IoMakePeriodTable(uint64_t cQuanta, ULONG ulNsPerRead, Level level
     IoPeriodTable tab;
     const uint64_t ullPeriodNs = Q * cQuanta;
     const uint64_t cReads = ullPeriodNs / std::gcd(ullPeriodNs, (uint64_t)ulNsPerRead);
-    if (cReads > IO_LONGEST_PERIOD)
-        return tab;
+    if (cReads > IO_LONGEST_PERIOD) return tab;
     tab.cReads = cReads;
     tab.ab.assign(cReads + IO_BLOCK, 0);
     IoOrRuns<Q>(IoClock{0, ulNsPerRead}, tab.ab.data(), tab.ab.size(), level);
@@ -47,8 +46,7 @@ IoPeriodTable IoMakePeriodTable(uint64_t cQuanta, ULONG ulNsPerRead, Level level
 template <uint64_t Q, class Level>
 inline void IoOrUntabulated(const IoPeriodTable &tab, IoClock clock, BYTE *pb, size_t cb, Level level)
 {
-    if (tab.cReads == 0)
-        IoOrRuns<Q>(clock, pb, cb, level);
+    if (tab.cReads == 0) IoOrRuns<Q>(clock, pb, cb, level);
 }
 
 // Stores at pb the cb reads from clock.ullReads on of the OR of the signals

@@ -66,14 +66,12 @@ bool CloseAllBut(int fdA, int fdB)
 {
     const unsigned uLow = (unsigned)std::min(fdA, fdB), uHigh = (unsigned)std::max(fdA, fdB);
     return (uLow == 0 || close_range(0, uLow - 1, 0) == 0) &&
-           (uHigh == uLow + 1 || close_range(uLow + 1, uHigh - 1, 0) == 0) &&
-           close_range(uHigh + 1, ~0u, 0) == 0;
+           (uHigh == uLow + 1 || close_range(uLow + 1, uHigh - 1, 0) == 0) && close_range(uHigh + 1, ~0u, 0) == 0;
 }
 
 [[noreturn]] void RunReader(int fdSocket, int fdMemory, pid_t pidParent, const IoHardwareCalls &calls)
 {
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != pidParent)
-        _exit(1);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != pidParent) _exit(1);
     // The terminal's interrupt is the program's to handle; the reader ends
     // when the program does.
     signal(SIGINT, SIG_IGN);
@@ -84,17 +82,14 @@ bool CloseAllBut(int fdA, int fdB)
     const bool fLocked =
         CloseAllBut(fdSocket, fdMemory) && IoKeepOnlyRawio() == 0 && prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
     const IoReaderAnswer ready = {IO_READER_READY, 0, fLocked ? 0 : errno ? errno : EPERM, 0, 0};
-    if (send(fdSocket, &ready, sizeof ready, MSG_NOSIGNAL) != (ssize_t)sizeof ready || !fLocked)
-        _exit(1);
+    if (send(fdSocket, &ready, sizeof ready, MSG_NOSIGNAL) != (ssize_t)sizeof ready || !fLocked) _exit(1);
     for (;;) {
         // Room for more than a request, so that a longer packet shows.
         unsigned char ab[2 * sizeof(IoReaderRequest)];
         const ssize_t cb = recv(fdSocket, ab, sizeof ab, MSG_TRUNC);
-        if (cb == 0)
-            _exit(0);
+        if (cb == 0) _exit(0);
         if (cb < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             _exit(1);
         }
         IoReaderAnswer ans = {IO_READER_ANSWER, IO_GRANT_MALFORMED, 0, 0, 0};
@@ -103,23 +98,18 @@ bool CloseAllBut(int fdA, int fdB)
             memcpy(&req, ab, sizeof req);
             ans = Serve(req, fdMemory, calls);
         }
-        if (send(fdSocket, &ans, sizeof ans, MSG_NOSIGNAL) != (ssize_t)sizeof ans)
-            _exit(1);
+        if (send(fdSocket, &ans, sizeof ans, MSG_NOSIGNAL) != (ssize_t)sizeof ans) _exit(1);
     }
 }
 
-IoGrantResult Gone(int iErrno)
-{
-    return {IO_GRANT_READER_GONE, iErrno, false};
-}
+IoGrantResult Gone(int iErrno) { return {IO_GRANT_READER_GONE, iErrno, false}; }
 
 }  // namespace
 
 bool IoForkPortReader(const IoHardwareCalls &calls, IoReaderEnds *pends)
 {
     int afd[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, afd) != 0)
-        return false;
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, afd) != 0) return false;
     const int fdMemory = memfd_create("sample-port-burst", MFD_CLOEXEC);
     const pid_t pidParent = getpid();
     const pid_t pid = fdMemory < 0 ? -1 : fork();
@@ -145,8 +135,7 @@ bool IoForkPortReader(const IoHardwareCalls &calls, IoReaderEnds *pends)
         waitpid(pid, nullptr, 0);
     }
     close(afd[0]);
-    if (fdMemory >= 0)
-        close(fdMemory);
+    if (fdMemory >= 0) close(fdMemory);
     errno = iErrno;
     return false;
 }
@@ -154,15 +143,13 @@ bool IoForkPortReader(const IoHardwareCalls &calls, IoReaderEnds *pends)
 IoGrantResult IoReaderBurst(const IoReaderEnds &ends, USHORT usPort, BYTE *pb, size_t cb)
 {
     const IoReaderRequest req = {IO_READER_ASK, usPort, 0, cb};
-    if (send(ends.fdSocket, &req, sizeof req, MSG_NOSIGNAL) != (ssize_t)sizeof req)
-        return Gone(errno);
+    if (send(ends.fdSocket, &req, sizeof req, MSG_NOSIGNAL) != (ssize_t)sizeof req) return Gone(errno);
     IoReaderAnswer ans;
     ssize_t cbAnswer;
     do
         cbAnswer = recv(ends.fdSocket, &ans, sizeof ans, 0);
     while (cbAnswer < 0 && errno == EINTR);
-    if (cbAnswer != (ssize_t)sizeof ans || ans.ulMagic != IO_READER_ANSWER)
-        return Gone(cbAnswer < 0 ? errno : 0);
+    if (cbAnswer != (ssize_t)sizeof ans || ans.ulMagic != IO_READER_ANSWER) return Gone(cbAnswer < 0 ? errno : 0);
     IoGrantResult result = {ans.iOutcome, ans.iErrno, ans.fHeldRawio != 0};
     struct stat st;
     if (result.iOutcome == IO_GRANT_READ) {

@@ -21,8 +21,8 @@ constexpr uint64_t IO_READER_MAX_COUNT = 0xFFFFFFFFull;
 
 // One packet each way; anything else is malformed.
 struct IoReaderRequest {
-    uint32_t ulMagic;   // IO_READER_ASK
-    uint16_t usPort;    // 0x000 to 0x3FF
+    uint32_t ulMagic;  // IO_READER_ASK
+    uint16_t usPort;   // 0x000 to 0x3FF
     uint16_t usZero;
     uint64_t ullCount;  // 1 to IO_READER_MAX_COUNT
 };
@@ -30,11 +30,11 @@ struct IoReaderRequest {
 // The reader's first packet, once it has locked itself down, is an answer
 // with IO_READER_READY and iErrno 0, or the errno of the step that failed.
 struct IoReaderAnswer {
-    uint32_t ulMagic;   // IO_READER_ANSWER, or IO_READER_READY
-    int32_t iOutcome;   // IoGrantOutcome
+    uint32_t ulMagic;  // IO_READER_ANSWER, or IO_READER_READY
+    int32_t iOutcome;  // IoGrantOutcome
     int32_t iErrno;
     uint32_t fHeldRawio;
-    uint64_t ullRead;   // bytes now at the start of the shared memory
+    uint64_t ullRead;  // bytes now at the start of the shared memory
 };
 
 struct IoReaderEnds {

@@ -27,15 +27,9 @@
 namespace plat {
 namespace {
 
-int RealOpen(const char *pszPath)
-{
-    return open(pszPath, O_RDWR | O_CLOEXEC);
-}
+int RealOpen(const char *pszPath) { return open(pszPath, O_RDWR | O_CLOEXEC); }
 
-int RealIoctl(int fd, unsigned long ulRequest, void *pv)
-{
-    return ioctl(fd, ulRequest, pv);
-}
+int RealIoctl(int fd, unsigned long ulRequest, void *pv) { return ioctl(fd, ulRequest, pv); }
 
 constexpr IoPpdevCalls REAL_CALLS = {"/proc/sys/dev/parport", "/dev", RealOpen, RealIoctl, close};
 IoPpdevCalls g_calls = REAL_CALLS;
@@ -64,25 +58,20 @@ std::vector<Parport> FindParports(const char *pszProcDir)
 {
     std::vector<Parport> parports;
     DIR *pdir = opendir(pszProcDir);
-    if (!pdir)
-        return parports;
+    if (!pdir) return parports;
     while (const dirent *pent = readdir(pdir)) {
         const char *pszName = pent->d_name;
         char *pszEnd;
-        if (strncmp(pszName, "parport", 7) != 0 || !isdigit((unsigned char)pszName[7]))
-            continue;
+        if (strncmp(pszName, "parport", 7) != 0 || !isdigit((unsigned char)pszName[7])) continue;
         const unsigned long ulNumber = strtoul(pszName + 7, &pszEnd, 10);
-        if (*pszEnd)
-            continue;
+        if (*pszEnd) continue;
         FILE *pf = fopen((std::string(pszProcDir) + "/" + pszName + "/base-addr").c_str(), "r");
-        if (!pf)
-            continue;
+        if (!pf) continue;
         char ach[64] = "";
         const bool fRead = fgets(ach, sizeof ach, pf) != nullptr;
         fclose(pf);
         const unsigned long ulBase = strtoul(ach, &pszEnd, 10);
-        if (fRead && pszEnd != ach)
-            parports.push_back({ulNumber, ulBase});
+        if (fRead && pszEnd != ach) parports.push_back({ulNumber, ulBase});
     }
     closedir(pdir);
     std::sort(parports.begin(), parports.end(),
@@ -103,8 +92,7 @@ protected:
     // strWhat follows the port's name, as in "I/O port 0x0378: what".
     void Tell(const char *pszBefore, const std::string &strWhat)
     {
-        if (m_fTold)
-            return;
+        if (m_fTold) return;
         m_fTold = true;
         fprintf(stderr, "port bus: %sI/O port 0x%04X: %s\n", pszBefore, m_usPort, strWhat.c_str());
     }
@@ -165,10 +153,9 @@ public:
             return;
         }
         if (!g_fNoteTold.exchange(true))
-            fprintf(stderr,
-                    "port bus: PM_PORTS=ppdev: each byte is one system call (an ioctl of /dev/parportN), so a "
-                    "burst is much slower\n  than one string input, and the kernel may run other work between "
-                    "any two of its reads.\n");
+            fprintf(stderr, "port bus: PM_PORTS=ppdev: each byte is one system call (an ioctl of /dev/parportN), so a "
+                            "burst is much slower\n  than one string input, and the kernel may run other work between "
+                            "any two of its reads.\n");
         size_t i = 0;
         while (i < cb && g_calls.pfnIoctl(fd, m_reg.ulRequest, pb + i) == 0)
             ++i;
@@ -180,7 +167,8 @@ public:
             return;
         }
         const std::string strWhy = std::string(m_reg.pszRequest) + " of " + m_strPath + ": " + strerror(iErrno);
-        Failed("", std::string(m_reg.pszRequest) + " of " + m_strPath + " failed after " + std::to_string(i) + " of " +
+        Failed("",
+               std::string(m_reg.pszRequest) + " of " + m_strPath + " failed after " + std::to_string(i) + " of " +
                    std::to_string(cb) + " reads: " + strerror(iErrno) + ".\n  Samples " + std::to_string(i) +
                    " and later stay as they were.",
                strWhy, i, cb);
@@ -210,7 +198,7 @@ private:
             Say(pszBefore, strFull);
         } else if (m_cFailed <= FAILURES_TOLD_EACH) {
             Say("", "burst " + std::to_string(m_cFailed) + " failed too: " + m_strLast + "." +
-                (m_cFailed == FAILURES_TOLD_EACH ? " Further failures are told together." : ""));
+                        (m_cFailed == FAILURES_TOLD_EACH ? " Further failures are told together." : ""));
         } else if (++m_cUntold == FAILURES_TOLD_TOGETHER) {
             SayUntold("");
         }
@@ -218,8 +206,7 @@ private:
 
     void Whole()
     {
-        if (m_cUntold != 0)
-            SayUntold(" before this one came whole");
+        if (m_cUntold != 0) SayUntold(" before this one came whole");
     }
 
     void SayUntold(const char *pszWhen)
@@ -243,10 +230,7 @@ private:
 
 }  // namespace
 
-IoPpdevCalls IoRealPpdevCalls()
-{
-    return REAL_CALLS;
-}
+IoPpdevCalls IoRealPpdevCalls() { return REAL_CALLS; }
 
 IoPpdevCalls IoSetPpdevCalls(const IoPpdevCalls &calls)
 {
@@ -255,10 +239,7 @@ IoPpdevCalls IoSetPpdevCalls(const IoPpdevCalls &calls)
     return callsBefore;
 }
 
-void IoForgetPpdevNote()
-{
-    g_fNoteTold = false;
-}
+void IoForgetPpdevNote() { g_fNoteTold = false; }
 
 std::unique_ptr<IoDevice> IoMakePpdevDevice(USHORT usPort)
 {

@@ -33,8 +33,7 @@ bool IoCallerPrivileged(const void *pvReturn, const char *pszCall)
     // ends the section returns to its very end.
     const uintptr_t uRet = (uintptr_t)pvReturn;
     const uintptr_t uStart = (uintptr_t)__start_iopl_text, uStop = (uintptr_t)__stop_iopl_text;
-    if (uStart != 0 && uRet > uStart && uRet <= uStop)
-        return true;
+    if (uStart != 0 && uRet > uStart && uRet <= uStop) return true;
     if (!g_fRefusalTold.exchange(true))
         fprintf(stderr,
                 "port bus: %s refused: its caller (code at %p) has no I/O privilege.\n"
@@ -43,26 +42,18 @@ bool IoCallerPrivileged(const void *pvReturn, const char *pszCall)
     return false;
 }
 
-bool IoInterruptsOff()
-{
-    return t_fInterruptsOff;
-}
+bool IoInterruptsOff() { return t_fInterruptsOff; }
 
-void IoForgetRefusals()
-{
-    g_fRefusalTold = false;
-}
+void IoForgetRefusals() { g_fRefusalTold = false; }
 
 }  // namespace plat
 
 __attribute__((noinline)) void IoDisableInterrupts(void)
 {
-    if (plat::IoCallerPrivileged(__builtin_return_address(0), "IoDisableInterrupts"))
-        plat::t_fInterruptsOff = true;
+    if (plat::IoCallerPrivileged(__builtin_return_address(0), "IoDisableInterrupts")) plat::t_fInterruptsOff = true;
 }
 
 __attribute__((noinline)) void IoEnableInterrupts(void)
 {
-    if (plat::IoCallerPrivileged(__builtin_return_address(0), "IoEnableInterrupts"))
-        plat::t_fInterruptsOff = false;
+    if (plat::IoCallerPrivileged(__builtin_return_address(0), "IoEnableInterrupts")) plat::t_fInterruptsOff = false;
 }

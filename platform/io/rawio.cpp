@@ -38,8 +38,7 @@ constexpr __u32 RAWIO_CAP_BIT = 1u << (CAP_SYS_RAWIO % 32);
 int IoSetRawioEffective(bool fEffective)
 {
     Caps caps;
-    if (!GetCaps(&caps))
-        return -1;
+    if (!GetCaps(&caps)) return -1;
     if (fEffective)
         caps.aData[RAWIO_CAP_WORD].effective |= RAWIO_CAP_BIT;
     else
@@ -60,30 +59,25 @@ int IoGiveUpRawio()
     prctl(PR_CAPBSET_DROP, CAP_SYS_RAWIO, 0, 0, 0);
     prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_SYS_RAWIO, 0, 0);
     Caps caps;
-    if (!GetCaps(&caps))
-        return -1;
+    if (!GetCaps(&caps)) return -1;
     caps.aData[RAWIO_CAP_WORD].permitted &= ~RAWIO_CAP_BIT;
     caps.aData[RAWIO_CAP_WORD].effective &= ~RAWIO_CAP_BIT;
     caps.aData[RAWIO_CAP_WORD].inheritable &= ~RAWIO_CAP_BIT;
-    if (!SetCaps(&caps))
-        return -1;
+    if (!SetCaps(&caps)) return -1;
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 }
 
 int IoKeepOnlyRawio()
 {
     for (int iCap = 0; prctl(PR_CAPBSET_READ, iCap, 0, 0, 0) >= 0; ++iCap)
-        if (iCap != CAP_SYS_RAWIO)
-            prctl(PR_CAPBSET_DROP, iCap, 0, 0, 0);
+        if (iCap != CAP_SYS_RAWIO) prctl(PR_CAPBSET_DROP, iCap, 0, 0, 0);
     prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     Caps caps;
-    if (!GetCaps(&caps))
-        return -1;
+    if (!GetCaps(&caps)) return -1;
     const __u32 ulRawio = caps.aData[RAWIO_CAP_WORD].permitted & RAWIO_CAP_BIT;
     caps = {};
     caps.aData[RAWIO_CAP_WORD].permitted = ulRawio;
-    if (!SetCaps(&caps))
-        return -1;
+    if (!SetCaps(&caps)) return -1;
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 }
 
@@ -93,10 +87,7 @@ namespace {
 // effect. Capabilities belong to each thread, so it is dropped before main,
 // while the process has its one thread: every thread made later inherits
 // the set without it.
-__attribute__((constructor)) void DropRawioAtStart()
-{
-    IoSetRawioEffective(false);
-}
+__attribute__((constructor)) void DropRawioAtStart() { IoSetRawioEffective(false); }
 
 }  // namespace
 }  // namespace plat

@@ -33,8 +33,7 @@ void IoRecordTo(const char *pszDir)
 void IoRecordBurst(const BYTE *pb, size_t cb, const IoDevice &dev, ULONG ulNsPerRead)
 {
     Recorder &rec = TheRecorder();
-    if (rec.strDir.empty())
-        return;
+    if (rec.strDir.empty()) return;
     const std::string strPath = rec.strDir + "/burst-" + std::to_string(++rec.cBursts) + ".sr";
     const uint64_t ullRate = dev.SampleRateHz() ? dev.SampleRateHz() : 1000000000ull / ulNsPerRead;
     std::vector<std::string> astrBits;

@@ -26,8 +26,7 @@ std::string RateText(uint64_t ullHz)
         const char *pszUnit;
     } aunit[] = {{1000000000, " GHz"}, {1000000, " MHz"}, {1000, " kHz"}, {1, " Hz"}};
     for (const auto &u : aunit)
-        if (ullHz >= u.ullUnit && ullHz % u.ullUnit == 0)
-            return std::to_string(ullHz / u.ullUnit) + u.pszUnit;
+        if (ullHz >= u.ullUnit && ullHz % u.ullUnit == 0) return std::to_string(ullHz / u.ullUnit) + u.pszUnit;
     return "0 Hz";
 }
 
@@ -45,8 +44,7 @@ std::map<std::string, std::string> Section(const std::string &strText, const std
     size_t i = 0;
     while (i < strText.size()) {
         size_t iEnd = strText.find('\n', i);
-        if (iEnd == std::string::npos)
-            iEnd = strText.size();
+        if (iEnd == std::string::npos) iEnd = strText.size();
         const std::string strLine = Trim(strText.substr(i, iEnd - i));
         i = iEnd + 1;
         if (!strLine.empty() && strLine[0] == '[')
@@ -79,12 +77,10 @@ bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, u
     // and renamed once whole.
     std::string strTemp = strPath + ".XXXXXX";
     const int fd = mkstemp(strTemp.data());
-    if (fd < 0)
-        return Fail(pstrWhy, "cannot write '" + strPath + "': " + strerror(errno));
+    if (fd < 0) return Fail(pstrWhy, "cannot write '" + strPath + "': " + strerror(errno));
     std::string strWhy;
     bool fOk = fchmod(fd, 0644) == 0;
-    if (!fOk)
-        strWhy = strerror(errno);
+    if (!fOk) strWhy = strerror(errno);
     fOk = fOk && ZipWrite(fd,
                           {{"version", reinterpret_cast<const BYTE *>(strVersion.data()), strVersion.size()},
                            {"metadata", reinterpret_cast<const BYTE *>(strMeta.data()), strMeta.size()},
@@ -108,30 +104,25 @@ bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, u
 bool IoParseSessionFile(const std::vector<BYTE> &abFile, std::vector<BYTE> *pab, std::string *pstrWhy)
 {
     std::map<std::string, std::vector<BYTE>> entries;
-    if (!ZipRead(abFile, &entries, pstrWhy))
-        return false;
+    if (!ZipRead(abFile, &entries, pstrWhy)) return false;
     auto Text = [&](const char *pszName) {
         const auto it = entries.find(pszName);
         return it == entries.end() ? std::string() : std::string(it->second.begin(), it->second.end());
     };
     const std::string strVersion = Trim(Text("version"));
-    if (strVersion != "1" && strVersion != "2")
-        return Fail(pstrWhy, "not a sigrok session file (no version 1 or 2)");
+    if (strVersion != "1" && strVersion != "2") return Fail(pstrWhy, "not a sigrok session file (no version 1 or 2)");
     std::map<std::string, std::string> device = Section(Text("metadata"), "device 1");
     const std::string strCapture = device["capturefile"];
-    if (strCapture.empty())
-        return Fail(pstrWhy, "the session holds no logic data");
+    if (strCapture.empty()) return Fail(pstrWhy, "the session holds no logic data");
     const unsigned long cbUnit = device.count("unitsize") ? strtoul(device["unitsize"].c_str(), nullptr, 10) : 1;
-    if (cbUnit < 1 || cbUnit > 8)
-        return Fail(pstrWhy, "unit size " + Quoted(device["unitsize"]) + " is not 1 to 8");
+    if (cbUnit < 1 || cbUnit > 8) return Fail(pstrWhy, "unit size " + Quoted(device["unitsize"]) + " is not 1 to 8");
     // Version 2 splits the samples into numbered chunks; version 1 has one.
     std::vector<BYTE> abUnits;
     for (unsigned uChunk = 1; entries.count(strCapture + "-" + std::to_string(uChunk)); ++uChunk) {
         const std::vector<BYTE> &ab = entries[strCapture + "-" + std::to_string(uChunk)];
         abUnits.insert(abUnits.end(), ab.begin(), ab.end());
     }
-    if (abUnits.empty() && entries.count(strCapture))
-        abUnits = entries[strCapture];
+    if (abUnits.empty() && entries.count(strCapture)) abUnits = entries[strCapture];
     pab->clear();
     for (size_t i = 0; i + cbUnit <= abUnits.size(); i += cbUnit)
         pab->push_back(abUnits[i]);

@@ -48,8 +48,7 @@ std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &ast
         *pstrWhy = strWhy;
         return std::unique_ptr<IoDevice>();
     };
-    if (astrArgs.empty())
-        return Refuse("sigrok needs a libsigrok driver name (demo, fx2lafw, ...)");
+    if (astrArgs.empty()) return Refuse("sigrok needs a libsigrok driver name (demo, fx2lafw, ...)");
     std::map<std::string, std::string> options;
     for (size_t i = 1; i < astrArgs.size(); ++i) {
         const std::string &str = astrArgs[i];
@@ -59,8 +58,7 @@ std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &ast
             return Refuse("sigrok: " + Quoted(str) + " is not KEY=VALUE");
         if (strKey != "conn" && strKey != "samplerate" && strKey != "pattern" && strKey != "byte")
             return Refuse("sigrok: unknown option " + Quoted(strKey) + " (conn, samplerate, pattern or byte)");
-        if (options.count(strKey))
-            return Refuse("sigrok: " + strKey + " is given twice");
+        if (options.count(strKey)) return Refuse("sigrok: " + strKey + " is given twice");
         options[strKey] = str.substr(iEq + 1);
     }
     unsigned uByte = 0;
@@ -74,8 +72,7 @@ std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &ast
     const SrgOptions opt = {astrArgs[0].c_str(), Get("conn"), Get("samplerate"), Get("pattern"), uByte};
     char achWhy[1024];
     SrgDevice *pdev = SrgOpen(&opt, achWhy, sizeof achWhy);
-    if (!pdev)
-        return Refuse(achWhy);
+    if (!pdev) return Refuse(achWhy);
     return std::make_unique<SigrokDevice>(pdev, "sigrok " + astrArgs[0]);
 }
 

@@ -54,8 +54,7 @@ Sigrok &TheSigrok()
 
 int OnLog(void *, int iLevel, const char *pszFormat, va_list args)
 {
-    if (iLevel > SR_LOG_WARN)
-        return SR_OK;
+    if (iLevel > SR_LOG_WARN) return SR_OK;
     char ach[512];
     vsnprintf(ach, sizeof ach, pszFormat, args);
     std::string *pstr = t_pstrLog;
@@ -79,17 +78,12 @@ private:
     std::string m_str;
 };
 
-void Say(char *ach, size_t cb, const std::string &str)
-{
-    snprintf(ach, cb, "%s", str.c_str());
-}
+void Say(char *ach, size_t cb, const std::string &str) { snprintf(ach, cb, "%s", str.c_str()); }
 
 void CloseLocked(SrgDevice *pdev)
 {
-    if (pdev->psession)
-        sr_session_destroy(pdev->psession);
-    if (pdev->psdi)
-        sr_dev_close(pdev->psdi);
+    if (pdev->psession) sr_session_destroy(pdev->psession);
+    if (pdev->psdi) sr_dev_close(pdev->psdi);
     pdev->psession = nullptr;
     pdev->psdi = nullptr;
 }
@@ -110,13 +104,11 @@ void ShutDown()
 void OnData(const sr_dev_inst *, const sr_datafeed_packet *ppacket, void *pv)
 {
     SrgDevice *pdev = static_cast<SrgDevice *>(pv);
-    if (ppacket->type != SR_DF_LOGIC)
-        return;
+    if (ppacket->type != SR_DF_LOGIC) return;
     const sr_datafeed_logic *plogic = static_cast<const sr_datafeed_logic *>(ppacket->payload);
     // The length counts bytes, a unit holds unitsize of them.
     const size_t cbUnit = plogic->unitsize;
-    if (cbUnit == 0 || pdev->uByte >= cbUnit)
-        return;
+    if (cbUnit == 0 || pdev->uByte >= cbUnit) return;
     const unsigned char *pbIn = static_cast<const unsigned char *>(plogic->data) + pdev->uByte;
     const size_t cUnits = plogic->length / cbUnit;
     for (size_t i = 0; i < cUnits && pdev->cGot < pdev->cWant; ++i)
@@ -127,8 +119,7 @@ sr_dev_driver *FindDriver(sr_context *pctx, const char *pszName)
 {
     sr_dev_driver **ppdrv = sr_driver_list(pctx);
     for (size_t i = 0; ppdrv && ppdrv[i]; ++i)
-        if (std::string(ppdrv[i]->name) == pszName)
-            return ppdrv[i];
+        if (std::string(ppdrv[i]->name) == pszName) return ppdrv[i];
     return nullptr;
 }
 
@@ -142,8 +133,7 @@ GSList *Scan(sr_dev_driver *pdrv, const char *pszConn)
     }
     GSList *pdevs = sr_driver_scan(pdrv, popts);
     g_slist_free(popts);
-    if (conn.data)
-        g_variant_unref(conn.data);
+    if (conn.data) g_variant_unref(conn.data);
     return pdevs;
 }
 
@@ -161,8 +151,7 @@ bool SetPattern(sr_dev_inst *psdi, const char *pszPattern, std::string *pstrWhy)
         {
             // Where there are no patterns is no fault of the user's.
             LogCapture quiet;
-            if (sr_config_list(pdrv, psdi, pcg, SR_CONF_PATTERN_MODE, &pvar) != SR_OK)
-                continue;
+            if (sr_config_list(pdrv, psdi, pcg, SR_CONF_PATTERN_MODE, &pvar) != SR_OK) continue;
         }
         const int iRet = sr_config_set(psdi, pcg, SR_CONF_PATTERN_MODE, g_variant_new_string(pszPattern));
         if (iRet != SR_OK) {
@@ -226,10 +215,8 @@ bool Configure(SrgDevice *pdev, const SrgOptions *popt, const LogCapture &log, s
         }
     }
     int iRet = sr_session_new(TheSigrok().pctx, &pdev->psession);
-    if (iRet == SR_OK)
-        iRet = sr_session_dev_add(pdev->psession, pdev->psdi);
-    if (iRet == SR_OK)
-        iRet = sr_session_datafeed_callback_add(pdev->psession, OnData, pdev);
+    if (iRet == SR_OK) iRet = sr_session_dev_add(pdev->psession, pdev->psdi);
+    if (iRet == SR_OK) iRet = sr_session_datafeed_callback_add(pdev->psession, OnData, pdev);
     if (iRet != SR_OK) {
         *pstrWhy = strName + ": no session: " + sr_strerror(iRet) + log.Said();
         return false;
@@ -310,10 +297,7 @@ void SrgClose(SrgDevice *pdev)
     delete pdev;
 }
 
-uint64_t SrgSampleRate(const SrgDevice *pdev)
-{
-    return pdev->ullRate;
-}
+uint64_t SrgSampleRate(const SrgDevice *pdev) { return pdev->ullRate; }
 
 const char *SrgBitName(const SrgDevice *pdev, unsigned i)
 {
@@ -333,10 +317,8 @@ size_t SrgAcquire(SrgDevice *pdev, unsigned char *pb, size_t cb, char *achWhy, s
     pdev->cWant = cb;
     pdev->cGot = 0;
     int iRet = sr_config_set(pdev->psdi, nullptr, SR_CONF_LIMIT_SAMPLES, g_variant_new_uint64(cb));
-    if (iRet == SR_OK)
-        iRet = sr_session_start(pdev->psession);
-    if (iRet == SR_OK)
-        iRet = sr_session_run(pdev->psession);
+    if (iRet == SR_OK) iRet = sr_session_start(pdev->psession);
+    if (iRet == SR_OK) iRet = sr_session_run(pdev->psession);
     pdev->pbOut = nullptr;
     if (iRet != SR_OK)
         Say(achWhy, cbWhy, std::string(sr_strerror(iRet)) + log.Said());
@@ -356,20 +338,11 @@ SrgDevice *SrgOpen(const SrgOptions *popt, char *achWhy, size_t cbWhy)
     return nullptr;
 }
 
-void SrgClose(SrgDevice *pdev)
-{
-    delete pdev;
-}
+void SrgClose(SrgDevice *pdev) { delete pdev; }
 
-uint64_t SrgSampleRate(const SrgDevice *)
-{
-    return 0;
-}
+uint64_t SrgSampleRate(const SrgDevice *) { return 0; }
 
-const char *SrgBitName(const SrgDevice *, unsigned)
-{
-    return nullptr;
-}
+const char *SrgBitName(const SrgDevice *, unsigned) { return nullptr; }
 
 size_t SrgAcquire(SrgDevice *, unsigned char *, size_t, char *achWhy, size_t cbWhy)
 {

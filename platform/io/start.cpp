@@ -28,11 +28,9 @@ const char *BaseName(const char *psz)
 void OpenStandardDescriptors()
 {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         const int fdNull = open("/dev/null", O_RDWR);
-        if (fdNull < 0)
-            _exit(2);
+        if (fdNull < 0) _exit(2);
         if (fdNull != fd) {
             dup2(fdNull, fd);
             close(fdNull);
@@ -46,8 +44,7 @@ void RefuseSetId(const char *pszName)
     gid_t gidReal, gidEffective, gidSaved;
     getresuid(&uidReal, &uidEffective, &uidSaved);
     getresgid(&gidReal, &gidEffective, &gidSaved);
-    if (uidReal == uidEffective && gidReal == gidEffective)
-        return;
+    if (uidReal == uidEffective && gidReal == gidEffective) return;
     dprintf(2,
             "%s: started set-user-ID or set-group-ID (real uid %u, effective uid %u; real gid %u, effective gid "
             "%u).\n  It refuses to run so: it would read and write files with another user's rights.\n  Real "
@@ -59,20 +56,17 @@ void RefuseSetId(const char *pszName)
 bool AsksForRealPorts(char **envp)
 {
     for (char **ppsz = envp; ppsz && *ppsz; ++ppsz)
-        if (strcmp(*ppsz, "PM_PORTS=hw") == 0)
-            return true;
+        if (strcmp(*ppsz, "PM_PORTS=hw") == 0) return true;
     return false;
 }
 
 void SeparateRawio(const char *pszName, char **envp)
 {
-    if (!IoRawioPermitted())
-        return;
+    if (!IoRawioPermitted()) return;
     const bool fRealPorts = AsksForRealPorts(envp);
     // Root holds every other capability as well, so giving up this one
     // alone protects nothing unless the real ports are to be read.
-    if (geteuid() == 0 && !fRealPorts)
-        return;
+    if (geteuid() == 0 && !fRealPorts) return;
     if (fRealPorts) {
         if (!IoForkPortReader(IoRealHardwareCalls(), &g_readerAtStart)) {
             dprintf(2, "%s: cannot start the port reader: %s\n", pszName, strerror(errno));
@@ -101,10 +95,7 @@ __attribute__((section(".preinit_array"), used)) void (*const g_pfnStart)(int, c
 
 }  // namespace
 
-const IoReaderEnds *IoProcessPortReader()
-{
-    return g_pProcessReader;
-}
+const IoReaderEnds *IoProcessPortReader() { return g_pProcessReader; }
 
 const IoReaderEnds *IoSetProcessPortReader(const IoReaderEnds *pends)
 {

@@ -44,9 +44,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IoDevice> IoMakeWaveDevice()
-{
-    return std::make_unique<WaveDevice>();
-}
+std::unique_ptr<IoDevice> IoMakeWaveDevice() { return std::make_unique<WaveDevice>(); }
 
 }  // namespace plat

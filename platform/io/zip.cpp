@@ -6,11 +6,11 @@
 #include "platform/io/zip.h"
 
 #include <errno.h>
+#include <libdeflate.h>
 #include <string.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
-#include <libdeflate.h>
 
 #include <algorithm>
 #include <future>
@@ -45,20 +45,11 @@ void Put32(std::string *ps, uint32_t u)
     Put16(ps, (uint16_t)(u >> 16));
 }
 
-uint16_t Get16(const BYTE *pb)
-{
-    return (uint16_t)(pb[0] | pb[1] << 8);
-}
+uint16_t Get16(const BYTE *pb) { return (uint16_t)(pb[0] | pb[1] << 8); }
 
-uint32_t Get32(const BYTE *pb)
-{
-    return (uint32_t)Get16(pb) | (uint32_t)Get16(pb + 2) << 16;
-}
+uint32_t Get32(const BYTE *pb) { return (uint32_t)Get16(pb) | (uint32_t)Get16(pb + 2) << 16; }
 
-uint32_t Crc(const BYTE *pb, size_t cb)
-{
-    return libdeflate_crc32(0, pb, cb);
-}
+uint32_t Crc(const BYTE *pb, size_t cb) { return libdeflate_crc32(0, pb, cb); }
 
 // Now as the DOS time and date that ZIP entries carry.
 void DosNow(uint16_t *puTime, uint16_t *puDate)
@@ -90,8 +81,7 @@ bool WriteAll(int fd, std::vector<iovec> aiov, std::string *pstrWhy)
     size_t i = 0;
     while (i < aiov.size()) {
         const ssize_t cbDone = writev(fd, &aiov[i], (int)std::min<size_t>(aiov.size() - i, IOV_MAX));
-        if (cbDone < 0 && errno == EINTR)
-            continue;
+        if (cbDone < 0 && errno == EINTR) continue;
         if (cbDone < 0) {
             *pstrWhy = strerror(errno);
             return false;
@@ -119,29 +109,23 @@ bool Fail(std::string *pstrWhy, const std::string &strWhy)
 }
 
 // An entry's data: stored, or deflated without a zlib header.
-bool Extract(const BYTE *pb, size_t cb, uint16_t uMethod, size_t cbOut, std::vector<BYTE> *pabOut,
-             std::string *pstrWhy)
+bool Extract(const BYTE *pb, size_t cb, uint16_t uMethod, size_t cbOut, std::vector<BYTE> *pabOut, std::string *pstrWhy)
 {
     if (uMethod == 0) {
-        if (cb != cbOut)
-            return Fail(pstrWhy, "its stored size and length differ");
+        if (cb != cbOut) return Fail(pstrWhy, "its stored size and length differ");
         pabOut->assign(pb, pb + cb);
         return true;
     }
-    if (uMethod != 8)
-        return Fail(pstrWhy, "compression method " + std::to_string(uMethod) + " is not read");
+    if (uMethod != 8) return Fail(pstrWhy, "compression method " + std::to_string(uMethod) + " is not read");
     // Deflate shrinks data at most about 1032 times; a larger claim is false.
-    if (cbOut / 1032 > cb + 1)
-        return Fail(pstrWhy, "its length is more than its deflated data can hold");
+    if (cbOut / 1032 > cb + 1) return Fail(pstrWhy, "its length is more than its deflated data can hold");
     pabOut->resize(cbOut);
     libdeflate_decompressor *pdec = libdeflate_alloc_decompressor();
-    if (!pdec)
-        return Fail(pstrWhy, "no memory to inflate it");
+    if (!pdec) return Fail(pstrWhy, "no memory to inflate it");
     size_t cbGot = 0;
     const libdeflate_result res = libdeflate_deflate_decompress(pdec, pb, cb, pabOut->data(), cbOut, &cbGot);
     libdeflate_free_decompressor(pdec);
-    if (res != LIBDEFLATE_SUCCESS || cbGot != cbOut)
-        return Fail(pstrWhy, "its deflated data is damaged");
+    if (res != LIBDEFLATE_SUCCESS || cbGot != cbOut) return Fail(pstrWhy, "its deflated data is damaged");
     return true;
 }
 
@@ -169,8 +153,7 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy
         }
     }
     const bool fBeside = checksums.valid();
-    if (!fBeside)
-        Checksum();
+    if (!fBeside) Checksum();
     std::vector<std::string> astrLocal(entries.size());
     std::vector<uint64_t> aullLocal(entries.size());
     std::vector<iovec> aiov;
@@ -186,11 +169,9 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy
         aiov.push_back({strLocal.data(), strLocal.size()});
         aiov.push_back({const_cast<BYTE *>(e.pb), e.cb});
     }
-    if (ullAt > MAX_FIELD || entries.size() > 0xFFFF)
-        return Fail(pstrWhy, "too large for a ZIP archive without ZIP64");
+    if (ullAt > MAX_FIELD || entries.size() > 0xFFFF) return Fail(pstrWhy, "too large for a ZIP archive without ZIP64");
     bool fOk = WriteAll(fd, std::move(aiov), pstrWhy);
-    if (fBeside)
-        checksums.get();
+    if (fBeside) checksums.get();
     // The directory and its end record.
     std::string strCentral;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -227,22 +208,18 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy
 
 bool ZipRead(const std::vector<BYTE> &ab, std::map<std::string, std::vector<BYTE>> *pentries, std::string *pstrWhy)
 {
-    if (ab.size() < END_SIZE)
-        return Fail(pstrWhy, "not a ZIP archive");
+    if (ab.size() < END_SIZE) return Fail(pstrWhy, "not a ZIP archive");
     // The end record lies at the end, before a comment of up to 64 kB.
     size_t iEnd = ab.size() - END_SIZE;
     const size_t iLowest = iEnd > 0xFFFF ? iEnd - 0xFFFF : 0;
     while (Get32(&ab[iEnd]) != END_SIG) {
-        if (iEnd == iLowest)
-            return Fail(pstrWhy, "not a ZIP archive");
+        if (iEnd == iLowest) return Fail(pstrWhy, "not a ZIP archive");
         --iEnd;
     }
     const size_t cEntries = Get16(&ab[iEnd + 10]);
     const uint64_t cbCentral = Get32(&ab[iEnd + 12]), iCentral = Get32(&ab[iEnd + 16]);
-    if (iCentral == MAX_FIELD || cEntries == 0xFFFF)
-        return Fail(pstrWhy, "a ZIP64 archive, which is not read");
-    if (iCentral + cbCentral > iEnd)
-        return Fail(pstrWhy, "the ZIP directory lies outside the archive");
+    if (iCentral == MAX_FIELD || cEntries == 0xFFFF) return Fail(pstrWhy, "a ZIP64 archive, which is not read");
+    if (iCentral + cbCentral > iEnd) return Fail(pstrWhy, "the ZIP directory lies outside the archive");
     size_t i = (size_t)iCentral;
     uint64_t cbUnpacked = 0;
     for (size_t n = 0; n < cEntries; ++n) {
@@ -252,31 +229,26 @@ bool ZipRead(const std::vector<BYTE> &ab, std::map<std::string, std::vector<BYTE
         const uint32_t uCrc = Get32(&ab[i + 16]), cbStored = Get32(&ab[i + 20]), cbOut = Get32(&ab[i + 24]);
         const size_t cbName = Get16(&ab[i + 28]), cbRest = (size_t)Get16(&ab[i + 30]) + Get16(&ab[i + 32]);
         const uint64_t iLocal = Get32(&ab[i + 42]);
-        if (i + CENTRAL_SIZE + cbName > iEnd)
-            return Fail(pstrWhy, "the ZIP directory is damaged");
+        if (i + CENTRAL_SIZE + cbName > iEnd) return Fail(pstrWhy, "the ZIP directory is damaged");
         const std::string strName(reinterpret_cast<const char *>(&ab[i + CENTRAL_SIZE]), cbName);
         const std::string strEntry = "entry " + Quoted(strName) + ": ";
         if (cbStored == MAX_FIELD || cbOut == MAX_FIELD || iLocal == MAX_FIELD)
             return Fail(pstrWhy, strEntry + "ZIP64, which is not read");
-        if (uFlags & 1)
-            return Fail(pstrWhy, strEntry + "encrypted");
+        if (uFlags & 1) return Fail(pstrWhy, strEntry + "encrypted");
         if (iLocal + LOCAL_SIZE > ab.size() || Get32(&ab[iLocal]) != LOCAL_SIG)
             return Fail(pstrWhy, strEntry + "its header is damaged");
         // Without a data descriptor (flag 8) the header holds the checksum too.
         if (!(uFlags & 8) && Get32(&ab[iLocal + LOCAL_CRC_AT]) != uCrc)
             return Fail(pstrWhy, strEntry + "its header's checksum is not the directory's");
         const uint64_t iData = iLocal + LOCAL_SIZE + Get16(&ab[iLocal + 26]) + Get16(&ab[iLocal + 28]);
-        if (iData + cbStored > ab.size())
-            return Fail(pstrWhy, strEntry + "it runs past the end of the archive");
+        if (iData + cbStored > ab.size()) return Fail(pstrWhy, strEntry + "it runs past the end of the archive");
         cbUnpacked += cbOut;
-        if (cbUnpacked > MAX_UNPACKED)
-            return Fail(pstrWhy, "the archive unpacks to more than 4 GiB");
+        if (cbUnpacked > MAX_UNPACKED) return Fail(pstrWhy, "the archive unpacks to more than 4 GiB");
         std::vector<BYTE> abOut;
         std::string strWhy;
         if (!Extract(ab.data() + iData, cbStored, uMethod, cbOut, &abOut, &strWhy))
             return Fail(pstrWhy, strEntry + strWhy);
-        if (Crc(abOut.data(), abOut.size()) != uCrc)
-            return Fail(pstrWhy, strEntry + "its checksum does not match");
+        if (Crc(abOut.data(), abOut.size()) != uCrc) return Fail(pstrWhy, strEntry + "its checksum does not match");
         (*pentries)[strName] = std::move(abOut);
         i += CENTRAL_SIZE + cbName + cbRest;
     }
