@@ -2,8 +2,8 @@
 // The one header through which the program reaches the platform.
 #pragma once
 
-#include "platform/types.h"
 #include "platform/dos.h"
-#include "platform/io.h"
-#include "platform/win.h"
 #include "platform/gpi.h"
+#include "platform/io.h"
+#include "platform/types.h"
+#include "platform/win.h"

@@ -40,7 +40,7 @@ void TestMouseMove(LONG x, LONG y);
 void TestPress(LONG x, LONG y);
 void TestRelease(LONG x, LONG y);
 void TestClick(LONG x, LONG y);
-bool TestKey(PCSZ pszName);  // the script's key names; false for an unknown one
+bool TestKey(PCSZ pszName);   // the script's key names; false for an unknown one
 void TestType(PCSZ pszText);  // UTF-8, encoded to code page 865
 void TestCloseRequest();      // as a window manager's close button
 void TestCloseMain();         // the program's main (oldest) frame, as SIGTERM does
@@ -53,7 +53,7 @@ uint32_t TestPixel(LONG x, LONG y);  // 0x00RRGGBB of a desktop pixel
 // The desktop pixels of rcl (right and top edges outside), bottom row first,
 // each row left to right, read at one moment; points off the desktop give 0.
 void TestPixels(const RECTL &rcl, uint32_t *pulRgb);
-bool TestShot(PCSZ pszPath);         // the whole desktop as a PNG
+bool TestShot(PCSZ pszPath);  // the whole desktop as a PNG
 
 // The simulated bench from bench text (its data files relative to
 // pszBaseDir) or from a bench file; on a fault the port space is unchanged
@@ -63,19 +63,19 @@ bool TestUseBenchFile(PCSZ pszPath, std::string *pstrError);
 
 uint64_t TestPortReads();  // port reads made so far over all ports
 struct TESTBURST {
-    ULONG cBursts;        // bursts made so far
-    USHORT usPort;        // of the last one
+    ULONG cBursts;  // bursts made so far
+    USHORT usPort;  // of the last one
     ULONG ulCount;
     bool fInterruptsOff;  // whether its thread had interrupts disabled
 };
 TESTBURST TestLastBurst();
-bool TestInterruptsOff();  // whether the calling thread's interrupts are disabled
+bool TestInterruptsOff();       // whether the calling thread's interrupts are disabled
 USHORT TestFlatDataSelector();  // the selector that the bench's data selector query gives
 
-uint32_t TestColorRgb(LONG lColor);  // 0x00RRGGBB of a CLR_ or SYSCLR_ index
-LONG TestFontHeight();               // the UI font's line height in pixels
-CHAR TestMnemonic(PCSZ psz);         // the mnemonic letter of a text ("~F" gives 'f'), or 0
-ULONG TestCp865ToUnicode(BYTE b);    // the character a code page 865 byte shows, or 0
+uint32_t TestColorRgb(LONG lColor);                      // 0x00RRGGBB of a CLR_ or SYSCLR_ index
+LONG TestFontHeight();                                   // the UI font's line height in pixels
+CHAR TestMnemonic(PCSZ psz);                             // the mnemonic letter of a text ("~F" gives 'f'), or 0
+ULONG TestCp865ToUnicode(BYTE b);                        // the character a code page 865 byte shows, or 0
 const void *TestFindResource(USHORT usType, USHORT id);  // of the program's module, or null
 // A held arrow, shaft or slider button repeats first after the delay, then
 // at the rate.

@@ -3,8 +3,8 @@
 // so every 32-bit type is spelt with an exact-width integer.
 #pragma once
 
-#include <stdint.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #include <atomic>
 
@@ -56,8 +56,7 @@ typedef void *MRESULT;
 #define MPFROMP(p) ((MPARAM)(p))
 #define MPFROMLONG(l) ((MPARAM)(uintptr_t)(ULONG)(l))
 #define MPFROMSHORT(s) ((MPARAM)(uintptr_t)(USHORT)(s))
-#define MPFROM2SHORT(s1, s2) \
-    ((MPARAM)(uintptr_t)((ULONG)(USHORT)(s1) | ((ULONG)(USHORT)(s2) << 16)))
+#define MPFROM2SHORT(s1, s2) ((MPARAM)(uintptr_t)((ULONG)(USHORT)(s1) | ((ULONG)(USHORT)(s2) << 16)))
 #define PVOIDFROMMP(mp) ((PVOID)(mp))
 #define LONGFROMMP(mp) ((ULONG)(uintptr_t)(mp))
 #define SHORT1FROMMP(mp) ((USHORT)(uintptr_t)(mp))

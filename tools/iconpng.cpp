@@ -33,8 +33,7 @@ const ICONTEMPLATE *FindIcon()
 const ICONIMAGE *ChooseImage(const ICONTEMPLATE *pIcon, ULONG cx)
 {
     for (ULONG i = 0; i < pIcon->cImages; i++)
-        if (pIcon->aImages[i].cx == cx && pIcon->aImages[i].cy == cx)
-            return &pIcon->aImages[i];
+        if (pIcon->aImages[i].cx == cx && pIcon->aImages[i].cy == cx) return &pIcon->aImages[i];
     return plat::IconLargestImage(pIcon);
 }
 
@@ -72,8 +71,7 @@ ULONG SizeFromPath(const std::string &strPath)
     for (size_t i = strPath.find('/'); i != std::string::npos; i = strPath.find('/', i + 1)) {
         unsigned cx, cy;
         char chEnd;
-        if (sscanf(strPath.c_str() + i + 1, "%ux%u%c", &cx, &cy, &chEnd) == 3 && cx == cy && chEnd == '/')
-            return cx;
+        if (sscanf(strPath.c_str() + i + 1, "%ux%u%c", &cx, &cy, &chEnd) == 3 && cx == cy && chEnd == '/') return cx;
     }
     return 0;
 }
@@ -101,9 +99,9 @@ bool CheckPng(const std::string &strPath, ULONG cx)
         fOpaque |= abRgba[i] == 0xFF;
     }
     if (!fSize || !fRgba || !fClear || !fOpaque) {
-        fprintf(stderr, "iconpng: %s: %ux%u%s%s%s, not %ux%u RGBA with clear and opaque pixels\n",
-                strPath.c_str(), png.width, png.height, fRgba ? "" : " without colour and alpha",
-                fClear ? "" : " with no clear pixel", fOpaque ? "" : " with no opaque pixel", cx, cx);
+        fprintf(stderr, "iconpng: %s: %ux%u%s%s%s, not %ux%u RGBA with clear and opaque pixels\n", strPath.c_str(),
+                png.width, png.height, fRgba ? "" : " without colour and alpha", fClear ? "" : " with no clear pixel",
+                fOpaque ? "" : " with no opaque pixel", cx, cx);
         return false;
     }
     return true;
@@ -138,8 +136,7 @@ int Check(const std::string &strPrefix, int cFiles, char **apszFiles)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 3 && strcmp(argv[1], "--check") == 0)
-        return Check(argv[2], argc - 3, argv + 3);
+    if (argc >= 3 && strcmp(argv[1], "--check") == 0) return Check(argv[2], argc - 3, argv + 3);
     char *pszEnd = nullptr;
     const unsigned long cx = argc == 3 ? strtoul(argv[1], &pszEnd, 10) : 0;
     if (argc != 3 || *pszEnd != 0 || cx < 1 || cx > 1024) {
