@@ -17,29 +17,34 @@ struct FRAMEBUFFER {
     RECTL arclDirty[FB_DIRTY_MAX];
 };
 
-FRAMEBUFFER &Fb() {
+FRAMEBUFFER &Fb()
+{
     static FRAMEBUFFER *pfb = new FRAMEBUFFER();
     return *pfb;
 }
 
 int64_t Area(const RECTL &r) { return (int64_t)(r.xRight - r.xLeft) * (r.yTop - r.yBottom); }
 
-RECTL Bound(const RECTL &a, const RECTL &b) {
+RECTL Bound(const RECTL &a, const RECTL &b)
+{
     return RECTL{std::min(a.xLeft, b.xLeft), std::min(a.yBottom, b.yBottom), std::max(a.xRight, b.xRight),
                  std::max(a.yTop, b.yTop)};
 }
 
-bool Contains(const RECTL &a, const RECTL &b) {
+bool Contains(const RECTL &a, const RECTL &b)
+{
     return a.xLeft <= b.xLeft && a.yBottom <= b.yBottom && a.xRight >= b.xRight && a.yTop >= b.yTop;
 }
 
 // Overlapping or sharing an edge or a corner.
-bool Touches(const RECTL &a, const RECTL &b) {
+bool Touches(const RECTL &a, const RECTL &b)
+{
     return a.xLeft <= b.xRight && b.xLeft <= a.xRight && a.yBottom <= b.yTop && b.yBottom <= a.yTop;
 }
 
 // Index pair of arcl[0..c) whose union wastes the least area.
-void CheapestPair(const RECTL *arcl, ULONG c, ULONG *pi, ULONG *pj) {
+void CheapestPair(const RECTL *arcl, ULONG c, ULONG *pi, ULONG *pj)
+{
     int64_t llBest = INT64_MAX;
     for (ULONG i = 0; i < c; i++)
         for (ULONG j = i + 1; j < c; j++) {
@@ -58,10 +63,11 @@ std::recursive_mutex &DesktopMutex() { return Fb().mtx; }
 
 uint32_t g_aulFbPixels[DESKTOP_CX * DESKTOP_CY];
 
-RECTL FbMarkDirty(const RECTL &rclIn) {
+RECTL FbMarkDirty(const RECTL &rclIn)
+{
     FRAMEBUFFER &fb = Fb();
-    RECTL r = {std::max<LONG>(rclIn.xLeft, 0), std::max<LONG>(rclIn.yBottom, 0),
-               std::min(rclIn.xRight, DESKTOP_CX), std::min(rclIn.yTop, DESKTOP_CY)};
+    RECTL r = {std::max<LONG>(rclIn.xLeft, 0), std::max<LONG>(rclIn.yBottom, 0), std::min(rclIn.xRight, DESKTOP_CX),
+               std::min(rclIn.yTop, DESKTOP_CY)};
     if (r.xLeft >= r.xRight || r.yBottom >= r.yTop) return r;
     // Most marks fall inside a rectangle already there, as a pass draws in its pane.
     for (ULONG i = 0; i < fb.crclDirty; i++)
@@ -101,11 +107,13 @@ void (*s_pfnLand)() = nullptr;
 
 void FbSetLander(void (*pfnLand)()) { s_pfnLand = pfnLand; }
 
-void FbLandPending() {
+void FbLandPending()
+{
     if (s_pfnLand) s_pfnLand();
 }
 
-ULONG FbTakeDirty(RECTL arcl[FB_DIRTY_MAX]) {
+ULONG FbTakeDirty(RECTL arcl[FB_DIRTY_MAX])
+{
     FbLandPending();
     FRAMEBUFFER &fb = Fb();
     ULONG c = fb.crclDirty;
@@ -114,44 +122,80 @@ ULONG FbTakeDirty(RECTL arcl[FB_DIRTY_MAX]) {
     return c;
 }
 
-uint32_t FbColorRgb(LONG lColor) {
+uint32_t FbColorRgb(LONG lColor)
+{
     switch (lColor) {
         case CLR_DEFAULT:
-        case CLR_BLACK: return 0x000000;
-        case CLR_WHITE: return 0xFFFFFF;
-        case CLR_BACKGROUND: return 0xFFFFFF;
-        case CLR_BLUE: return 0x0000FF;
-        case CLR_RED: return 0xFF0000;
-        case CLR_PINK: return 0xFF00FF;
-        case CLR_GREEN: return 0x00FF00;
-        case CLR_CYAN: return 0x00FFFF;
-        case CLR_YELLOW: return 0xFFFF00;
-        case CLR_NEUTRAL: return 0x000000;
-        case CLR_DARKGRAY: return 0x808080;
-        case CLR_DARKBLUE: return 0x000080;
-        case CLR_DARKRED: return 0x800000;
-        case CLR_DARKPINK: return 0x800080;
-        case CLR_DARKGREEN: return 0x008000;
-        case CLR_DARKCYAN: return 0x008080;
-        case CLR_BROWN: return 0x808000;
-        case CLR_PALEGRAY: return 0xC0C0C0;
-        case SYSCLR_WINDOW: return 0xC0C0C0;
-        case SYSCLR_BUTTONLIGHT: return 0xFFFFFF;
-        case SYSCLR_BUTTONMIDDLE: return 0xC0C0C0;
-        case SYSCLR_BUTTONDARK: return 0x808080;
-        case SYSCLR_WINDOWTEXT: return 0x000000;
-        case SYSCLR_DISABLEDTEXT: return 0x808080;
-        case SYSCLR_ACTIVETITLE: return 0x000080;
-        case SYSCLR_ACTIVETITLETEXT: return 0xFFFFFF;
-        case SYSCLR_INACTIVETITLE: return 0x808080;
-        case SYSCLR_MENU: return 0xC0C0C0;
-        case SYSCLR_MENUHILITEBGND: return 0x000080;
-        case SYSCLR_MENUHILITE: return 0xFFFFFF;
-        case SYSCLR_ENTRYFIELD: return 0xFFFFFF;
-        case SYSCLR_HILITEBACKGROUND: return 0x000080;
-        case SYSCLR_HILITEFOREGROUND: return 0xFFFFFF;
-        case SYSCLR_BACKGROUND: return 0x008080;
-        default: return 0x000000;
+        case CLR_BLACK:
+            return 0x000000;
+        case CLR_WHITE:
+            return 0xFFFFFF;
+        case CLR_BACKGROUND:
+            return 0xFFFFFF;
+        case CLR_BLUE:
+            return 0x0000FF;
+        case CLR_RED:
+            return 0xFF0000;
+        case CLR_PINK:
+            return 0xFF00FF;
+        case CLR_GREEN:
+            return 0x00FF00;
+        case CLR_CYAN:
+            return 0x00FFFF;
+        case CLR_YELLOW:
+            return 0xFFFF00;
+        case CLR_NEUTRAL:
+            return 0x000000;
+        case CLR_DARKGRAY:
+            return 0x808080;
+        case CLR_DARKBLUE:
+            return 0x000080;
+        case CLR_DARKRED:
+            return 0x800000;
+        case CLR_DARKPINK:
+            return 0x800080;
+        case CLR_DARKGREEN:
+            return 0x008000;
+        case CLR_DARKCYAN:
+            return 0x008080;
+        case CLR_BROWN:
+            return 0x808000;
+        case CLR_PALEGRAY:
+            return 0xC0C0C0;
+        case SYSCLR_WINDOW:
+            return 0xC0C0C0;
+        case SYSCLR_BUTTONLIGHT:
+            return 0xFFFFFF;
+        case SYSCLR_BUTTONMIDDLE:
+            return 0xC0C0C0;
+        case SYSCLR_BUTTONDARK:
+            return 0x808080;
+        case SYSCLR_WINDOWTEXT:
+            return 0x000000;
+        case SYSCLR_DISABLEDTEXT:
+            return 0x808080;
+        case SYSCLR_ACTIVETITLE:
+            return 0x000080;
+        case SYSCLR_ACTIVETITLETEXT:
+            return 0xFFFFFF;
+        case SYSCLR_INACTIVETITLE:
+            return 0x808080;
+        case SYSCLR_MENU:
+            return 0xC0C0C0;
+        case SYSCLR_MENUHILITEBGND:
+            return 0x000080;
+        case SYSCLR_MENUHILITE:
+            return 0xFFFFFF;
+        case SYSCLR_ENTRYFIELD:
+            return 0xFFFFFF;
+        case SYSCLR_HILITEBACKGROUND:
+            return 0x000080;
+        case SYSCLR_HILITEFOREGROUND:
+            return 0xFFFFFF;
+        case SYSCLR_BACKGROUND:
+            return 0x008080;
+        default:
+            return 0x000000;
     }
 }
 
