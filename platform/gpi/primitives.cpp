@@ -24,16 +24,19 @@ namespace {
 
 inline bool Empty(const RECTL &r) { return r.xLeft >= r.xRight || r.yBottom >= r.yTop; }
 
-inline RECTL Meet(const RECTL &a, const RECTL &b) {
+inline RECTL Meet(const RECTL &a, const RECTL &b)
+{
     return RECTL{std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom), std::min(a.xRight, b.xRight),
                  std::min(a.yTop, b.yTop)};
 }
 
-inline bool Contains(const RECTL &a, const RECTL &b) {
+inline bool Contains(const RECTL &a, const RECTL &b)
+{
     return a.xLeft <= b.xLeft && a.yBottom <= b.yBottom && a.xRight >= b.xRight && a.yTop >= b.yTop;
 }
 
-inline void Grow(RECTL &rclDrawn, const RECTL &r) {
+inline void Grow(RECTL &rclDrawn, const RECTL &r)
+{
     if (Empty(rclDrawn))
         rclDrawn = r;
     else
@@ -44,34 +47,43 @@ inline void Grow(RECTL &rclDrawn, const RECTL &r) {
 // The pixels [x0, x1) of a row with a mix: one loop per mix, overpaint a
 // plain fill. The C library's 32-bit fill is the vector one at every
 // optimisation level; below a few pixels the call costs more than the loop.
-inline void FillRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix) {
+inline void FillRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix)
+{
     static_assert(sizeof(wchar_t) == sizeof(uint32_t));
     uint32_t *p = pul + x0, *pEnd = pul + x1;
     if (lMix == FM_XOR)
-        for (; p < pEnd; p++) *p ^= rgb;
+        for (; p < pEnd; p++)
+            *p ^= rgb;
     else if (lMix == FM_OR)
-        for (; p < pEnd; p++) *p |= rgb;
+        for (; p < pEnd; p++)
+            *p |= rgb;
     else if (x1 - x0 >= 16)
         wmemset((wchar_t *)p, (wchar_t)rgb, (size_t)(x1 - x0));
     else
-        for (; p < pEnd; p++) *p = rgb;
+        for (; p < pEnd; p++)
+            *p = rgb;
 }
 
 // Every second pixel of a row from x0 up to x1, with a mix.
-inline void DotRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix) {
+inline void DotRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix)
+{
     if (lMix == FM_XOR)
-        for (LONG x = x0; x < x1; x += 2) pul[x] ^= rgb;
+        for (LONG x = x0; x < x1; x += 2)
+            pul[x] ^= rgb;
     else if (lMix == FM_OR)
-        for (LONG x = x0; x < x1; x += 2) pul[x] |= rgb;
+        for (LONG x = x0; x < x1; x += 2)
+            pul[x] |= rgb;
     else
-        for (LONG x = x0; x < x1; x += 2) pul[x] = rgb;
+        for (LONG x = x0; x < x1; x += 2)
+            pul[x] = rgb;
 }
 
 // A desktop rectangle (right and top excluded), cut by each clip rectangle
 // once: they do not overlap, so an XOR inverts every pixel once. With
 // fDots only the pixels whose x + y has the parity lParity.
 [[gnu::always_inline]] inline void FillClipped(const RECTL &i, uint32_t rgb, LONG lMix, RECTL &rclDrawn, bool fDots,
-                                               LONG lParity) {
+                                               LONG lParity)
+{
     Grow(rclDrawn, i);
     uint32_t *pul = FbRow(i.yTop - 1);
     for (LONG y = i.yTop - 1; y >= i.yBottom; y--, pul += DESKTOP_CX)
@@ -83,7 +95,8 @@ inline void DotRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix) {
 
 // Inlined, so that a pel or a short line costs a few comparisons.
 [[gnu::always_inline]] inline void Fill(PS *p, const RECTL &r, uint32_t rgb, LONG lMix, RECTL &rclDrawn,
-                                        bool fDots = false, LONG lParity = 0) {
+                                        bool fDots = false, LONG lParity = 0)
+{
     RECTL i = Meet(r, p->rclClipBound);
     if (Empty(i)) return;
     // One clip rectangle, the usual case for a pane, is its own bound.
@@ -97,12 +110,14 @@ inline void DotRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix) {
 
 // Window coordinates to desktop ones, held to just outside the desktop so
 // that far-off corners neither wrap nor overflow.
-inline LONG ToDesktop(int64_t ll, LONG lOrigin, LONG lLimit) {
+inline LONG ToDesktop(int64_t ll, LONG lOrigin, LONG lLimit)
+{
     return (LONG)std::clamp<int64_t>(ll + lOrigin, -1, (int64_t)lLimit + 1);
 }
 
 // The desktop rectangle of a box of window coordinates, both corners included.
-[[gnu::always_inline]] inline RECTL BoxRect(const PS *p, LONG x0, LONG y0, LONG x1, LONG y1) {
+[[gnu::always_inline]] inline RECTL BoxRect(const PS *p, LONG x0, LONG y0, LONG x1, LONG y1)
+{
     if (x0 > x1) std::swap(x0, x1);
     if (y0 > y1) std::swap(y0, y1);
     return RECTL{ToDesktop(x0, p->ptlOrigin.x, DESKTOP_CX), ToDesktop(y0, p->ptlOrigin.y, DESKTOP_CY),
@@ -110,13 +125,16 @@ inline LONG ToDesktop(int64_t ll, LONG lOrigin, LONG lLimit) {
                  ToDesktop((int64_t)y1 + 1, p->ptlOrigin.y, DESKTOP_CY)};
 }
 
-[[gnu::always_inline]] inline void Box(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
+[[gnu::always_inline]] inline void Box(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix,
+                                       RECTL &rclDrawn)
+{
     Fill(p, BoxRect(p, x0, y0, x1, y1), rgb, lMix, rclDrawn);
 }
 
 // Bresenham's line, both ends included, written as one span per run of
 // pixels on the same row.
-void SlantedLine(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
+void SlantedLine(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix, RECTL &rclDrawn)
+{
     int64_t dx = std::llabs((int64_t)x1 - x0), dy = -std::llabs((int64_t)y1 - y0);
     // Nothing that long can show on a 640-pixel desktop but its clipped part;
     // such a slanted line is not drawn rather than walked pixel by pixel.
@@ -145,7 +163,8 @@ void SlantedLine(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG l
 }
 
 [[gnu::always_inline]] inline void Line(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG lMix,
-                                        RECTL &rclDrawn) {
+                                        RECTL &rclDrawn)
+{
     if (y0 == y1 || x0 == x1)
         Box(p, x0, y0, x1, y1, rgb, lMix, rclDrawn);
     else
@@ -153,7 +172,8 @@ void SlantedLine(PS *p, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb, LONG l
 }
 
 // Each side once, so that an XOR outline inverts every pixel once.
-void Outline(PS *p, POINTL a, POINTL b, uint32_t rgb, LONG lMix, RECTL &rclDrawn) {
+void Outline(PS *p, POINTL a, POINTL b, uint32_t rgb, LONG lMix, RECTL &rclDrawn)
+{
     LONG xl = std::min(a.x, b.x), xr = std::max(a.x, b.x), yb = std::min(a.y, b.y), yt = std::max(a.y, b.y);
     Box(p, xl, yb, xr, yb, rgb, lMix, rclDrawn);
     if (yt > yb) Box(p, xl, yt, xr, yt, rgb, lMix, rclDrawn);
@@ -163,12 +183,21 @@ void Outline(PS *p, POINTL a, POINTL b, uint32_t rgb, LONG lMix, RECTL &rclDrawn
     }
 }
 
-[[gnu::always_inline]] inline void Primitive(PS *p, const GPICMD &c, RECTL &rclDrawn) {
+[[gnu::always_inline]] inline void Primitive(PS *p, const GPICMD &c, RECTL &rclDrawn)
+{
     switch (c.op) {
-        case GPIOP_LINE: Line(p, c.ptlFrom.x, c.ptlFrom.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn); break;
-        case GPIOP_FILLBOX: Box(p, c.ptlFrom.x, c.ptlFrom.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn); break;
-        case GPIOP_OUTLINEBOX: Outline(p, c.ptlFrom, c.ptlTo, c.rgb, c.lMix, rclDrawn); break;
-        case GPIOP_PEL: Box(p, c.ptlTo.x, c.ptlTo.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn); break;
+        case GPIOP_LINE:
+            Line(p, c.ptlFrom.x, c.ptlFrom.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn);
+            break;
+        case GPIOP_FILLBOX:
+            Box(p, c.ptlFrom.x, c.ptlFrom.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn);
+            break;
+        case GPIOP_OUTLINEBOX:
+            Outline(p, c.ptlFrom, c.ptlTo, c.rgb, c.lMix, rclDrawn);
+            break;
+        case GPIOP_PEL:
+            Box(p, c.ptlTo.x, c.ptlTo.y, c.ptlTo.x, c.ptlTo.y, c.rgb, c.lMix, rclDrawn);
+            break;
     }
 }
 
@@ -183,7 +212,8 @@ struct FASTPS {
 
 thread_local FASTPS t_fast;
 
-[[gnu::always_inline]] inline PS *FastPs(HPS hps) {
+[[gnu::always_inline]] inline PS *FastPs(HPS hps)
+{
     const FASTPS &f = t_fast;
     if (hps == 0 || f.hps != hps || f.ulTree != g_ulTreeGeneration.load(std::memory_order_acquire) ||
         f.ulEpoch != PsEpoch())
@@ -193,7 +223,8 @@ thread_local FASTPS t_fast;
 
 // Under the lock: lands what is queued, so that this call comes after it,
 // and prepares the PS for this thread's calls without the lock.
-PS *PrepareLocked(HPS hps) {
+PS *PrepareLocked(HPS hps)
+{
     GpiLandPending();
     PS *p = PsPrepare(hps);
     if (!p) return nullptr;
@@ -207,7 +238,8 @@ PS *PrepareLocked(HPS hps) {
 }
 
 // Queues a primitive with the PS's state, to land under the lock later.
-bool Queue(HPS hps, const PS *p, GPIOP op, POINTL ptlFrom, POINTL ptlTo) {
+bool Queue(HPS hps, const PS *p, GPIOP op, POINTL ptlFrom, POINTL ptlTo)
+{
     if (!GpiQueue(hps, op, p->lMix, p->rgb, ptlFrom, ptlTo)) return false;
     DisplayChanged();
     return true;
@@ -216,7 +248,8 @@ bool Queue(HPS hps, const PS *p, GPIOP op, POINTL ptlFrom, POINTL ptlTo) {
 // Runs a drawing step on a prepared PS under the lock, marks what it drew
 // once, then tells the display.
 template <typename F>
-LONG Draw(HPS hps, F f) {
+LONG Draw(HPS hps, F f)
+{
     RECTL rclDrawn = {0, 0, 0, 0};
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
@@ -231,7 +264,8 @@ LONG Draw(HPS hps, F f) {
 
 // A primitive from the current position to ptlTo, queued when it may be,
 // else drawn at once; with fMove ptlTo becomes the current position.
-LONG Primitive(HPS hps, GPIOP op, POINTL ptlTo, bool fMove) {
+LONG Primitive(HPS hps, GPIOP op, POINTL ptlTo, bool fMove)
+{
     if (PS *p = FastPs(hps); p && Queue(hps, p, op, p->ptlPos, ptlTo)) {
         if (fMove) p->ptlPos = ptlTo;
         return GPI_OK;
@@ -245,7 +279,8 @@ LONG Primitive(HPS hps, GPIOP op, POINTL ptlTo, bool fMove) {
 // A caller's point, read a field at a time: it has usually just written
 // them one at a time, and one wide read of both would wait for those writes
 // to reach the cache. Volatile keeps the compiler from joining the reads.
-inline POINTL LoadPoint(const POINTL *pptl) {
+inline POINTL LoadPoint(const POINTL *pptl)
+{
     const volatile POINTL *pv = pptl;
     return POINTL{pv->x, pv->y};
 }
@@ -255,7 +290,8 @@ struct TEXTPLOT {
     RECTL *prclDrawn;
 };
 
-void PlotText(void *pv, LONG x, LONG y, BYTE bCoverage) {
+void PlotText(void *pv, LONG x, LONG y, BYTE bCoverage)
+{
     TEXTPLOT *t = (TEXTPLOT *)pv;
     PS *p = t->p;
     LONG dx = x + p->ptlOrigin.x, dy = y + p->ptlOrigin.y;
@@ -279,7 +315,8 @@ void PlotText(void *pv, LONG x, LONG y, BYTE bCoverage) {
 
 }  // namespace
 
-void GpiLand(const GPICMD *acmd, ULONG ccmd) {
+void GpiLand(const GPICMD *acmd, ULONG ccmd)
+{
     HPS hps = 0;
     PS *p = nullptr;
     // Inside one changed rectangle: what is drawn within it needs no marking.
@@ -298,7 +335,8 @@ void GpiLand(const GPICMD *acmd, ULONG ccmd) {
     }
 }
 
-void GpiDrawText(HPS hps, LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnemonic) {
+void GpiDrawText(HPS hps, LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnemonic)
+{
     if (!pch) return;
     Draw(hps, [&](PS *p, RECTL &rclDrawn) {
         TEXTPLOT t = {p, &rclDrawn};
@@ -306,14 +344,16 @@ void GpiDrawText(HPS hps, LONG x, LONG yBaseline, PCSZ pch, LONG cch, bool fMnem
     });
 }
 
-void GpiFillRect(HPS hps, const RECTL &rcl, LONG lColor) {
+void GpiFillRect(HPS hps, const RECTL &rcl, LONG lColor)
+{
     if (Empty(rcl)) return;
     Draw(hps, [&](PS *p, RECTL &rclDrawn) {
         Box(p, rcl.xLeft, rcl.yBottom, rcl.xRight - 1, rcl.yTop - 1, FbColorRgb(lColor), FM_OVERPAINT, rclDrawn);
     });
 }
 
-void GpiFillChecker(HPS hps, const RECTL *arcl, ULONG crcl, LONG lParity) {
+void GpiFillChecker(HPS hps, const RECTL *arcl, ULONG crcl, LONG lParity)
+{
     Draw(hps, [&](PS *p, RECTL &rclDrawn) {
         // The parity in desktop coordinates; & 1 is the parity of negative values too.
         LONG lDesktopParity = (lParity + p->ptlOrigin.x + p->ptlOrigin.y) & 1;
@@ -333,14 +373,16 @@ using namespace plat;
 // The state calls use the PS without the lock when the thread may, else
 // prepare it under the lock for the calls after them.
 template <typename R, typename F>
-R State(HPS hps, R rFail, F f) {
+R State(HPS hps, R rFail, F f)
+{
     if (PS *p = FastPs(hps)) return f(p);
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     PS *p = PrepareLocked(hps);
     return p ? f(p) : rFail;
 }
 
-BOOL GpiSetColor(HPS hps, LONG lColor) {
+BOOL GpiSetColor(HPS hps, LONG lColor)
+{
     return State(hps, (BOOL)FALSE, [&](PS *p) {
         p->lColor = lColor;
         p->rgb = FbColorRgb(lColor);
@@ -348,22 +390,26 @@ BOOL GpiSetColor(HPS hps, LONG lColor) {
     });
 }
 
-LONG GpiQueryColor(HPS hps) {
+LONG GpiQueryColor(HPS hps)
+{
     return State(hps, CLR_DEFAULT, [](PS *p) { return p->lColor; });
 }
 
-BOOL GpiSetMix(HPS hps, LONG lMix) {
+BOOL GpiSetMix(HPS hps, LONG lMix)
+{
     return State(hps, (BOOL)FALSE, [&](PS *p) {
         p->lMix = lMix == FM_DEFAULT ? FM_OVERPAINT : lMix;
         return (BOOL)TRUE;
     });
 }
 
-LONG GpiQueryMix(HPS hps) {
+LONG GpiQueryMix(HPS hps)
+{
     return State(hps, FM_DEFAULT, [](PS *p) { return p->lMix; });
 }
 
-BOOL GpiMove(HPS hps, PPOINTL pptl) {
+BOOL GpiMove(HPS hps, PPOINTL pptl)
+{
     if (!pptl) return FALSE;
     POINTL ptl = LoadPoint(pptl);
     return State(hps, (BOOL)FALSE, [&](PS *p) {
@@ -372,24 +418,28 @@ BOOL GpiMove(HPS hps, PPOINTL pptl) {
     });
 }
 
-LONG GpiLine(HPS hps, PPOINTL pptl) {
+LONG GpiLine(HPS hps, PPOINTL pptl)
+{
     if (!pptl) return GPI_ERROR;
     return Primitive(hps, GPIOP_LINE, LoadPoint(pptl), true);
 }
 
-LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlCorner, LONG, LONG) {
+LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlCorner, LONG, LONG)
+{
     if (!pptlCorner) return GPI_ERROR;
     if (lControl & DRO_FILL) return Primitive(hps, GPIOP_FILLBOX, LoadPoint(pptlCorner), false);
     if (lControl & DRO_OUTLINE) return Primitive(hps, GPIOP_OUTLINEBOX, LoadPoint(pptlCorner), false);
     return State(hps, GPI_ERROR, [](PS *) { return GPI_OK; });
 }
 
-LONG GpiSetPel(HPS hps, PPOINTL pptl) {
+LONG GpiSetPel(HPS hps, PPOINTL pptl)
+{
     if (!pptl) return GPI_ERROR;
     return Primitive(hps, GPIOP_PEL, LoadPoint(pptl), false);
 }
 
-LONG GpiQueryPel(HPS hps, PPOINTL pptl) {
+LONG GpiQueryPel(HPS hps, PPOINTL pptl)
+{
     if (!pptl) return -1;
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     PS *p = PrepareLocked(hps);
@@ -399,13 +449,15 @@ LONG GpiQueryPel(HPS hps, PPOINTL pptl) {
     return (LONG)FbPixel(x, y);
 }
 
-LONG GpiCharStringAt(HPS hps, PPOINTL pptl, LONG cch, PCSZ pch) {
+LONG GpiCharStringAt(HPS hps, PPOINTL pptl, LONG cch, PCSZ pch)
+{
     if (!pptl || !pch) return GPI_ERROR;
     GpiDrawText(hps, pptl->x, pptl->y, pch, cch, false);
     return GPI_OK;
 }
 
-BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor) {
+BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor)
+{
     if (!prcl) return FALSE;
     GpiFillRect(hps, *prcl, lColor);
     return TRUE;

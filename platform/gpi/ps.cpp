@@ -20,19 +20,22 @@ struct PSTABLE {
     ULONG aGeneration[PS_SLOTS] = {};
 };
 
-PSTABLE &Table() {
+PSTABLE &Table()
+{
     static PSTABLE *pt = new PSTABLE();
     return *pt;
 }
 
-PS *Lookup(HPS hps) {
+PS *Lookup(HPS hps)
+{
     ULONG slot = hps & (PS_SLOTS - 1);
     if (slot == 0) return nullptr;
     PS *p = &Table().aPs[slot];
     return p->hps == hps && hps ? p : nullptr;
 }
 
-void Subtract(std::vector<RECTL> &a, const RECTL &r) {
+void Subtract(std::vector<RECTL> &a, const RECTL &r)
+{
     if (RectEmpty(r)) return;
     std::vector<RECTL> out;
     out.reserve(a.size() + 4);
@@ -54,7 +57,8 @@ bool Clips(const WND *p) { return p && (p->flStyle & WS_VISIBLE) && !p->fTranspa
 
 }  // namespace
 
-std::vector<RECTL> VisibleRegion(HWND hwnd) {
+std::vector<RECTL> VisibleRegion(HWND hwnd)
+{
     std::vector<RECTL> a;
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd) return a;
@@ -81,7 +85,8 @@ std::vector<RECTL> VisibleRegion(HWND hwnd) {
     return a;
 }
 
-HPS PsAlloc(HWND hwnd, const RECTL *prclPaint) {
+HPS PsAlloc(HWND hwnd, const RECTL *prclPaint)
+{
     PSTABLE &t = Table();
     for (ULONG i = 1; i < PS_SLOTS; i++) {
         if (t.aPs[i].hps) continue;
@@ -101,7 +106,8 @@ HPS PsAlloc(HWND hwnd, const RECTL *prclPaint) {
     return 0;
 }
 
-void PsFree(HPS hps) {
+void PsFree(HPS hps)
+{
     GpiLandPending();
     if (PS *p = Lookup(hps)) {
         *p = PS();
@@ -111,7 +117,8 @@ void PsFree(HPS hps) {
 
 std::atomic<ULONG> g_ulPsEpoch{0};
 
-PS *PsPrepare(HPS hps) {
+PS *PsPrepare(HPS hps)
+{
     PS *p = Lookup(hps);
     if (!p) return nullptr;
     WND *pwnd = WndFromHandle(p->hwnd);

@@ -19,10 +19,10 @@ struct PS {
     LONG lMix = 2;     // FM_OVERPAINT
     POINTL ptlPos = {0, 0};
     bool fPaint = false;
-    RECTL rclPaint = {0, 0, 0, 0};  // window coordinates, for a paint PS
-    ULONG ulGeneration = 0;         // of the tree the clipping was worked out for
-    POINTL ptlOrigin = {0, 0};      // the window's origin on the desktop
-    std::vector<RECTL> aClip;       // desktop rectangles that may be drawn, none overlapping another
+    RECTL rclPaint = {0, 0, 0, 0};      // window coordinates, for a paint PS
+    ULONG ulGeneration = 0;             // of the tree the clipping was worked out for
+    POINTL ptlOrigin = {0, 0};          // the window's origin on the desktop
+    std::vector<RECTL> aClip;           // desktop rectangles that may be drawn, none overlapping another
     RECTL rclClipBound = {0, 0, 0, 0};  // around them all
     const void *pvFastOwner = nullptr;  // the thread that may use it without the lock
 };

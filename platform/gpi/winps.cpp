@@ -6,7 +6,8 @@
 
 using namespace plat;
 
-HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
+HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     WND *pwnd = WndFromHandle(hwnd);
     if (!pwnd) return 0;
@@ -16,19 +17,22 @@ HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
     return PsAlloc(hwnd, &rcl);
 }
 
-BOOL WinEndPaint(HPS hps) {
+BOOL WinEndPaint(HPS hps)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     PsFree(hps);
     return TRUE;
 }
 
-HPS WinGetPS(HWND hwnd) {
+HPS WinGetPS(HWND hwnd)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     if (!WndFromHandle(hwnd)) return 0;
     return PsAlloc(hwnd, nullptr);
 }
 
-BOOL WinReleasePS(HPS hps) {
+BOOL WinReleasePS(HPS hps)
+{
     std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
     PsFree(hps);
     return TRUE;
