@@ -14,13 +14,15 @@ constexpr uint32_t WHITE = 0xFFFFFF, BLACK = 0x000000, GREY = 0xC0C0C0;
 class Drawing : public ::testing::Test {
 protected:
     // A window at desktop (100, 100), 200 x 100, painted grey.
-    void SetUp() override {
+    void SetUp() override
+    {
         pmtest::Init();
         hwnd = pmtest::MakeWindow(HWND_DESKTOP, 100, 100, 200, 100, CLR_PALEGRAY);
         ASSERT_TRUE(plat::TestRunUntilIdle());
         hps = WinGetPS(hwnd);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         WinReleasePS(hps);
         WinDestroyWindow(hwnd);
         plat::TestRunUntilIdle();
@@ -30,7 +32,8 @@ protected:
     HPS hps;
 };
 
-TEST_F(Drawing, LineAndBoxIncludeBothEnds) {
+TEST_F(Drawing, LineAndBoxIncludeBothEnds)
+{
     GpiSetColor(hps, CLR_BLACK);
     POINTL a = {10, 20}, b = {30, 20};
     GpiMove(hps, &a);
@@ -56,29 +59,33 @@ TEST_F(Drawing, LineAndBoxIncludeBothEnds) {
         }
 }
 
-TEST_F(Drawing, XorWithWhiteTwiceRestoresThePicture) {
+TEST_F(Drawing, XorWithWhiteTwiceRestoresThePicture)
+{
     GpiSetColor(hps, CLR_BLACK);
     POINTL a = {0, 50}, b = {199, 50};
     GpiMove(hps, &a);
     GpiLine(hps, &b);
     std::vector<uint32_t> before;
     for (LONG x = 0; x < 200; x++)
-        for (LONG y = 40; y < 60; y++) before.push_back(Pel(x, y));
+        for (LONG y = 40; y < 60; y++)
+            before.push_back(Pel(x, y));
     GpiSetColor(hps, CLR_WHITE);
     GpiSetMix(hps, FM_XOR);
     POINTL p = {20, 59}, q = {39, 40};
     GpiMove(hps, &p);
     GpiBox(hps, DRO_OUTLINEFILL, &q, 0, 0);
-    EXPECT_EQ(Pel(20, 50), WHITE);  // black inverted
+    EXPECT_EQ(Pel(20, 50), WHITE);      // black inverted
     EXPECT_EQ(Pel(20, 45), 0x3F3F3Fu);  // grey inverted
     GpiMove(hps, &p);
     GpiBox(hps, DRO_OUTLINEFILL, &q, 0, 0);
     size_t i = 0;
     for (LONG x = 0; x < 200; x++)
-        for (LONG y = 40; y < 60; y++) ASSERT_EQ(Pel(x, y), before[i++]) << x << "," << y;
+        for (LONG y = 40; y < 60; y++)
+            ASSERT_EQ(Pel(x, y), before[i++]) << x << "," << y;
 }
 
-TEST_F(Drawing, NeverOverAWindowThatLiesAbove) {
+TEST_F(Drawing, NeverOverAWindowThatLiesAbove)
+{
     HWND hwndCover = pmtest::MakeWindow(HWND_DESKTOP, 150, 120, 40, 40, CLR_DARKBLUE);
     ASSERT_TRUE(plat::TestRunUntilIdle());
     RECTL rcl = {0, 0, 200, 100};
@@ -96,7 +103,8 @@ TEST_F(Drawing, NeverOverAWindowThatLiesAbove) {
     EXPECT_EQ(plat::TestPixel(160, 130), GREY);
 }
 
-TEST_F(Drawing, ThreadsWithoutAQueueDrawThroughTheirOwnPS) {
+TEST_F(Drawing, ThreadsWithoutAQueueDrawThroughTheirOwnPS)
+{
     std::thread([this] {
         HPS h = WinGetPS(hwnd);
         GpiSetColor(h, CLR_BLACK);
@@ -107,7 +115,8 @@ TEST_F(Drawing, ThreadsWithoutAQueueDrawThroughTheirOwnPS) {
     EXPECT_EQ(Pel(5, 5), BLACK);
 }
 
-TEST_F(Drawing, ConcurrentPrimitivesLandWhole) {
+TEST_F(Drawing, ConcurrentPrimitivesLandWhole)
+{
     // Two threads XOR the same box many times: an even number of passes
     // restores every pixel only if no primitive is torn.
     auto worker = [this] {
@@ -125,13 +134,15 @@ TEST_F(Drawing, ConcurrentPrimitivesLandWhole) {
     t1.join();
     t2.join();
     for (LONG x = 0; x < 200; x += 7)
-        for (LONG y = 0; y < 100; y += 7) ASSERT_EQ(Pel(x, y), GREY);
+        for (LONG y = 0; y < 100; y += 7)
+            ASSERT_EQ(Pel(x, y), GREY);
 }
 
 // Two threads that hold presentation spaces draw the same pel in turn, each
 // step handed over by the test: what shows is the colour drawn last, in
 // either order, though a thread's primitives may wait to be drawn.
-TEST_F(Drawing, PrimitivesOfTwoThreadsLandInTheOrderTheyWereCalled) {
+TEST_F(Drawing, PrimitivesOfTwoThreadsLandInTheOrderTheyWereCalled)
+{
     struct PAINTER {
         LONG lColor;
         std::binary_semaphore go{0}, done{0};
@@ -151,7 +162,8 @@ TEST_F(Drawing, PrimitivesOfTwoThreadsLandInTheOrderTheyWereCalled) {
         WinReleasePS(h);
     };
     std::thread t0(run, &aPainter[0]), t1(run, &aPainter[1]);
-    for (PAINTER &p : aPainter) p.done.acquire();
+    for (PAINTER &p : aPainter)
+        p.done.acquire();
     auto step = [](PAINTER &p) {
         p.go.release();
         p.done.acquire();
