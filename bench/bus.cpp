@@ -27,8 +27,7 @@ IOPL_CODE void Burst(USHORT usPort, USHORT usSel, ULONG ulOffset, ULONG ulCount)
 BYTE *LowBlock(size_t cb)
 {
     void *pv = mmap(nullptr, cb, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-    if (pv == MAP_FAILED)
-        abort();
+    if (pv == MAP_FAILED) abort();
     memset(pv, 0, cb);
     return static_cast<BYTE *>(pv);
 }

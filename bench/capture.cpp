@@ -31,10 +31,8 @@ void Flush(const BYTE *pb, size_t cb)
 
 std::unique_ptr<plat::IoDevice> MakeDevice(int iDevice)
 {
-    if (iDevice == DEMO_DEVICE)
-        return plat::IoMakeDemoDevice();
-    if (iDevice == WAVE_DEVICE)
-        return plat::IoMakeWaveDevice();
+    if (iDevice == DEMO_DEVICE) return plat::IoMakeDemoDevice();
+    if (iDevice == WAVE_DEVICE) return plat::IoMakeWaveDevice();
     std::vector<BYTE> ab(64 * 1024);
     uint32_t ul = 1;
     for (BYTE &b : ab) {
@@ -58,8 +56,7 @@ void SetUpCapture(int iDevice, LONG cb)
     plat::IoBench bench;
     bench.devices.emplace_back(PORT, MakeDevice(iDevice));
     plat::IoBusUseBench(std::move(bench));
-    if (appstate.pbBuffer)
-        DosFreeMem(appstate.pbBuffer);
+    if (appstate.pbBuffer) DosFreeMem(appstate.pbBuffer);
     PVOID pv = nullptr;
     DosAllocMem(&pv, (ULONG)cb, PAG_READ | PAG_WRITE | PAG_COMMIT);
     appstate.pbBuffer = (PBYTE)pv;
@@ -92,7 +89,8 @@ void BM_CaptureSamples(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["x_memcpy"] = (double)dCapture.count() / (double)dMemcpy.count();
-    state.counters["memcpy_us"] = std::chrono::duration<double, std::micro>(dMemcpy).count() / (double)state.iterations();
+    state.counters["memcpy_us"] =
+        std::chrono::duration<double, std::micro>(dMemcpy).count() / (double)state.iterations();
     state.SetBytesProcessed((int64_t)state.iterations() * cb);
     free(pbSource);
     free(pbTarget);

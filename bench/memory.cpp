@@ -22,8 +22,7 @@ void EvictCaches()
 {
     static PBYTE pbEvict = NULL;
 
-    if (pbEvict == NULL)
-        pbEvict = new BYTE[kCbEvict];
+    if (pbEvict == NULL) pbEvict = new BYTE[kCbEvict];
     memset(pbEvict, 0xA5, kCbEvict);
     benchmark::DoNotOptimize(pbEvict);
 }
@@ -53,7 +52,8 @@ void BM_CommitBuffer(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["x_memset"] = (double)dCommit.count() / (double)dMemset.count();
-    state.counters["memset_ms"] = std::chrono::duration<double, std::milli>(dMemset).count() / (double)state.iterations();
+    state.counters["memset_ms"] =
+        std::chrono::duration<double, std::milli>(dMemset).count() / (double)state.iterations();
     state.SetBytesProcessed((int64_t)state.iterations() * cb);
 }
 

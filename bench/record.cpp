@@ -43,8 +43,7 @@ void BM_RecordBurst(benchmark::State &state)
     for (BYTE &b : ab)
         b = (BYTE)rng();
     char achDir[] = "bench-record-XXXXXX";
-    if (!mkdtemp(achDir))
-        abort();
+    if (!mkdtemp(achDir)) abort();
     const std::string strDir = achDir, strRecord = strDir + "/burst-1.sr", strPlain = strDir + "/plain.bin";
     const std::vector<std::string> astrBits = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
     double dRecord = 0, dWrite = 0;
@@ -86,8 +85,7 @@ void BM_SigrokDemoBurst(benchmark::State &state)
         return;
     }
     void *pv = mmap(nullptr, cSamples, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-    if (pv == MAP_FAILED)
-        abort();
+    if (pv == MAP_FAILED) abort();
     const USHORT usSel = IoQueryDataSelector();
     double dBurst = 0;
     for (auto _ : state) {

@@ -35,8 +35,7 @@ const int C_STEPS_PER_ROUND = 200;
 void StartMainWindow()
 {
     static bool fStarted = false;
-    if (fStarted)
-        return;
+    if (fStarted) return;
     fStarted = true;
     setenv("PM_DISPLAY", "headless", 0);
     HMQ hmq = 0;
@@ -68,8 +67,7 @@ void PinThreads(int cpu, const cpu_set_t &setAll)
         set = setAll;
     DIR *pdir = opendir("/proc/self/task");
     while (struct dirent *pde = readdir(pdir)) {
-        if (pde->d_name[0] != '.')
-            sched_setaffinity(atoi(pde->d_name), sizeof set, &set);
+        if (pde->d_name[0] != '.') sched_setaffinity(atoi(pde->d_name), sizeof set, &set);
     }
     closedir(pdir);
 }
@@ -117,8 +115,7 @@ void BM_ScrollStep(benchmark::State &state)
                 long cBefore = ContextSwitches();
                 for (int i = 0; i < C_STEPS_PER_ROUND; i++)
                     (fPinned ? adPinned : adAll).push_back(Step());
-                if (!fPinned)
-                    cSwitches += ContextSwitches() - cBefore;
+                if (!fPinned) cSwitches += ContextSwitches() - cBefore;
             }
         }
     }

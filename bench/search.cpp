@@ -50,8 +50,7 @@ PBYTE BufferOf(LONG cb)
     static PBYTE pbLargest = NULL;
     PBYTE *ppb = cb == kCb7680 ? &pb7680 : &pbLargest;
 
-    if (*ppb == NULL)
-        *ppb = MakeBuffer(cb);
+    if (*ppb == NULL) *ppb = MakeBuffer(cb);
     return *ppb;
 }
 
@@ -105,28 +104,18 @@ void RunScan(benchmark::State &state, PFNSCAN pfnScan)
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     lSearchVectorWidth = lWidest;
-    if (appstate.lFound != lHit)
-        state.SkipWithError("the scan missed the hit");
+    if (appstate.lFound != lHit) state.SkipWithError("the scan missed the hit");
     state.counters["x_memchr"] = (double)dScan.count() / (double)dMemchr.count();
-    state.counters["scan_ns"] = std::chrono::duration<double, std::nano>(dScan).count() /
-                                (double)state.iterations() / cRepeat;
+    state.counters["scan_ns"] =
+        std::chrono::duration<double, std::nano>(dScan).count() / (double)state.iterations() / cRepeat;
     state.SetBytesProcessed((int64_t)state.iterations() * cRepeat * (int64_t)(lHit - appstate.lCursor));
 }
 
-void BM_SearchEqual(benchmark::State &state)
-{
-    RunScan(state, SearchEqual);
-}
+void BM_SearchEqual(benchmark::State &state) { RunScan(state, SearchEqual); }
 
-void BM_SearchRange(benchmark::State &state)
-{
-    RunScan(state, SearchRange);
-}
+void BM_SearchRange(benchmark::State &state) { RunScan(state, SearchRange); }
 
-void BM_SearchPattern(benchmark::State &state)
-{
-    RunScan(state, SearchPattern);
-}
+void BM_SearchPattern(benchmark::State &state) { RunScan(state, SearchPattern); }
 
 // The time reported is the scan's alone; memchr's runs beside it uncounted.
 // The equal search is memchr itself, so it has no vector width of its own.

@@ -93,7 +93,8 @@ std::vector<uint32_t> Shot()
     std::vector<uint32_t> aulBottomFirst(C_PIXELS), aul(C_PIXELS);
     plat::TestPixels(RECTL{0, 0, DESKTOP_CX, DESKTOP_CY}, aulBottomFirst.data());
     for (int r = 0; r < DESKTOP_CY; r++)
-        std::copy_n(&aulBottomFirst[(size_t)(DESKTOP_CY - 1 - r) * DESKTOP_CX], DESKTOP_CX, &aul[(size_t)r * DESKTOP_CX]);
+        std::copy_n(&aulBottomFirst[(size_t)(DESKTOP_CY - 1 - r) * DESKTOP_CX], DESKTOP_CX,
+                    &aul[(size_t)r * DESKTOP_CX]);
     return aul;
 }
 
@@ -117,7 +118,10 @@ public:
         for (int r = 0; r < DESKTOP_CY; r++)
             Note(r);
     }
-    bool Arrived() { return m_v.PumpUntil([this] { return m_cDiffer == 0; }); }
+    bool Arrived()
+    {
+        return m_v.PumpUntil([this] { return m_cDiffer == 0; });
+    }
 
 private:
     void Note(int r)
