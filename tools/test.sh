@@ -8,10 +8,13 @@
 # package, checks it and runs it unpacked; a clang build and a MinSizeRel build
 # run the end-to-end tests; a build without libsigrok runs the bench-file and
 # sigrok tests, whose sigrok lines it refuses. Then a short run of each fuzz
-# target. Warnings are errors in all of these builds.
+# target. Warnings are errors in all of these builds. First of all, the
+# layout (.clang-format) and the licence lines are checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
+tools/format.sh --check
+tools/spdx.sh --check
 jobs=$(nproc)
 build() {  # build-dir, ctest -R regex (empty: every test), extra cmake flags...
   local dir=$1 only=$2
