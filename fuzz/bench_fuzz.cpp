@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "platform/io/bench.h"
+#include "platform/bench/bench.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io/session.h"
+#include "platform/record/session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pbData, size_t cbData)
 {

@@ -12,8 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/bus/bus.h"
 #include "platform/io.h"
-#include "platform/io/bus.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "capture/capture.h"
 #include "common/state.h"
-#include "platform/io/bus.h"
+#include "platform/bus/bus.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/bus/bus.h"
 #include "platform/io.h"
-#include "platform/io/bus.h"
-#include "platform/io/session.h"
+#include "platform/record/session.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // the platform keeps: bursts, colours, the font, resources, repeat timings.
 #include "platform/testapi.h"
 
+#include "platform/bus/bus.h"
+#include "platform/bus/privilege.h"
 #include "platform/controls/classes.h"
 #include "platform/fb/framebuffer.h"
-#include "platform/io/bus.h"
-#include "platform/io/privilege.h"
 #include "platform/pm/services.h"
 #include "platform/text/font.h"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "io_test.h"
-#include "platform/io/hardware.h"
+#include "platform/port/hardware.h"
 
 namespace {
 

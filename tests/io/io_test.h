@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bus/bus.h"
 #include "platform/io.h"
-#include "platform/io/bus.h"
 
 // Privileged routines that keep their frame: none of them ends in a sibling
 // call, so each call they make comes back to them.

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "io_test.h"
-#include "platform/io/ppdev.h"
+#include "platform/port/ppdev.h"
 
 namespace {
 

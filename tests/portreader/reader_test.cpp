@@ -23,9 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bus/bus.h"
 #include "platform/io.h"
-#include "platform/io/bus.h"
-#include "platform/io/portreader.h"
+#include "platform/port/portreader.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/io/hardware.h"
+#include "platform/port/hardware.h"
 
 namespace {
 

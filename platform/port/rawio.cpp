@@ -8,7 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/io/hardware.h"
+#include "platform/port/hardware.h"
 
 namespace plat {
 namespace {

@@ -2,7 +2,7 @@
 // The srzip layout: "version" holds 2, "metadata" an ini text naming the
 // rate, the channels and the sample unit, and "logic-1-1", "logic-1-2", ...
 // the samples, unit after unit.
-#include "platform/io/session.h"
+#include "platform/record/session.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -12,7 +12,7 @@
 
 #include <map>
 
-#include "platform/io/zip.h"
+#include "platform/record/zip.h"
 #include "platform/text/quote.h"
 
 namespace plat {

@@ -3,7 +3,7 @@
 // session file is a few stored entries written with one writev while
 // another thread checksums them, so that recording a burst costs little
 // more than writing its bytes.
-#include "platform/io/zip.h"
+#include "platform/record/zip.h"
 
 #include <errno.h>
 #include <libdeflate.h>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/io/bench.h"
+#include "platform/bench/bench.h"
 #include "platform/io/device.h"
 
 namespace plat {

@@ -4,7 +4,7 @@
 // base address: the data register at base, status at base + 1, control at
 // base + 2. No ioperm and no capability: the device node's group (lp) is all
 // it needs.
-#include "platform/io/ppdev.h"
+#include "platform/port/ppdev.h"
 
 #include <ctype.h>
 #include <dirent.h>

@@ -5,7 +5,7 @@
 // and the burst itself is one repeated string input. With a port reader the
 // reader takes these steps; without one (no capability to separate) the
 // program takes them itself, and the kernel's refusal says why.
-#include "platform/io/hardware.h"
+#include "platform/port/hardware.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/io/device.h"
-#include "platform/io/portreader.h"
+#include "platform/port/portreader.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The port space: which device answers each port, the bus clock, the data
 // selector, and the privileged burst that reads one port into memory.
-#include "platform/io/bus.h"
+#include "platform/bus/bus.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,10 +9,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/bus/privilege.h"
 #include "platform/io.h"
-#include "platform/io/ppdev.h"
-#include "platform/io/privilege.h"
-#include "platform/io/record.h"
+#include "platform/port/ppdev.h"
+#include "platform/record/record.h"
 
 namespace plat {
 namespace {
@@ -203,7 +203,13 @@ __attribute__((noinline)) void IoRepInsb(USHORT usPort, USHORT usSel, ULONG ulOf
     if (!pdev) pdev = bus.pfnUnlisted(usPort);
     if (ulCount > 0) {
         pdev->ReadBurst(IoClock{bus.ullClock, bus.ulNsPerRead}, pb, ulCount);
-        IoRecordBurst(pb, ulCount, *pdev, bus.ulNsPerRead);
+        if (IoRecording()) {
+            const uint64_t ullRate = pdev->SampleRateHz() ? pdev->SampleRateHz() : 1000000000ull / bus.ulNsPerRead;
+            std::vector<std::string> astrBits;
+            for (unsigned u = 0; u < 8; ++u)
+                astrBits.push_back(pdev->BitName(u));
+            IoRecordBurst(pb, ulCount, ullRate, astrBits);
+        }
     }
     bus.ullClock += ulCount;
     bus.last = {bus.last.cBursts + 1, usPort, ulCount, IoInterruptsOff()};

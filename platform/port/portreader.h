@@ -9,7 +9,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#include "platform/io/hardware.h"
+#include "platform/port/hardware.h"
 
 namespace plat {
 

@@ -2,7 +2,7 @@
 // The port reader's two sides. The reader side runs in a child forked before
 // any library has been initialised, so it keeps to bare system calls: no
 // allocation, no stdio, no environment.
-#include "platform/io/portreader.h"
+#include "platform/port/portreader.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bench file parser: one line per port, '#' comments, numbers in C syntax.
-#include "platform/io/bench.h"
+#include "platform/bench/bench.h"
 
 #include <stdio.h>
 
 #include <map>
 
 #include "platform/file/readfile.h"
-#include "platform/io/session.h"
+#include "platform/record/session.h"
 #include "platform/text/quote.h"
 
 namespace plat {

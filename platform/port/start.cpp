@@ -9,7 +9,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/io/portreader.h"
+#include "platform/port/portreader.h"
 
 namespace plat {
 namespace {
