@@ -1,34 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The srzip layout: "version" holds 2, "metadata" an ini text naming the
-// rate, the channels and the sample unit, and "logic-1-1", "logic-1-2", ...
-// the samples, unit after unit.
-#include "platform/record/session.h"
-
-#include <errno.h>
+// Reading a session file: version 1 (one "logic-1" entry) or 2 (numbered
+// chunks "logic-1-1", "logic-1-2", ...), the metadata's ini text naming the
+// channels and the sample unit.
 #include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <map>
 
+#include "platform/record/session.h"
 #include "platform/record/zip.h"
 #include "platform/text/quote.h"
 
 namespace plat {
 namespace {
-
-// As libsigrok writes rates: "1 MHz", "250 kHz", "333333 Hz".
-std::string RateText(uint64_t ullHz)
-{
-    static const struct {
-        uint64_t ullUnit;
-        const char *pszUnit;
-    } aunit[] = {{1000000000, " GHz"}, {1000000, " MHz"}, {1000, " kHz"}, {1, " Hz"}};
-    for (const auto &u : aunit)
-        if (ullHz >= u.ullUnit && ullHz % u.ullUnit == 0) return std::to_string(ullHz / u.ullUnit) + u.pszUnit;
-    return "0 Hz";
-}
 
 std::string Trim(const std::string &str)
 {
@@ -62,44 +45,6 @@ bool Fail(std::string *pstrWhy, const std::string &strWhy)
 }
 
 }  // namespace
-
-bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, uint64_t ullRateHz,
-                        const std::vector<std::string> &astrBits, std::string *pstrWhy)
-{
-    std::string strMeta = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\ntotal probes=" +
-                          std::to_string(astrBits.size()) + "\nsamplerate=" + RateText(ullRateHz) +
-                          "\ntotal analog=0\n";
-    for (size_t i = 0; i < astrBits.size(); ++i)
-        strMeta += "probe" + std::to_string(i + 1) + "=" + astrBits[i] + "\n";
-    strMeta += "unitsize=1\n";
-    const std::string strVersion = "2";
-    // The archive is written under a temporary name beside the final one
-    // and renamed once whole.
-    std::string strTemp = strPath + ".XXXXXX";
-    const int fd = mkstemp(strTemp.data());
-    if (fd < 0) return Fail(pstrWhy, "cannot write '" + strPath + "': " + strerror(errno));
-    std::string strWhy;
-    bool fOk = fchmod(fd, 0644) == 0;
-    if (!fOk) strWhy = strerror(errno);
-    fOk = fOk && ZipWrite(fd,
-                          {{"version", reinterpret_cast<const BYTE *>(strVersion.data()), strVersion.size()},
-                           {"metadata", reinterpret_cast<const BYTE *>(strMeta.data()), strMeta.size()},
-                           {"logic-1-1", pb, cb}},
-                          &strWhy);
-    if (close(fd) != 0 && fOk) {
-        fOk = false;
-        strWhy = strerror(errno);
-    }
-    if (fOk && rename(strTemp.c_str(), strPath.c_str()) != 0) {
-        fOk = false;
-        strWhy = strerror(errno);
-    }
-    if (!fOk) {
-        unlink(strTemp.c_str());
-        return Fail(pstrWhy, "cannot write '" + strPath + "': " + strWhy);
-    }
-    return true;
-}
 
 bool IoParseSessionFile(const std::vector<BYTE> &abFile, std::vector<BYTE> *pab, std::string *pstrWhy)
 {
