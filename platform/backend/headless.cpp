@@ -9,15 +9,11 @@ namespace plat {
 
 namespace {
 
-bool Open() { return true; }
-void Nothing() {}
-void Title(PCSZ) {}
-void Icon(const ICONTEMPLATE *) {}
 // No speaker and no window: the one trace of the alarm is a line on stderr.
 void Alarm() { fprintf(stderr, "%s: the alarm sounded\n", program_invocation_short_name); }
 
 }  // namespace
 
-const BACKEND g_backendHeadless = {"headless", Open, Nothing, Nothing, Title, Icon, Nothing, Alarm};
+const BACKEND g_backendHeadless = {.pfnAlarm = Alarm};
 
 }  // namespace plat

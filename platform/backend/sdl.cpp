@@ -359,7 +359,7 @@ void SdlClose()
 
 void SdlChanged()
 {
-    // Every primitive calls this: a plain load answers all but the first.
+    // A plain load answers all but the first call after a present.
     if (s_sdl.fChangePending.load(std::memory_order_relaxed) || s_sdl.fChangePending.exchange(true)) return;
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
     WakeLocked();
@@ -404,6 +404,14 @@ void SdlAlarm()
 
 }  // namespace
 
-const BACKEND g_backendSdl = {"sdl", SdlOpen, SdlClose, SdlChanged, SdlTitle, SdlIcon, SdlMinimize, SdlAlarm};
+const BACKEND g_backendSdl = {
+    .pfnOpen = SdlOpen,
+    .pfnClose = SdlClose,
+    .pfnChanged = SdlChanged,
+    .pfnTitle = SdlTitle,
+    .pfnIcon = SdlIcon,
+    .pfnMinimize = SdlMinimize,
+    .pfnAlarm = SdlAlarm,
+};
 
 }  // namespace plat

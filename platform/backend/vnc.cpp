@@ -466,10 +466,6 @@ void VncTitle(PCSZ pszTitle)
     Wake();
 }
 
-void VncIcon(const ICONTEMPLATE *) {}
-// A viewer has no window to minimize: the desktop stays as it is.
-void VncMinimize() {}
-
 void VncAlarm()
 {
     s_vnc.fAlarm = true;
@@ -478,6 +474,13 @@ void VncAlarm()
 
 }  // namespace
 
-const BACKEND g_backendVnc = {"vnc", VncOpen, VncClose, VncChanged, VncTitle, VncIcon, VncMinimize, VncAlarm};
+// A viewer shows no icon and has no window to minimize: the desktop stays as it is.
+const BACKEND g_backendVnc = {
+    .pfnOpen = VncOpen,
+    .pfnClose = VncClose,
+    .pfnChanged = VncChanged,
+    .pfnTitle = VncTitle,
+    .pfnAlarm = VncAlarm,
+};
 
 }  // namespace plat

@@ -27,21 +27,43 @@ void InputPost(const RAWINPUT &ri);
 // A mouse event at a desktop point.
 void InputPostMouse(RAWKIND kind, LONG x, LONG y);
 
+// A display: what the window core asks of it. A backend fills only the
+// members it has (designated initialisers); the others do nothing.
+//
+// pfnOpen runs once, on the thread that connects first (WinInitialize),
+// before any other member; pfnClose when that thread disconnects. Every other
+// member may be called from any thread, at any time after pfnOpen returned
+// true, even while or after pfnClose runs (a painter thread may be drawing as
+// the program ends): then it must do nothing harmful. None of them may block
+// or wait for another thread that might hold DesktopMutex.
 struct BACKEND {
-    const char *pszName;
-    bool (*pfnOpen)();  // false: the display cannot be opened (the backend says why on stderr)
-    void (*pfnClose)();
-    void (*pfnChanged)();             // pixels changed: the framebuffer's dirty rectangle grew
-    void (*pfnTitle)(PCSZ pszTitle);  // the main frame's title, code page 865
-    void (*pfnIcon)(const ICONTEMPLATE *pIcon);
-    void (*pfnMinimize)();  // the main frame's minimize or hide button
-    void (*pfnAlarm)();     // WinAlarm: tells the user, by sound or sight, that something was refused
+    // Opens the host display and starts what the backend runs on; false: it
+    // cannot be opened (the backend says why on stderr).
+    bool (*pfnOpen)() = [] { return true; };
+    // Stops what pfnOpen started and releases the host display.
+    void (*pfnClose)() = [] {};
+    // The framebuffer's dirty rectangle grew. Called after every primitive
+    // that drew, by whichever thread drew, sometimes with DesktopMutex held, so
+    // thousands of times a frame: it only notes the change and wakes the
+    // backend's own thread, which takes the changed rectangles with
+    // FbTakeDirty under DesktopMutex and shows them at a pace of its own (at
+    // most once a frame). The first call after a FbTakeDirty must wake it.
+    void (*pfnChanged)() = [] {};
+    // The main frame's title in code page 865, valid during the call only.
+    void (*pfnTitle)(PCSZ pszTitle) = [](PCSZ) {};
+    // The main frame's icon, valid during the call only.
+    void (*pfnIcon)(const ICONTEMPLATE *pIcon) = [](const ICONTEMPLATE *) {};
+    // The main frame's minimize or hide button was pressed.
+    void (*pfnMinimize)() = [] {};
+    // WinAlarm: tells the user, by sound or sight, that something was refused.
+    void (*pfnAlarm)() = [] {};
 };
 
 // Tells the open backend that the framebuffer's dirty rectangle grew.
 void DisplayChanged();
 
-// The backends there are; PM_DISPLAY chooses one.
+// The backends there are; PM_DISPLAY chooses one by the name the window
+// core's table gives it.
 extern const BACKEND g_backendHeadless;
 extern const BACKEND g_backendSdl;
 extern const BACKEND g_backendVnc;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/pm/backend.h"
@@ -25,13 +27,28 @@ namespace {
 std::atomic<const BACKEND *> g_pBackend{nullptr};
 std::atomic<ULONG> g_cHab{0};
 
+// PM_DISPLAY's names; the first is the one an unset or empty PM_DISPLAY chooses.
+struct DISPLAYNAME {
+    const char *pszName;
+    const BACKEND *pBackend;
+};
+constexpr DISPLAYNAME g_aDisplays[] = {
+    {"sdl", &g_backendSdl},
+    {"vnc", &g_backendVnc},
+    {"headless", &g_backendHeadless},
+};
+
 const BACKEND *ChooseBackend()
 {
     const char *psz = getenv("PM_DISPLAY");
-    if (!psz || !*psz || !strcmp(psz, "sdl")) return &g_backendSdl;
-    if (!strcmp(psz, "headless")) return &g_backendHeadless;
-    if (!strcmp(psz, "vnc")) return &g_backendVnc;
-    fprintf(stderr, "PM_DISPLAY=%s: unknown display (use sdl, vnc or headless)\n", psz);
+    if (!psz || !*psz) return g_aDisplays[0].pBackend;
+    std::string strNames;
+    for (const DISPLAYNAME &d : g_aDisplays) {
+        if (!strcmp(psz, d.pszName)) return d.pBackend;
+        strNames += strNames.empty() ? "" : &d == std::end(g_aDisplays) - 1 ? " or " : ", ";
+        strNames += d.pszName;
+    }
+    fprintf(stderr, "PM_DISPLAY=%s: unknown display (use %s)\n", psz, strNames.c_str());
     exit(2);
 }
 

@@ -123,7 +123,7 @@ TEST(EndToEnd, BadPlatformSettingsStopStartUp)
     } acase[] = {
         {"PM_PORTS=" TEST_DATA_DIR "/app/faulty.bench", "faulty.bench:2: unknown device 'blink'"},
         {"PM_PORTS=" TEST_DATA_DIR "/app/none.bench", "cannot read bench file"},
-        {"PM_DISPLAY=nowhere", "PM_DISPLAY=nowhere: unknown display"},
+        {"PM_DISPLAY=nowhere", "PM_DISPLAY=nowhere: unknown display (use sdl, vnc or headless)"},
     };
     for (const CASE &c : acase) {
         apptest::RUN run = RunProgram("sample", "", {c.pszEnv}, nullptr);
