@@ -4,10 +4,11 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <map>
 
+#include "platform/bench/kinds.h"
 #include "platform/file/readfile.h"
-#include "platform/record/session.h"
 #include "platform/text/quote.h"
 
 namespace plat {
@@ -21,9 +22,112 @@ constexpr uint64_t MAX_BENCH_FILE = 64ull << 20;
 // Paths are quoted in messages up to this length.
 constexpr size_t CCH_PATH_SHOWN = 256;
 
-// 0x.. hexadecimal, a leading 0 octal, anything else decimal; every
-// character must be a digit of the base.
-bool ParseNumber(const std::string &str, uint64_t *pull)
+std::vector<std::string> Words(const std::string &strLine)
+{
+    std::vector<std::string> words;
+    const std::string strCode = strLine.substr(0, strLine.find('#'));
+    const char *pszSpace = " \t\r\v\f";
+    size_t i = strCode.find_first_not_of(pszSpace);
+    while (i != std::string::npos) {
+        const size_t iEnd = strCode.find_first_of(pszSpace, i);
+        words.push_back(strCode.substr(i, iEnd == std::string::npos ? std::string::npos : iEnd - i));
+        i = strCode.find_first_not_of(pszSpace, iEnd);
+    }
+    return words;
+}
+
+// The kinds, for messages: demo, wave or const.
+std::string KindNames()
+{
+    std::vector<std::string> astr;
+    for (const IoBenchKind &k : IoBenchKinds())
+        astr.push_back(k.pszName);
+    return ListedWithOr(astr);
+}
+
+// One bench file being read: what each line says, or why it cannot be used.
+class Parser {
+public:
+    Parser(const char *pszName, const char *pszBaseDir, IoBench *pbench)
+        : m_pszName(pszName), m_strBaseDir(pszBaseDir), m_pbench(pbench)
+    {
+    }
+
+    bool Line(ULONG ulLine, const std::string &strLine)
+    {
+        m_ulLine = ulLine;
+        const std::vector<std::string> words = Words(strLine);
+        if (words.empty()) return true;
+        if (words[0] == "bus-ns") return BusNs(words);
+        if (words[0][0] >= '0' && words[0][0] <= '9') return Port(words);
+        return Fail("unknown keyword " + Quoted(words[0]) + " (a line gives bus-ns or a port number)");
+    }
+
+    const std::string &Error() const { return m_strError; }
+
+private:
+    bool BusNs(const std::vector<std::string> &words)
+    {
+        if (m_ulBusNsLine != 0) return Fail("bus-ns is already given on line " + std::to_string(m_ulBusNsLine));
+        uint64_t ull;
+        if (words.size() < 2) return Fail("bus-ns needs the nanoseconds that one port read takes");
+        if (!IoParseBenchNumber(words[1], &ull)) return Fail("bad number " + Quoted(words[1]));
+        if (ull < 1 || ull > MAX_NS_PER_READ)
+            return Fail("bus-ns must lie between 1 and " + std::to_string(MAX_NS_PER_READ));
+        if (!End(words, 2)) return false;
+        m_ulBusNsLine = m_ulLine;
+        m_pbench->ulNsPerRead = (ULONG)ull;
+        return true;
+    }
+
+    bool Port(const std::vector<std::string> &words)
+    {
+        uint64_t ullPort;
+        if (!IoParseBenchNumber(words[0], &ullPort)) return Fail("bad port number " + Quoted(words[0]));
+        if (ullPort > 0xFFFF) return Fail("port " + IoBenchHex(ullPort) + " is above 0xFFFF");
+        const auto it = m_portLines.find((USHORT)ullPort);
+        if (it != m_portLines.end())
+            return Fail("port " + IoBenchHex(ullPort) + " is already given on line " + std::to_string(it->second));
+        if (words.size() < 2) return Fail("port " + IoBenchHex(ullPort) + " needs a device: " + KindNames());
+        const std::string &strKind = words[1];
+        const auto kinds = IoBenchKinds();
+        const auto pkind =
+            std::find_if(kinds.begin(), kinds.end(), [&](const IoBenchKind &k) { return strKind == k.pszName; });
+        if (pkind == kinds.end()) return Fail("unknown device " + Quoted(strKind) + " (" + KindNames() + ")");
+        const std::vector<std::string> astrArgs(words.begin() + 2, words.end());
+        if (astrArgs.size() < pkind->cArgsMin) return Fail(strKind + " needs " + pkind->pszNeeds);
+        if (astrArgs.size() > pkind->cArgsMax) return End(words, 2 + pkind->cArgsMax);
+        std::string strWhy;
+        std::unique_ptr<IoDevice> pdev = pkind->pfnMake(IoBenchLine{astrArgs, m_strBaseDir}, &strWhy);
+        if (!pdev) return Fail(strWhy);
+        m_portLines[(USHORT)ullPort] = m_ulLine;
+        m_pbench->devices.emplace_back((USHORT)ullPort, std::move(pdev));
+        return true;
+    }
+
+    bool End(const std::vector<std::string> &words, size_t cUsed)
+    {
+        return words.size() <= cUsed || Fail("unexpected " + Quoted(words[cUsed]) + " at the end of the line");
+    }
+
+    bool Fail(const std::string &strWhat)
+    {
+        m_strError = Printable(std::string(m_pszName) + ":" + std::to_string(m_ulLine) + ": " + strWhat);
+        return false;
+    }
+
+    const char *m_pszName;
+    std::string m_strBaseDir;
+    IoBench *m_pbench;
+    ULONG m_ulLine = 0;
+    ULONG m_ulBusNsLine = 0;
+    std::map<USHORT, ULONG> m_portLines;
+    std::string m_strError;
+};
+
+}  // namespace
+
+bool IoParseBenchNumber(const std::string &str, uint64_t *pull)
 {
     unsigned uBase = 10;
     size_t i = 0;
@@ -54,134 +158,33 @@ bool ParseNumber(const std::string &str, uint64_t *pull)
     return true;
 }
 
-std::vector<std::string> Words(const std::string &strLine)
-{
-    std::vector<std::string> words;
-    const std::string strCode = strLine.substr(0, strLine.find('#'));
-    const char *pszSpace = " \t\r\v\f";
-    size_t i = strCode.find_first_not_of(pszSpace);
-    while (i != std::string::npos) {
-        const size_t iEnd = strCode.find_first_of(pszSpace, i);
-        words.push_back(strCode.substr(i, iEnd == std::string::npos ? std::string::npos : iEnd - i));
-        i = strCode.find_first_not_of(pszSpace, iEnd);
-    }
-    return words;
-}
-
-std::string Hex(uint64_t ull)
+std::string IoBenchHex(uint64_t ull)
 {
     char ach[24];
     snprintf(ach, sizeof ach, "0x%llX", (unsigned long long)ull);
     return ach;
 }
 
-// One bench file being read: what each line says, or why it cannot be used.
-class Parser {
-public:
-    Parser(const char *pszName, const char *pszBaseDir, IoBench *pbench)
-        : m_pszName(pszName), m_strBaseDir(pszBaseDir), m_pbench(pbench)
-    {
-    }
+std::string IoBenchPath(const IoBenchLine &line, const std::string &strWord)
+{
+    return strWord[0] == '/' ? strWord : line.strBaseDir + "/" + strWord;
+}
 
-    bool Line(ULONG ulLine, const std::string &strLine)
-    {
-        m_ulLine = ulLine;
-        const std::vector<std::string> words = Words(strLine);
-        if (words.empty()) return true;
-        if (words[0] == "bus-ns") return BusNs(words);
-        if (words[0][0] >= '0' && words[0][0] <= '9') return Port(words);
-        return Fail("unknown keyword " + Quoted(words[0]) + " (a line gives bus-ns or a port number)");
-    }
+std::string IoBenchQuotedPath(const std::string &strPath) { return Quoted(strPath, CCH_PATH_SHOWN); }
 
-    const std::string &Error() const { return m_strError; }
-
-private:
-    bool BusNs(const std::vector<std::string> &words)
-    {
-        if (m_ulBusNsLine != 0) return Fail("bus-ns is already given on line " + std::to_string(m_ulBusNsLine));
-        uint64_t ull;
-        if (words.size() < 2) return Fail("bus-ns needs the nanoseconds that one port read takes");
-        if (!ParseNumber(words[1], &ull)) return Fail("bad number " + Quoted(words[1]));
-        if (ull < 1 || ull > MAX_NS_PER_READ)
-            return Fail("bus-ns must lie between 1 and " + std::to_string(MAX_NS_PER_READ));
-        if (!End(words, 2)) return false;
-        m_ulBusNsLine = m_ulLine;
-        m_pbench->ulNsPerRead = (ULONG)ull;
-        return true;
-    }
-
-    bool Port(const std::vector<std::string> &words)
-    {
-        uint64_t ullPort;
-        if (!ParseNumber(words[0], &ullPort)) return Fail("bad port number " + Quoted(words[0]));
-        if (ullPort > 0xFFFF) return Fail("port " + Hex(ullPort) + " is above 0xFFFF");
-        const auto it = m_portLines.find((USHORT)ullPort);
-        if (it != m_portLines.end())
-            return Fail("port " + Hex(ullPort) + " is already given on line " + std::to_string(it->second));
-        if (words.size() < 2)
-            return Fail("port " + Hex(ullPort) + " needs a device: demo, wave, file, sr, const or sigrok");
-        std::unique_ptr<IoDevice> pdev;
-        const std::string &strKind = words[1];
-        if (strKind == "demo" || strKind == "wave") {
-            if (!End(words, 2)) return false;
-            pdev = strKind == "demo" ? IoMakeDemoDevice() : IoMakeWaveDevice();
-        } else if (strKind == "const") {
-            uint64_t ullByte;
-            if (words.size() < 3) return Fail("const needs the byte that every read returns");
-            if (!ParseNumber(words[2], &ullByte)) return Fail("bad number " + Quoted(words[2]));
-            if (ullByte > 0xFF) return Fail("const " + Hex(ullByte) + " is above 0xFF");
-            if (!End(words, 3)) return false;
-            pdev = IoMakeConstDevice((BYTE)ullByte);
-        } else if (strKind == "file" || strKind == "sr") {
-            if (words.size() < 3)
-                return Fail(strKind + " needs the path of a " + (strKind == "sr" ? "session file" : "data file"));
-            if (!End(words, 3)) return false;
-            const std::string strPath = words[2][0] == '/' ? words[2] : m_strBaseDir + "/" + words[2];
-            std::vector<BYTE> ab;
-            std::string strWhy;
-            if (!ReadRegularFile(strPath.c_str(), MAX_DATA_FILE, &ab, &strWhy))
-                return Fail("cannot read data file " + Quoted(strPath, CCH_PATH_SHOWN) + ": " + strWhy);
-            if (ab.empty()) return Fail("data file " + Quoted(strPath, CCH_PATH_SHOWN) + " is empty");
-            if (strKind == "sr") {
-                std::vector<BYTE> abSamples;
-                if (!IoParseSessionFile(ab, &abSamples, &strWhy))
-                    return Fail("session file " + Quoted(strPath, CCH_PATH_SHOWN) + ": " + strWhy);
-                ab = std::move(abSamples);
-            }
-            pdev = IoMakeFileDevice(std::move(ab));
-        } else if (strKind == "sigrok") {
-            std::string strWhy;
-            pdev = IoMakeSigrokDevice(std::vector<std::string>(words.begin() + 2, words.end()), &strWhy);
-            if (!pdev) return Fail(strWhy);
-        } else {
-            return Fail("unknown device " + Quoted(strKind) + " (demo, wave, file, sr, const or sigrok)");
-        }
-        m_portLines[(USHORT)ullPort] = m_ulLine;
-        m_pbench->devices.emplace_back((USHORT)ullPort, std::move(pdev));
-        return true;
-    }
-
-    bool End(const std::vector<std::string> &words, size_t cUsed)
-    {
-        return words.size() <= cUsed || Fail("unexpected " + Quoted(words[cUsed]) + " at the end of the line");
-    }
-
-    bool Fail(const std::string &strWhat)
-    {
-        m_strError = Printable(std::string(m_pszName) + ":" + std::to_string(m_ulLine) + ": " + strWhat);
+bool IoReadBenchData(const std::string &strPath, std::vector<BYTE> *pab, std::string *pstrWhy)
+{
+    std::string strWhy;
+    if (!ReadRegularFile(strPath.c_str(), MAX_DATA_FILE, pab, &strWhy)) {
+        *pstrWhy = "cannot read data file " + IoBenchQuotedPath(strPath) + ": " + strWhy;
         return false;
     }
-
-    const char *m_pszName;
-    std::string m_strBaseDir;
-    IoBench *m_pbench;
-    ULONG m_ulLine = 0;
-    ULONG m_ulBusNsLine = 0;
-    std::map<USHORT, ULONG> m_portLines;
-    std::string m_strError;
-};
-
-}  // namespace
+    if (pab->empty()) {
+        *pstrWhy = "data file " + IoBenchQuotedPath(strPath) + " is empty";
+        return false;
+    }
+    return true;
+}
 
 bool IoParseBench(const std::string &strText, const char *pszName, const char *pszBaseDir, IoBench *pbench,
                   std::string *pstrError)
@@ -207,7 +210,7 @@ bool IoReadBench(const char *pszPath, IoBench *pbench, std::string *pstrError)
     std::vector<BYTE> ab;
     std::string strWhy;
     if (!ReadRegularFile(pszPath, MAX_BENCH_FILE, &ab, &strWhy)) {
-        *pstrError = "cannot read bench file " + Quoted(pszPath, CCH_PATH_SHOWN) + ": " + strWhy;
+        *pstrError = "cannot read bench file " + IoBenchQuotedPath(pszPath) + ": " + strWhy;
         return false;
     }
     const std::string strPath = pszPath;

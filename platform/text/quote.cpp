@@ -43,4 +43,12 @@ std::string Quoted(const std::string &str, size_t cbMax)
     return strOut.append("...' (").append(std::to_string(str.size())).append(" bytes)");
 }
 
+std::string ListedWithOr(const std::vector<std::string> &astr)
+{
+    std::string strOut;
+    for (size_t i = 0; i < astr.size(); i++)
+        strOut.append(i == 0 ? "" : i + 1 == astr.size() ? " or " : ", ").append(astr[i]);
+    return strOut;
+}
+
 }  // namespace plat

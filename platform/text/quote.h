@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -16,5 +17,8 @@ std::string Printable(const std::string &str);
 // 'str', printable, cut after cbMax bytes; a cut one says how long it was:
 // 'abc...' (10485760 bytes).
 std::string Quoted(const std::string &str, size_t cbMax = 64);
+
+// Names for a message: "a", "a or b", "a, b or c".
+std::string ListedWithOr(const std::vector<std::string> &astr);
 
 }  // namespace plat

@@ -50,7 +50,7 @@ TEST_F(BenchFile, FaultsNameTheLineAndTheReason)
         int iLine;
         const char *pszReason;
     } cases[] = {
-        {"0x378 blink\n", 1, "unknown device 'blink'"},
+        {"0x378 blink\n", 1, "unknown device 'blink' (demo, wave, file, sr, const or sigrok)"},
         {"# fine\nfrobnicate 3\n", 2, "unknown keyword 'frobnicate'"},
         {"0x37G demo\n", 1, "bad port number '0x37G'"},
         {"089 demo\n", 1, "bad port number '089'"},
@@ -58,14 +58,15 @@ TEST_F(BenchFile, FaultsNameTheLineAndTheReason)
         {"0x10000 demo\n", 1, "port 0x10000 is above 0xFFFF"},
         {"99999999999999999999 demo\n", 1, "bad port number"},
         {"0x378 demo\n\n0x379 wave\n888 const 1\n", 4, "port 0x378 is already given on line 1"},
-        {"0x378\n", 1, "needs a device"},
+        {"0x378\n", 1, "port 0x378 needs a device: demo, wave, file, sr, const or sigrok"},
         {"0x378 demo extra\n", 1, "unexpected 'extra'"},
         {"0x379 wave 3\n", 1, "unexpected '3'"},
         {"0x301 const\n", 1, "const needs the byte"},
         {"0x301 const 0x100\n", 1, "const 0x100 is above 0xFF"},
         {"0x301 const -1\n", 1, "bad number '-1'"},
         {"0x301 const 5 6\n", 1, "unexpected '6'"},
-        {"0x300 file\n", 1, "file needs the path"},
+        {"0x300 file\n", 1, "file needs the path of a data file"},
+        {"0x303 sr\n", 1, "sr needs the path of a session file"},
         {"0x300 file missing.bin\n", 1, "cannot read data file '" TEST_DATA_DIR "/io/missing.bin': No such file"},
         {"0x300 file .\n", 1, "cannot read data file '" TEST_DATA_DIR "/io/.': not a regular file (a directory)"},
         {"0x300 file /dev/zero\n", 1, "cannot read data file '/dev/zero': not a regular file (a character device)"},
