@@ -45,13 +45,13 @@ void BM_RecordBurst(benchmark::State &state)
     char achDir[] = "bench-record-XXXXXX";
     if (!mkdtemp(achDir)) abort();
     const std::string strDir = achDir, strRecord = strDir + "/burst-1.sr", strPlain = strDir + "/plain.bin";
-    const std::vector<std::string> astrBits = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
+    plat::IoSignalInfo info;
+    info.ullRateHz = 1000000;
     double dRecord = 0, dWrite = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         std::string strWhy;
-        if (!plat::IoWriteSessionFile(strRecord, ab.data(), cb, 1000000, astrBits, &strWhy))
-            state.SkipWithError(strWhy.c_str());
+        if (!plat::IoWriteSessionFile(strRecord, ab.data(), cb, info, &strWhy)) state.SkipWithError(strWhy.c_str());
         const auto t1 = std::chrono::steady_clock::now();
         const int fd = open(strPlain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || write(fd, ab.data(), cb) != (ssize_t)cb || close(fd) != 0)

@@ -204,11 +204,9 @@ __attribute__((noinline)) void IoRepInsb(USHORT usPort, USHORT usSel, ULONG ulOf
     if (ulCount > 0) {
         pdev->ReadBurst(IoClock{bus.ullClock, bus.ulNsPerRead}, pb, ulCount);
         if (IoRecording()) {
-            const uint64_t ullRate = pdev->SampleRateHz() ? pdev->SampleRateHz() : 1000000000ull / bus.ulNsPerRead;
-            std::vector<std::string> astrBits;
-            for (unsigned u = 0; u < 8; ++u)
-                astrBits.push_back(pdev->BitName(u));
-            IoRecordBurst(pb, ulCount, ullRate, astrBits);
+            IoSignalInfo info = pdev->SignalInfo();
+            if (!info.ullRateHz) info.ullRateHz = 1000000000ull / bus.ulNsPerRead;
+            IoRecordBurst(pb, ulCount, info);
         }
     }
     bus.ullClock += ulCount;

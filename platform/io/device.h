@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/record/signal_info.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -27,11 +28,9 @@ public:
     // Stores cb successive reads of the port at pb, the first one made at
     // clock. A whole burst is one call: no device is driven a byte at a time.
     virtual void ReadBurst(IoClock clock, BYTE *pb, size_t cb) = 0;
-    // The rate the device samples at, in Hz; 0 where the bus clock paces it.
-    virtual uint64_t SampleRateHz() const { return 0; }
-    // What bit uBit (0 to 7) of a read is called. Appended rather than
-    // "D" + ..., on which GCC 12 at -O3 reports a false -Wrestrict.
-    virtual std::string BitName(unsigned uBit) const { return std::string("D").append(std::to_string(uBit)); }
+    // What a recording of the port holds: eight logic bits D0 to D7 at the
+    // bus clock's rate unless the device says otherwise.
+    virtual IoSignalInfo SignalInfo() const { return IoSignalInfo{}; }
 };
 
 // Eight digital signals, one per bit: serial, SPI, PWM, square, quadrature.

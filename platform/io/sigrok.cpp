@@ -27,12 +27,13 @@ public:
             fprintf(stderr, "port bus: %s: %zu of %zu samples read: %s\n", m_strName.c_str(), cGot, cb, achWhy);
     }
 
-    uint64_t SampleRateHz() const override { return SrgSampleRate(m_pdev); }
-
-    std::string BitName(unsigned uBit) const override
+    IoSignalInfo SignalInfo() const override
     {
-        const char *psz = SrgBitName(m_pdev, uBit);
-        return psz ? psz : IoDevice::BitName(uBit);
+        IoSignalInfo info;
+        info.ullRateHz = SrgSampleRate(m_pdev);
+        for (unsigned u = 0; u < 8; ++u)
+            if (const char *psz = SrgBitName(m_pdev, u)) info.astrBits[u] = psz;
+        return info;
     }
 
 private:

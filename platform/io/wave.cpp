@@ -36,6 +36,15 @@ public:
         IoOrUntabulated<STEP_NS>(m_tab, clock, pb, cb, level);
     }
 
+    // Recorded as the level it is, one analog channel of the byte's value.
+    IoSignalInfo SignalInfo() const override
+    {
+        IoSignalInfo info;
+        info.fLogic = false;
+        info.fAnalog = true;
+        return info;
+    }
+
 private:
     BYTE m_abLevel[PERIOD_STEPS];
     ULONG m_ulNsPerRead = 0;  // none has 0 ns, so the first burst makes the table

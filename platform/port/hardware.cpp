@@ -130,6 +130,16 @@ public:
         if (result.iOutcome != IO_GRANT_READ) Refuse(Explain(result, g_calls.pszLockdownPath).c_str());
     }
 
+    // Any port at all: a card's lines or a converter's level, so both unless
+    // the user says which.
+    IoSignalInfo SignalInfo() const override
+    {
+        IoSignalInfo info;
+        info.fAnalog = true;
+        info.fKindKnown = false;
+        return info;
+    }
+
 private:
     // Once per port: a refused burst leaves the buffer as it was.
     void Refuse(const char *pszWhy)

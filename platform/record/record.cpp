@@ -32,13 +32,13 @@ void IoRecordTo(const char *pszDir)
 
 bool IoRecording() { return !TheRecorder().strDir.empty(); }
 
-void IoRecordBurst(const BYTE *pb, size_t cb, uint64_t ullRateHz, const std::vector<std::string> &astrBits)
+void IoRecordBurst(const BYTE *pb, size_t cb, const IoSignalInfo &info)
 {
     Recorder &rec = TheRecorder();
     if (rec.strDir.empty()) return;
     const std::string strPath = rec.strDir + "/burst-" + std::to_string(++rec.cBursts) + ".sr";
     std::string strWhy;
-    if (!IoWriteSessionFile(strPath, pb, cb, ullRateHz, astrBits, &strWhy))
+    if (!IoWriteSessionFile(strPath, pb, cb, info, &strWhy))
         fprintf(stderr, "port bus: PM_RECORD: %s\n", strWhy.c_str());
 }
 

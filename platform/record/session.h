@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// sigrok session files (srzip, version 2) of one 8-bit logic port: what the
-// recorder writes and the sr line reads.
+// sigrok session files (srzip, version 2): what the recorder writes (one
+// port's reads as eight logic channels, one analog channel, or both) and the
+// sr line reads.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/record/signal_info.h"
 #include "platform/types.h"
 
 namespace plat {
 
-// Writes the samples as a session file at strPath with the rate in Hz and
-// the eight channels' names, through a temporary file beside it, so that a
-// file under that name is always whole. False with the reason on a fault.
-bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, uint64_t ullRateHz,
-                        const std::vector<std::string> &astrBits, std::string *pstrWhy);
+// Writes the samples as a session file at strPath with the channels and the
+// rate that info gives, through a temporary file beside it, so that a file
+// under that name is always whole. False with the reason on a fault.
+bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, const IoSignalInfo &info,
+                        std::string *pstrWhy);
 
 // The logic samples of a session file held in memory: the first eight
 // channels, byte 0 of each sample unit.

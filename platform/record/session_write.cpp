@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a session file in the srzip layout: "version" holds 2, "metadata"
-// an ini text naming the rate, the channels and the sample unit, and
-// "logic-1-1" the samples.
+// an ini text naming the rate, the channels and the sample unit,
+// "logic-1-1" the logic samples and "analog-1-N-1" the analog channel N's
+// values as 32-bit floats. Analog channels are numbered on after the logic
+// ones, as libsigrok reads them.
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,17 +34,41 @@ bool Fail(std::string *pstrWhy, const std::string &strWhy)
     return false;
 }
 
+std::string MetadataText(const IoSignalInfo &info, std::string *pstrAnalogEntry)
+{
+    // libsigrok takes the keys in this order: the logic channels' count
+    // before the analog ones are numbered.
+    std::string strDevice;
+    if (info.fLogic) strDevice += "capturefile=logic-1\ntotal probes=" + std::to_string(info.astrBits.size()) + "\n";
+    strDevice += "samplerate=" + RateText(info.ullRateHz) + "\ntotal analog=" + (info.fAnalog ? "1" : "0") + "\n";
+    if (info.fLogic)
+        for (size_t i = 0; i < info.astrBits.size(); ++i)
+            strDevice += "probe" + std::to_string(i + 1) + "=" + info.astrBits[i] + "\n";
+    if (info.fAnalog) {
+        const std::string strNumber = std::to_string(info.fLogic ? info.astrBits.size() + 1 : 1);
+        strDevice += "analog" + strNumber + "=" + info.strAnalog + "\n";
+        *pstrAnalogEntry = "analog-1-" + strNumber + "-1";
+    }
+    if (info.fLogic) strDevice += "unitsize=1\n";
+    return "[global]\nsigrok version=0.5.2\n\n[device 1]\n" + strDevice;
+}
+
 }  // namespace
 
-bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, uint64_t ullRateHz,
-                        const std::vector<std::string> &astrBits, std::string *pstrWhy)
+bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, const IoSignalInfo &info,
+                        std::string *pstrWhy)
 {
-    std::string strMeta = "[global]\nsigrok version=0.5.2\n\n[device 1]\ncapturefile=logic-1\ntotal probes=" +
-                          std::to_string(astrBits.size()) + "\nsamplerate=" + RateText(ullRateHz) +
-                          "\ntotal analog=0\n";
-    for (size_t i = 0; i < astrBits.size(); ++i)
-        strMeta += "probe" + std::to_string(i + 1) + "=" + astrBits[i] + "\n";
-    strMeta += "unitsize=1\n";
+    std::string strAnalogEntry;
+    const std::string strMeta = MetadataText(info, &strAnalogEntry);
+    std::vector<float> afLevel;
+    if (info.fAnalog) {
+        float afByte[256];
+        for (unsigned u = 0; u < 256; ++u)
+            afByte[u] = (float)(info.dOffset + info.dScale * u);
+        afLevel.resize(cb);
+        for (size_t i = 0; i < cb; ++i)
+            afLevel[i] = afByte[pb[i]];
+    }
     const std::string strVersion = "2";
     // The archive is written under a temporary name beside the final one
     // and renamed once whole.
@@ -52,11 +78,13 @@ bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, u
     std::string strWhy;
     bool fOk = fchmod(fd, 0644) == 0;
     if (!fOk) strWhy = strerror(errno);
-    fOk = fOk && ZipWrite(fd,
-                          {{"version", reinterpret_cast<const BYTE *>(strVersion.data()), strVersion.size()},
-                           {"metadata", reinterpret_cast<const BYTE *>(strMeta.data()), strMeta.size()},
-                           {"logic-1-1", pb, cb}},
-                          &strWhy);
+    std::vector<ZipEntry> entries = {{"version", reinterpret_cast<const BYTE *>(strVersion.data()), strVersion.size()},
+                                     {"metadata", reinterpret_cast<const BYTE *>(strMeta.data()), strMeta.size()}};
+    if (info.fLogic) entries.push_back({"logic-1-1", pb, cb});
+    if (info.fAnalog)
+        entries.push_back(
+            {strAnalogEntry, reinterpret_cast<const BYTE *>(afLevel.data()), afLevel.size() * sizeof(float)});
+    fOk = fOk && ZipWrite(fd, entries, &strWhy);
     if (close(fd) != 0 && fOk) {
         fOk = false;
         strWhy = strerror(errno);

@@ -10,6 +10,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/io/io_test.h"
@@ -56,15 +58,35 @@ std::string CliText(const std::string &strArgs)
 TEST_F(Recording, SigrokCliGivesBackTheBurstsBytes)
 {
     SKIP_WITHOUT_SIGROK_CLI();
-    UseBench("0x378 demo\n0x379 wave\n");
+    UseBench("0x378 demo\n0x379 const 0xA5\n");
     const std::vector<BYTE> abDigital = Capture(0x378, 64 * 1024);
-    const std::vector<BYTE> abLevel = Capture(0x379, 16 * 1024 * 1024);
+    const std::vector<BYTE> abLatch = Capture(0x379, 16 * 1024 * 1024);
     EXPECT_EQ((std::vector<std::string>{"burst-1.sr", "burst-2.sr"}), Files());
     int iStatus;
     EXPECT_EQ(srtest::Run("sigrok-cli -i " + Burst(1) + " -O binary", &iStatus), abDigital);
     EXPECT_EQ(iStatus, 0);
-    EXPECT_EQ(srtest::Run("sigrok-cli -i " + Burst(2) + " -O binary", &iStatus), abLevel);
+    EXPECT_EQ(srtest::Run("sigrok-cli -i " + Burst(2) + " -O binary", &iStatus), abLatch);
     EXPECT_EQ(iStatus, 0);
+}
+
+// The level port is one analog channel whose values are the bytes read.
+TEST_F(Recording, TheWavePortIsAnAnalogChannelOfTheBytesValues)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    UseBench("0x379 wave\n");
+    const std::vector<BYTE> ab = Capture(0x379, 5000);
+    const std::string strShow = CliText("-i " + Burst(1) + " --show");
+    EXPECT_NE(strShow.find("- A0: analog\n"), std::string::npos) << strShow;
+    EXPECT_EQ(strShow.find(": logic\n"), std::string::npos) << strShow;
+    // The session driver gives analog channels the unit volt.
+    std::string strExpected = "V DC\n";
+    for (BYTE b : ab)
+        strExpected += std::to_string(b) + "\n";
+    const std::string strCsv = CliText("-i " + Burst(1) + " -O csv:header=false");
+    const size_t iDiffer =
+        std::mismatch(strCsv.begin(), strCsv.end(), strExpected.begin(), strExpected.end()).first - strCsv.begin();
+    EXPECT_EQ(strCsv.size(), strExpected.size());
+    EXPECT_EQ(iDiffer, strExpected.size()) << strCsv.substr(iDiffer > 20 ? iDiffer - 20 : 0, 40);
 }
 
 TEST_F(Recording, TheRateFollowsTheBusOrTheDevice)
