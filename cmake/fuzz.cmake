@@ -23,17 +23,21 @@ target_include_directories(fuzz_io PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(fuzz_io PRIVATE ${FUZZ_COMPILE_OPTIONS})
 target_link_libraries(fuzz_io PUBLIC Threads::Threads PkgConfig::LIBCAP PkgConfig::LIBDEFLATE)
 
-add_executable(number_fuzz fuzz/number_fuzz.cpp common/number.cpp)
-target_include_directories(number_fuzz PRIVATE ${CMAKE_SOURCE_DIR})
+# What the program's own targets fuzz.
+add_library(fuzz_program STATIC ${CMAKE_SOURCE_DIR}/common/number.cpp)
+target_include_directories(fuzz_program PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(fuzz_program PRIVATE ${FUZZ_COMPILE_OPTIONS})
 
-add_executable(bench_fuzz fuzz/bench_fuzz.cpp)
-target_link_libraries(bench_fuzz PRIVATE fuzz_io)
-target_compile_definitions(bench_fuzz PRIVATE FUZZ_DATA_DIR="${CMAKE_SOURCE_DIR}/fuzz/data")
-
-add_executable(session_fuzz fuzz/session_fuzz.cpp)
-target_link_libraries(session_fuzz PRIVATE fuzz_io)
-
-foreach(target number_fuzz bench_fuzz session_fuzz)
+# Every fuzz/<name>_fuzz.cpp is a target, run by tools/fuzz.sh on
+# fuzz/corpus/<name>/ (with fuzz/<name>.dict where there is one).
+file(GLOB FUZZ_TARGET_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
+add_custom_target(fuzz_targets)
+foreach(src ${FUZZ_TARGET_SOURCES})
+  get_filename_component(target ${src} NAME_WE)
+  add_executable(${target} ${src})
+  target_link_libraries(${target} PRIVATE fuzz_io fuzz_program)
+  target_compile_definitions(${target} PRIVATE FUZZ_DATA_DIR="${CMAKE_SOURCE_DIR}/fuzz/data")
   target_compile_options(${target} PRIVATE ${FUZZ_COMPILE_OPTIONS})
   target_link_options(${target} PRIVATE ${FUZZ_LINK_OPTIONS})
+  add_dependencies(fuzz_targets ${target})
 endforeach()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the libFuzzer targets with clang in build-fuzz/ (or the folder given
-# second) and runs each for the given seconds (default 20) on a copy of its
-# checked-in corpus. Exits non-zero when a target finds a fault; the input that
+# Builds the libFuzzer targets (every fuzz/<name>_fuzz.cpp) with clang in
+# build-fuzz/ (or the folder given second) and runs each for the given seconds
+# (default 20) on a copy of its checked-in corpus, fuzz/corpus/<name>/. Exits non-zero when a target finds a fault; the input that
 # shows it is left in <build>/findings-<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,10 +12,11 @@ build=${2:-build-fuzz}
 tools/deps.sh clang-14 libclang-rt-14-dev
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DSAMPLE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target number_fuzz bench_fuzz session_fuzz
+cmake --build "$build" -j"$(nproc)" --target fuzz_targets
 
 status=0
-for name in number bench session; do
+for src in fuzz/*_fuzz.cpp; do
+  name=$(basename "$src" _fuzz.cpp)
   corpus=$build/corpus-$name
   findings=$build/findings-$name
   log=$build/fuzz-$name.log
