@@ -43,6 +43,19 @@ TEST_F(BenchFile, CommentsBlanksAndNumberSyntax)
     EXPECT_EQ(Capture(0x302, 16), std::vector<BYTE>(16, 0xFF));
 }
 
+// The bounds of bus-ns themselves are accepted; the numbers beyond them are
+// refused in the table below.
+TEST_F(BenchFile, BusNsTakesItsBounds)
+{
+    for (ULONG ulNs : {1ul, 1000000000ul}) {
+        plat::IoBench bench;
+        std::string strError;
+        ASSERT_TRUE(plat::IoParseBench("bus-ns " + std::to_string(ulNs) + "\n", "my.bench", ".", &bench, &strError))
+            << strError;
+        EXPECT_EQ(bench.ulNsPerRead, ulNs);
+    }
+}
+
 TEST_F(BenchFile, FaultsNameTheLineAndTheReason)
 {
     const struct {

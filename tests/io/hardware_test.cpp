@@ -97,14 +97,20 @@ protected:
 
 TEST_F(Hardware, CapabilityAndPermissionOnlyAroundTheGrantAndTheBurst)
 {
-    LowBuffer buf(70000, 0);
-    PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), 70000);
-    const std::vector<std::string> expected = {"raise", "ioperm 0x378 1 1 rawio", "drop", "insb 0x378 70000",
-                                               "ioperm 0x378 1 0"};
-    EXPECT_EQ(g_spy.events, expected);
-    EXPECT_FALSE(g_spy.fGranted);
-    EXPECT_EQ(buf.Data()[0], 0x78);
-    EXPECT_EQ(buf.Data()[69999], (BYTE)(0x378 + 69999));
+    // 0x3FF is the last port that ioperm grants.
+    for (USHORT usPort : {0x378, 0x3FF}) {
+        SCOPED_TRACE(usPort);
+        g_spy = Spy();
+        LowBuffer buf(70000, 0);
+        PrivilegedSample(usPort, IoQueryDataSelector(), buf.Offset(), 70000);
+        const std::string strPort = Hex(usPort);
+        const std::vector<std::string> expected = {"raise", "ioperm " + strPort + " 1 1 rawio", "drop",
+                                                   "insb " + strPort + " 70000", "ioperm " + strPort + " 1 0"};
+        EXPECT_EQ(g_spy.events, expected);
+        EXPECT_FALSE(g_spy.fGranted);
+        EXPECT_EQ(buf.Data()[0], (BYTE)usPort);
+        EXPECT_EQ(buf.Data()[69999], (BYTE)(usPort + 69999));
+    }
 }
 
 TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)

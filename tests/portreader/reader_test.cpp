@@ -165,40 +165,44 @@ TEST_F(Reader, MalformedRequestsAndHighPortsAreRefusedAndTheReaderGoesOn)
         const char *pszCase;
         std::vector<unsigned char> ab;
         int32_t iOutcome;
+        uint64_t ullRead;
     };
     auto Bytes = [](IoReaderRequest req, size_t cb) {
         std::vector<unsigned char> ab(cb, 0xEE);
         memcpy(ab.data(), &req, std::min(cb, sizeof req));
         return ab;
     };
-    IoReaderRequest badMagic = good, notZero = good, none = good, tooMany = good, high = good, last = good;
+    IoReaderRequest badMagic = good, notZero = good, none = good, tooMany = good, lastGranted = good, high = good,
+                    last = good;
     badMagic.ulMagic = plat::IO_READER_ANSWER;
     notZero.usZero = 1;
     none.ullCount = 0;
     tooMany.ullCount = plat::IO_READER_MAX_COUNT + 1;
+    lastGranted.usPort = 0x3FF;
     high.usPort = 0x400;
     last.usPort = 0xFFFF;
     const Case cases[] = {
-        {"one byte", Bytes(good, 1), plat::IO_GRANT_MALFORMED},
-        {"short", Bytes(good, sizeof good - 1), plat::IO_GRANT_MALFORMED},
-        {"long", Bytes(good, sizeof good + 1), plat::IO_GRANT_MALFORMED},
-        {"twice as long", Bytes(good, 2 * sizeof good), plat::IO_GRANT_MALFORMED},
-        {"far too long", Bytes(good, 4096), plat::IO_GRANT_MALFORMED},
-        {"wrong magic", Bytes(badMagic, sizeof good), plat::IO_GRANT_MALFORMED},
-        {"padding not zero", Bytes(notZero, sizeof good), plat::IO_GRANT_MALFORMED},
-        {"no bytes", Bytes(none, sizeof good), plat::IO_GRANT_MALFORMED},
-        {"more than one string input", Bytes(tooMany, sizeof good), plat::IO_GRANT_MALFORMED},
-        {"port 0x400", Bytes(high, sizeof good), plat::IO_GRANT_ABOVE_BITMAP},
-        {"port 0xFFFF", Bytes(last, sizeof good), plat::IO_GRANT_ABOVE_BITMAP},
+        {"one byte", Bytes(good, 1), plat::IO_GRANT_MALFORMED, 0},
+        {"short", Bytes(good, sizeof good - 1), plat::IO_GRANT_MALFORMED, 0},
+        {"long", Bytes(good, sizeof good + 1), plat::IO_GRANT_MALFORMED, 0},
+        {"twice as long", Bytes(good, 2 * sizeof good), plat::IO_GRANT_MALFORMED, 0},
+        {"far too long", Bytes(good, 4096), plat::IO_GRANT_MALFORMED, 0},
+        {"wrong magic", Bytes(badMagic, sizeof good), plat::IO_GRANT_MALFORMED, 0},
+        {"padding not zero", Bytes(notZero, sizeof good), plat::IO_GRANT_MALFORMED, 0},
+        {"no bytes", Bytes(none, sizeof good), plat::IO_GRANT_MALFORMED, 0},
+        {"more than one string input", Bytes(tooMany, sizeof good), plat::IO_GRANT_MALFORMED, 0},
+        {"the last port the kernel grants", Bytes(lastGranted, sizeof good), plat::IO_GRANT_READ, 1000},
+        {"port 0x400", Bytes(high, sizeof good), plat::IO_GRANT_ABOVE_BITMAP, 0},
+        {"port 0xFFFF", Bytes(last, sizeof good), plat::IO_GRANT_ABOVE_BITMAP, 0},
         {"refused by the kernel", Bytes({plat::IO_READER_ASK, kRefusedPort, 0, 10}, sizeof good),
-         plat::IO_GRANT_REFUSED},
+         plat::IO_GRANT_REFUSED, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszCase);
         const plat::IoReaderAnswer ans = Ask(c.ab.data(), c.ab.size());
         EXPECT_EQ(ans.ulMagic, plat::IO_READER_ANSWER);
         EXPECT_EQ(ans.iOutcome, c.iOutcome);
-        EXPECT_EQ(ans.ullRead, 0u);
+        EXPECT_EQ(ans.ullRead, c.ullRead);
     }
     const plat::IoReaderAnswer ans = Ask(&good, sizeof good);
     ASSERT_EQ(ans.iOutcome, plat::IO_GRANT_READ);

@@ -53,6 +53,12 @@ TEST_F(Navigation, ZoomAlignsTheViewAndKeepsTheCursorOnItsSample)
         {1, 500, 10, 9, 494, 16, 19},
         {20, 36, 23, 1, 0, 59, 0},
         {1, 720, 479, 20, 720, 0, 60},
+        // At zoom 8 a screen holds 60 samples: offset 59 is its last, 60 one
+        // past it, whether the offset was so before or after the alignment.
+        {1, 480, 59, 8, 480, 59, 16},
+        {1, 480, 60, 8, 480, 0, 16},
+        {1, 500, 39, 8, 480, 59, 16},
+        {1, 500, 40, 8, 480, 0, 16},
         // An offset that is negative as a LONG is too large as well.
         {1, 0, 0xFFFFFFF0u, 3, 0, 0, 0},
     };
