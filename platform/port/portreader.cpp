@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The port reader's two sides. The reader side runs in a child forked before
 // any library has been initialised, so it keeps to bare system calls: no
-// allocation, no stdio, no environment.
+// allocation, no stdio, no environment (libc has not even set environ yet:
+// the environment comes from the pre-initialisation function's arguments).
 #include "platform/port/portreader.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -61,6 +63,17 @@ IoReaderAnswer Serve(const IoReaderRequest &req, int fdMemory, const IoHardwareC
     return ans;
 }
 
+// A sequenced-packet socket reads an empty packet and the peer's close alike
+// as 0 bytes; only the close leaves the socket hung up.
+bool PeerClosed(int fdSocket)
+{
+    pollfd pfd = {fdSocket, POLLRDHUP, 0};
+    int rc;
+    while ((rc = poll(&pfd, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return rc != 0 && (rc < 0 || (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0);
+}
+
 // Every descriptor but the two goes.
 bool CloseAllBut(int fdA, int fdB)
 {
@@ -69,14 +82,14 @@ bool CloseAllBut(int fdA, int fdB)
            (uHigh == uLow + 1 || close_range(uLow + 1, uHigh - 1, 0) == 0) && close_range(uHigh + 1, ~0u, 0) == 0;
 }
 
-[[noreturn]] void RunReader(int fdSocket, int fdMemory, pid_t pidParent, const IoHardwareCalls &calls)
+[[noreturn]] void RunReader(int fdSocket, int fdMemory, pid_t pidParent, char **envp, const IoHardwareCalls &calls)
 {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != pidParent) _exit(1);
     // The terminal's interrupt is the program's to handle; the reader ends
     // when the program does.
     signal(SIGINT, SIG_IGN);
     // Wiped as well as dropped: /proc shows the strings where they lie.
-    for (char **ppsz = environ; ppsz && *ppsz; ++ppsz)
+    for (char **ppsz = envp; ppsz && *ppsz; ++ppsz)
         explicit_bzero(*ppsz, strlen(*ppsz));
     clearenv();
     const bool fLocked =
@@ -87,7 +100,7 @@ bool CloseAllBut(int fdA, int fdB)
         // Room for more than a request, so that a longer packet shows.
         unsigned char ab[2 * sizeof(IoReaderRequest)];
         const ssize_t cb = recv(fdSocket, ab, sizeof ab, MSG_TRUNC);
-        if (cb == 0) _exit(0);
+        if (cb == 0 && PeerClosed(fdSocket)) _exit(0);
         if (cb < 0) {
             if (errno == EINTR) continue;
             _exit(1);
@@ -106,7 +119,7 @@ IoGrantResult Gone(int iErrno) { return {IO_GRANT_READER_GONE, iErrno, false}; }
 
 }  // namespace
 
-bool IoForkPortReader(const IoHardwareCalls &calls, IoReaderEnds *pends)
+bool IoForkPortReader(const IoHardwareCalls &calls, char **envp, IoReaderEnds *pends)
 {
     int afd[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, afd) != 0) return false;
@@ -115,7 +128,7 @@ bool IoForkPortReader(const IoHardwareCalls &calls, IoReaderEnds *pends)
     const pid_t pid = fdMemory < 0 ? -1 : fork();
     if (pid == 0) {
         close(afd[0]);
-        RunReader(afd[1], fdMemory, pidParent, calls);
+        RunReader(afd[1], fdMemory, pidParent, envp, calls);
     }
     int iErrno = errno;
     close(afd[1]);

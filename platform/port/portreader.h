@@ -19,7 +19,7 @@ constexpr uint32_t IO_READER_READY = 0x59445250;   // "PRDY"
 // One string input's count is 32 bits.
 constexpr uint64_t IO_READER_MAX_COUNT = 0xFFFFFFFFull;
 
-// One packet each way; anything else is malformed.
+// One packet each way; anything else (an empty packet too) is malformed.
 struct IoReaderRequest {
     uint32_t ulMagic;  // IO_READER_ASK
     uint16_t usPort;   // 0x000 to 0x3FF
@@ -44,9 +44,10 @@ struct IoReaderEnds {
 };
 
 // Starts a reader whose bursts go through calls and waits until it holds
-// nothing but its two ends and CAP_SYS_RAWIO: false with errno set. The
-// reader ends when its socket is closed or its parent ends.
-bool IoForkPortReader(const IoHardwareCalls &calls, IoReaderEnds *pends);
+// nothing but its two ends and CAP_SYS_RAWIO: false with errno set. envp is
+// the process's environment, which the reader wipes in its copy. The reader
+// ends when its socket is closed or its parent ends.
+bool IoForkPortReader(const IoHardwareCalls &calls, char **envp, IoReaderEnds *pends);
 
 // One burst through the reader into pb; the shared memory is emptied again.
 IoGrantResult IoReaderBurst(const IoReaderEnds &ends, USHORT usPort, BYTE *pb, size_t cb);

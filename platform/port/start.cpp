@@ -68,7 +68,7 @@ void SeparateRawio(const char *pszName, char **envp)
     // alone protects nothing unless the real ports are to be read.
     if (geteuid() == 0 && !fRealPorts) return;
     if (fRealPorts) {
-        if (!IoForkPortReader(IoRealHardwareCalls(), &g_readerAtStart)) {
+        if (!IoForkPortReader(IoRealHardwareCalls(), envp, &g_readerAtStart)) {
             dprintf(2, "%s: cannot start the port reader: %s\n", pszName, strerror(errno));
             _exit(2);
         }

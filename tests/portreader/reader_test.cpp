@@ -86,7 +86,7 @@ class Reader : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(plat::IoForkPortReader(kFake, &m_ends)) << strerror(errno);
+        ASSERT_TRUE(plat::IoForkPortReader(kFake, environ, &m_ends)) << strerror(errno);
         m_pBefore = plat::IoSetProcessPortReader(&m_ends);
         plat::IoBusForget();
         plat::IoBusUseHardware();
@@ -169,7 +169,7 @@ TEST_F(Reader, MalformedRequestsAndHighPortsAreRefusedAndTheReaderGoesOn)
     };
     auto Bytes = [](IoReaderRequest req, size_t cb) {
         std::vector<unsigned char> ab(cb, 0xEE);
-        memcpy(ab.data(), &req, std::min(cb, sizeof req));
+        std::copy_n(reinterpret_cast<const unsigned char *>(&req), std::min(cb, sizeof req), ab.begin());
         return ab;
     };
     IoReaderRequest badMagic = good, notZero = good, none = good, tooMany = good, lastGranted = good, high = good,
@@ -182,6 +182,8 @@ TEST_F(Reader, MalformedRequestsAndHighPortsAreRefusedAndTheReaderGoesOn)
     high.usPort = 0x400;
     last.usPort = 0xFFFF;
     const Case cases[] = {
+        // Not taken for the program's close of the socket.
+        {"empty", Bytes(good, 0), plat::IO_GRANT_MALFORMED, 0},
         {"one byte", Bytes(good, 1), plat::IO_GRANT_MALFORMED, 0},
         {"short", Bytes(good, sizeof good - 1), plat::IO_GRANT_MALFORMED, 0},
         {"long", Bytes(good, sizeof good + 1), plat::IO_GRANT_MALFORMED, 0},
@@ -284,7 +286,7 @@ TEST(ReaderLife, EndsWhenTheProgramEndsWithoutClosingAnything)
     const pid_t pidProgram = fork();
     if (pidProgram == 0) {
         plat::IoReaderEnds ends;
-        if (!plat::IoForkPortReader(kFake, &ends)) _exit(1);
+        if (!plat::IoForkPortReader(kFake, environ, &ends)) _exit(1);
         if (write(afd[1], &ends.pid, sizeof ends.pid) != (ssize_t)sizeof ends.pid) _exit(1);
         // Killed, as a crash would end it: nothing is closed in order.
         raise(SIGKILL);

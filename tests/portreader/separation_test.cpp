@@ -168,7 +168,7 @@ TEST_F(Separation, NoThreadOfTheProgramHoldsTheCapabilityAndOnlyTheReaderDoes)
 {
     // The reader comes to this process once the program is gone.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
-    const pid_t pid = StartAsNobody(m_strExe, m_strDir, {"PM_DISPLAY=headless", "PM_PORTS=hw"});
+    const pid_t pid = StartAsNobody(m_strExe, m_strDir, {"PM_DISPLAY=headless", "PM_PORTS=hw", "SECRET=hunter2"});
     ASSERT_TRUE(WaitRunning(pid)) << ReadAll(m_strDir + "/stderr.txt");
     for (const std::string &strTask : Tasks(pid)) {
         const std::string str = ReadAll(strTask + "/status");
@@ -180,6 +180,8 @@ TEST_F(Separation, NoThreadOfTheProgramHoldsTheCapabilityAndOnlyTheReaderDoes)
         ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
     const pid_t pidReader = (pid_t)atoi(strChildren.c_str());
     const std::string strReader = pidReader > 0 ? ReadAll("/proc/" + std::to_string(pidReader) + "/status") : "";
+    // The environment it was started with lies wiped where /proc shows it.
+    const std::string strEnviron = pidReader > 0 ? ReadAll("/proc/" + std::to_string(pidReader) + "/environ") : "";
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitStatus(pid), 0) << ReadAll(m_strDir + "/stderr.txt");
     ASSERT_GT(pidReader, 0) << "no port reader";
@@ -187,6 +189,9 @@ TEST_F(Separation, NoThreadOfTheProgramHoldsTheCapabilityAndOnlyTheReaderDoes)
     EXPECT_EQ(Field(strReader, "CapEff:"), 0u) << strReader;
     EXPECT_EQ(Field(strReader, "CapInh:") | Field(strReader, "CapAmb:"), 0u) << strReader;
     EXPECT_NE(strReader.find("Uid:\t65534\t65534"), std::string::npos) << strReader;
+    EXPECT_FALSE(strEnviron.empty()) << "its environment cannot be read";
+    EXPECT_EQ(strEnviron.find("hunter2"), std::string::npos) << strEnviron;
+    EXPECT_EQ(strEnviron.find_first_not_of('\0'), std::string::npos) << strEnviron;
     // The reader sees its socket close, or the kernel ends it with its parent.
     const int iReader = WaitStatus(pidReader);
     EXPECT_TRUE(iReader == 0 || iReader == 128 + SIGKILL) << iReader;
