@@ -21,15 +21,15 @@ endfunction()
 set(SAMPLE_DOCS ${CMAKE_BINARY_DIR}/docs)
 file(MAKE_DIRECTORY ${SAMPLE_DOCS})
 sample_gzip(${CMAKE_SOURCE_DIR}/docs/sample.1 ${SAMPLE_DOCS}/sample.1.gz)
-sample_gzip(${CMAKE_SOURCE_DIR}/docs/changelog ${SAMPLE_DOCS}/changelog.Debian.gz)
+sample_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog ${SAMPLE_DOCS}/changelog.Debian.gz)
 file(CREATE_LINK sample.1.gz ${SAMPLE_DOCS}/sample-no.1.gz SYMBOLIC)
 add_custom_target(docs ALL DEPENDS ${SAMPLE_DOCS}/sample.1.gz ${SAMPLE_DOCS}/changelog.Debian.gz)
 
 install(FILES ${SAMPLE_DOCS}/sample.1.gz ${SAMPLE_DOCS}/sample-no.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${SAMPLE_DOCS}/changelog.Debian.gz ${CMAKE_SOURCE_DIR}/docs/copyright
+install(FILES ${SAMPLE_DOCS}/changelog.Debian.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/sample.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/org.example.sample.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/sample.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.example.sample.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 list(APPEND SAMPLE_INSTALLED ${CMAKE_INSTALL_MANDIR}/man1/sample.1.gz ${CMAKE_INSTALL_MANDIR}/man1/sample-no.1.gz
      ${CMAKE_INSTALL_DOCDIR}/changelog.Debian.gz ${CMAKE_INSTALL_DOCDIR}/copyright
      ${CMAKE_INSTALL_DATADIR}/applications/sample.desktop
@@ -67,7 +67,7 @@ set_tests_properties(install.check PROPERTIES FIXTURES_REQUIRED install_tree)
 # The desktop entry and the metainfo as the desktop's own tools read them.
 function(sample_tool_test name tool)
   string(MAKE_C_IDENTIFIER ${tool} var)
-  find_program(${var}_PROGRAM ${tool} DOC "${tool}, which checks the desktop files in docs/")
+  find_program(${var}_PROGRAM ${tool} DOC "${tool}, which checks the desktop files in packaging/")
   if(${var}_PROGRAM)
     add_test(NAME ${name} COMMAND ${${var}_PROGRAM} ${ARGN})
   else()
@@ -75,5 +75,5 @@ function(sample_tool_test name tool)
     set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped")
   endif()
 endfunction()
-sample_tool_test(docs.desktop desktop-file-validate ${CMAKE_SOURCE_DIR}/docs/sample.desktop)
-sample_tool_test(docs.metainfo appstreamcli validate --no-net ${CMAKE_SOURCE_DIR}/docs/org.example.sample.metainfo.xml)
+sample_tool_test(docs.desktop desktop-file-validate ${CMAKE_SOURCE_DIR}/packaging/sample.desktop)
+sample_tool_test(docs.metainfo appstreamcli validate --no-net ${CMAKE_SOURCE_DIR}/packaging/org.example.sample.metainfo.xml)

@@ -2,7 +2,7 @@
 # A Debian package of both editions, made by CPack from the install rules:
 #   cmake --build build && (cd build && cpack)     -> build/package/sample_<version>_<arch>.deb
 # Build it from a Release build with Debian's hardening flags, as
-# tools/test.sh does (see the README on packaging).
+# tools/test.sh does (see docs/installing.md).
 set(SAMPLE_MAINTAINER "sample maintainers <maintainers@users.noreply.c-seed-8cc15e67.example>" CACHE STRING
     "Maintainer of the Debian package: name <address>")
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE SAMPLE_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -58,7 +58,7 @@ find_program(LINTIAN_PROGRAM lintian REQUIRED DOC "lintian, which checks the Deb
 find_program(DPKG_PROGRAM dpkg REQUIRED DOC "dpkg, which unpacks the Debian package for its test")
 set(SAMPLE_DEB ${CMAKE_BINARY_DIR}/package/${SAMPLE_DEB_FILE})
 set(SAMPLE_DEB_ROOT ${CMAKE_BINARY_DIR}/package/root)
-# The warnings lintian may report on this package, each with its reason in the README.
+# The warnings lintian may report on this package, each with its reason in HACKING.md.
 set(SAMPLE_LINTIAN_ACCEPTED initial-upload-closes-no-bugs)
 add_test(NAME package.build COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
 add_test(NAME package.lintian COMMAND ${LINTIAN_PROGRAM} --fail-on error,warning --tag-display-limit 0

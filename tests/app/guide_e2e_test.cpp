@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The README's example script, as a newcomer copies it: it runs, and its
-// screenshot is the picture at the top of the README, pixel for pixel.
+// The user guide's example script, as a newcomer copies it: it runs, and its
+// screenshot is the guide's picture (also at the top of the README), pixel
+// for pixel.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,11 +14,11 @@ namespace {
 
 const std::string SOURCE_DIR = TEST_DATA_DIR "/../..";
 
-// The lines of the README's code block from "cat > demo.script <<'EOF'" to
+// The lines of the guide's code block from "cat > demo.script <<'EOF'" to
 // the command that runs it, without the block's indent.
 std::string ScriptBlock(std::string *pstrCommand)
 {
-    std::ifstream in(SOURCE_DIR + "/README.md");
+    std::ifstream in(SOURCE_DIR + "/docs/usage.md");
     std::string strLine, strScript;
     bool fIn = false;
     while (std::getline(in, strLine)) {
@@ -33,11 +34,11 @@ std::string ScriptBlock(std::string *pstrCommand)
     return std::string();
 }
 
-TEST(Readme, TheExampleScriptTakesTheReadmesPicture)
+TEST(UsageGuide, TheExampleScriptTakesTheGuidesPicture)
 {
     std::string strCommand;
     const std::string strScript = ScriptBlock(&strCommand);
-    ASSERT_FALSE(strScript.empty()) << "README.md has no demo.script block";
+    ASSERT_FALSE(strScript.empty()) << "docs/usage.md has no demo.script block";
     EXPECT_EQ(strCommand, "    PM_DISPLAY=headless PM_SCRIPT=demo.script build/sample");
 
     std::string strDir;
@@ -52,7 +53,7 @@ TEST(Readme, TheExampleScriptTakesTheReadmesPicture)
     size_t cDiffer = 0;
     for (size_t i = 0; i < shot.apix.size(); i++)
         cDiffer += shot.apix[i] != picture.apix[i];
-    EXPECT_EQ(cDiffer, 0u) << "pixels differ; docs/screenshot.png is made by the README's demo.script";
+    EXPECT_EQ(cDiffer, 0u) << "pixels differ; docs/screenshot.png is made by the demo.script of docs/usage.md";
 }
 
 }  // namespace
