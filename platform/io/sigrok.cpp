@@ -3,10 +3,10 @@
 // A burst is one acquisition of as many samples, at the device's own rate.
 #include <stdio.h>
 
-#include <map>
 #include <string>
 
 #include "platform/io/device.h"
+#include "platform/io/options.h"
 #include "platform/io/sigrok_glue.h"
 #include "platform/text/quote.h"
 
@@ -50,29 +50,21 @@ std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &ast
         return std::unique_ptr<IoDevice>();
     };
     if (astrArgs.empty()) return Refuse("sigrok needs a libsigrok driver name (demo, fx2lafw, ...)");
-    std::map<std::string, std::string> options;
-    for (size_t i = 1; i < astrArgs.size(); ++i) {
-        const std::string &str = astrArgs[i];
-        const size_t iEq = str.find('=');
-        const std::string strKey = str.substr(0, iEq);
-        if (iEq == std::string::npos || iEq == 0 || iEq + 1 == str.size())
-            return Refuse("sigrok: " + Quoted(str) + " is not KEY=VALUE");
-        if (strKey != "conn" && strKey != "samplerate" && strKey != "pattern" && strKey != "byte")
-            return Refuse("sigrok: unknown option " + Quoted(strKey) + " (conn, samplerate, pattern or byte)");
-        if (options.count(strKey)) return Refuse("sigrok: " + strKey + " is given twice");
-        options[strKey] = str.substr(iEq + 1);
-    }
+    IoOptions opt;
+    std::string strWhy;
+    if (!IoParseOptions("sigrok", std::vector<std::string>(astrArgs.begin() + 1, astrArgs.end()),
+                        {"conn", "samplerate", "pattern", "byte"}, &opt, &strWhy))
+        return Refuse(strWhy);
     unsigned uByte = 0;
-    if (options.count("byte")) {
-        const std::string &str = options["byte"];
+    if (const char *psz = opt.Get("byte")) {
+        const std::string str = psz;
         if (str.size() > 2 || str.find_first_not_of("0123456789") != std::string::npos)
             return Refuse("sigrok: bad byte " + Quoted(str) + " (0 is the first eight channels)");
         uByte = (unsigned)std::stoul(str);
     }
-    auto Get = [&](const char *psz) { return options.count(psz) ? options[psz].c_str() : nullptr; };
-    const SrgOptions opt = {astrArgs[0].c_str(), Get("conn"), Get("samplerate"), Get("pattern"), uByte};
+    const SrgOptions srgopt = {astrArgs[0].c_str(), opt.Get("conn"), opt.Get("samplerate"), opt.Get("pattern"), uByte};
     char achWhy[1024];
-    SrgDevice *pdev = SrgOpen(&opt, achWhy, sizeof achWhy);
+    SrgDevice *pdev = SrgOpen(&srgopt, achWhy, sizeof achWhy);
     if (!pdev) return Refuse(achWhy);
     return std::make_unique<SigrokDevice>(pdev, "sigrok " + astrArgs[0]);
 }

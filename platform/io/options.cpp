@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/io/options.h"
+
+#include <math.h>
+
+#include <charconv>
+
+#include "platform/text/quote.h"
+
+namespace plat {
+namespace {
+
+// "a, b or c"
+std::string Listed(const std::vector<std::string> &astr)
+{
+    std::string str;
+    for (size_t i = 0; i < astr.size(); ++i)
+        str += (i == 0 ? "" : i + 1 == astr.size() ? " or " : ", ") + astr[i];
+    return str;
+}
+
+// A decimal number and nothing else; from_chars reads it the same in every locale.
+bool ParseDecimal(const std::string &str, double *pd)
+{
+    const char *pch = str.data();
+    const char *pchEnd = pch + str.size();
+    if (pch < pchEnd && *pch == '+' && ++pch < pchEnd && *pch == '-') return false;
+    const std::from_chars_result res = std::from_chars(pch, pchEnd, *pd);
+    return res.ec == std::errc() && res.ptr == pchEnd && isfinite(*pd);
+}
+
+}  // namespace
+
+const char *IoOptions::Get(const std::string &strKey) const
+{
+    const auto it = values.find(strKey);
+    return it == values.end() ? nullptr : it->second.c_str();
+}
+
+bool IoParseOptions(const std::string &strKind, const std::vector<std::string> &astrWords,
+                    const std::vector<std::string> &astrKeys, IoOptions *popt, std::string *pstrWhy)
+{
+    IoOptions opt;
+    for (const std::string &str : astrWords) {
+        const size_t iEq = str.find('=');
+        if (iEq == std::string::npos || iEq == 0 || iEq + 1 == str.size()) {
+            *pstrWhy = strKind + ": " + Quoted(str) + " is not KEY=VALUE";
+            return false;
+        }
+        const std::string strKey = str.substr(0, iEq);
+        bool fKnown = false;
+        for (const std::string &strAllowed : astrKeys)
+            fKnown = fKnown || strAllowed == strKey;
+        if (!fKnown) {
+            *pstrWhy = strKind + ": unknown option " + Quoted(strKey) + " (" + Listed(astrKeys) + ")";
+            return false;
+        }
+        if (opt.values.count(strKey)) {
+            *pstrWhy = strKind + ": " + strKey + " is given twice";
+            return false;
+        }
+        opt.values[strKey] = str.substr(iEq + 1);
+    }
+    *popt = std::move(opt);
+    return true;
+}
+
+bool IoParseRange(const std::string &str, IoRange *prange, std::string *pstrWhy)
+{
+    const size_t iColon = str.find(':');
+    IoRange range;
+    if (iColon == std::string::npos || !ParseDecimal(str.substr(0, iColon), &range.dLow) ||
+        !ParseDecimal(str.substr(iColon + 1), &range.dHigh)) {
+        *pstrWhy = "bad range " + Quoted(str) + " (LOW:HIGH, say -2.5:2.5 or 0:3.3)";
+        return false;
+    }
+    if (!(range.dLow < range.dHigh)) {
+        *pstrWhy = "range " + Quoted(str) + " is empty: LOW must lie below HIGH";
+        return false;
+    }
+    *prange = range;
+    return true;
+}
+
+BYTE IoRangeByte(const IoRange &range, double d)
+{
+    const double dStep = (d - range.dLow) / (range.dHigh - range.dLow) * 255.0;
+    if (!(dStep > 0)) return 0;
+    if (dStep >= 255) return 255;
+    return (BYTE)lround(dStep);
+}
+
+double IoRangeOffset(const IoRange &range) { return range.dLow; }
+
+double IoRangeScale(const IoRange &range) { return (range.dHigh - range.dLow) / 255.0; }
+
+bool IoTakeChannelChoice(const std::string &strKind, const IoOptions &opt, IoChannelChoice *pchoice,
+                         std::string *pstrWhy)
+{
+    IoChannelChoice choice;
+    if (const char *psz = opt.Get("channel")) choice.strChannel = psz;
+    if (const char *psz = opt.Get("range")) {
+        if (choice.strChannel.empty()) {
+            *pstrWhy = strKind + ": range= needs channel=, the analog channel it maps";
+            return false;
+        }
+        std::string strWhy;
+        if (!IoParseRange(psz, &choice.range, &strWhy)) {
+            *pstrWhy = strKind + ": " + strWhy;
+            return false;
+        }
+        choice.fRange = true;
+    }
+    *pchoice = choice;
+    return true;
+}
+
+}  // namespace plat
