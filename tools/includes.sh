@@ -1,66 +1,157 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the include graph of a source tree (the repository's root by
-# default): program code (capture, view, display, app, common) reaches the
-# platform only through platform/os.h, the platform includes nothing of the
-# program, and the folders of the platform and of the program include one
-# another one way only; the program's tests (and the support that every test
-# links) include no platform internal either. Prints each fault; exits 1 on
-# any.
+# default) against the ranked folders of tools/layers: every include of a
+# header of the tree (quoted, in angle brackets, indented, through "../") goes
+# to its own folder or one listed before it, folders of one rank include one
+# another without a circle, code that sees only platform/os.h or only the
+# platform's public headers includes no other of the platform's, and every
+# folder is listed. Where the tree has a HACKING.md, its tables of the program
+# and of the platform name their folders in the list's order. Prints each
+# fault; exits 1 on any.
 set -euo pipefail
+layers=$(cd "$(dirname "$0")" && pwd)/layers
 root=${1:-$(dirname "$0")/..}
 cd "$root"
 status=0
 
-# A file's or an included header's folder: platform/<part> for the
-# platform's pieces, platform for its public headers, the top folder else.
-folder() {
-  case $1 in
-    platform/*/*) local rest=${1#platform/}; echo "platform/${rest%%/*}" ;;
-    */*) echo "${1%%/*}" ;;
-    *) echo . ;;
-  esac
-}
-
 edges=$(mktemp)
-trap 'rm -f "$edges"' EXIT
-while IFS= read -r line; do
-  file=${line%%:*}
-  header=$(sed -n 's/^#include "\([^"]*\)".*/\1/p' <<<"${line#*:}")
-  [ -n "$header" ] || continue
-  from=$(folder "$file")
-  case $from in
-    capture|view|display|app|common)
-      case $header in
-        platform/os.h) ;;
-        platform/*) echo "$file: program code includes $header (only platform/os.h is the platform's)"; status=1 ;;
-      esac ;;
-    platform*)
-      case $header in
-        capture/*|view/*|display/*|app/*|common/*) echo "$file: the platform includes the program's $header"; status=1 ;;
-      esac ;;
-  esac
-  to=$(folder "$header")
-  [ "$from" = "$to" ] || echo "$from $to" >>"$edges"
-done < <(grep -rH '^#include "' platform capture view display app common 2>/dev/null || true)
+trap 'rm -f "$edges" "$edges.err"' EXIT
 
-# The program's tests drive the platform as the program does, through its
-# public headers, plus the test interface; internals are for the platform's
-# own tests.
-while IFS= read -r line; do
-  file=${line%%:*}
-  header=$(sed -n 's/^#include "\([^"]*\)".*/\1/p' <<<"${line#*:}")
-  case $header in
-    platform/*/*) echo "$file: a program test includes $header (only the platform's public headers and platform/testapi.h)"; status=1 ;;
-  esac
-done < <(cd tests 2>/dev/null && grep -rH '^#include "' capture view display app common edition_no support 2>/dev/null |
-         sed 's|^|tests/|' || true)
+# Every C and C++ file of the tree but the builds' and the include check's
+# sample trees (which are trees of their own).
+find . \( -path './build*' -o -path ./.git -o -path ./tests/data -o -name node_modules \) -prune -o \
+  -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.cxx' -o -name '*.h' -o -name '*.hh' \
+  -o -name '*.hpp' -o -name '*.hxx' -o -name '*.inc' \) -print | sed 's|^\./||' | sort |
+awk -v layers="$layers" -v edges="$edges" '
+  function folder(p,  a, n) {
+    n = split(p, a, "/")
+    if (n == 1) return "."
+    if ((a[1] == "platform" || a[1] == "tests") && n > 2) return a[1] "/" a[2]
+    return a[1]
+  }
+  # A path without "." and "..": one that climbs out of the tree keeps its
+  # leading "..".
+  function normal(p,  a, n, i, out, k, s) {
+    n = split(p, a, "/"); k = 0
+    for (i = 1; i <= n; i++) {
+      if (a[i] == "" || a[i] == ".") continue
+      if (a[i] == ".." && k > 0 && part[k] != "..") { k--; continue }
+      part[++k] = a[i]
+    }
+    s = ""
+    for (i = 1; i <= k; i++) s = s (i > 1 ? "/" : "") part[i]
+    return s
+  }
+  function exists(p,  line, r) {
+    r = (getline line < p)
+    if (r >= 0) close(p)
+    return r >= 0
+  }
+  function known(f) {
+    if (f in rank) return 1
+    if (f ~ /^tests\// && wildrank != "") {
+      rank[f] = wildrank; sees[f] = wildsees
+      return 1
+    }
+    return 0
+  }
+  function fault(msg) { print msg; bad = 1 }
+  BEGIN {
+    r = 0
+    while ((getline line < layers) > 0) {
+      sub(/#.*/, "", line)
+      if (line !~ /[^ \t]/) continue
+      s = ""
+      if (line ~ /^os\.h:/) { s = "os.h"; sub(/^os\.h:/, "", line) }
+      else if (line ~ /^public:/) { s = "public"; sub(/^public:/, "", line) }
+      r++
+      n = split(line, w, " ")
+      for (i = 1; i <= n; i++) {
+        if (w[i] == "tests/*") { wildrank = r; wildsees = s; continue }
+        rank[w[i]] = r; sees[w[i]] = s
+        top[folder(w[i] "/x")] = 1
+      }
+    }
+    close(layers)
+  }
+  {
+    file = $0
+    from = folder(file)
+    if (!known(from)) {
+      if (!(from in told)) fault(file ": its folder " from " is not in tools/layers")
+      told[from] = 1
+      next
+    }
+    dir = file; sub(/\/?[^\/]*$/, "", dir)
+    ln = 0
+    while ((getline line < file) > 0) {
+      ln++
+      if (line !~ /^[ \t]*#[ \t]*include(_next)?[ \t<"]/) continue
+      sub(/^[ \t]*#[ \t]*include(_next)?[ \t]*/, "", line)
+      where = file ":" ln
+      c = substr(line, 1, 1)
+      if (c != "\"" && c != "<") {
+        # FreeType names its headers by macros; any other is a header the
+        # check cannot follow.
+        if (line !~ /^FT_[A-Z0-9_]*_H([ \t]|$)/) fault(where ": includes " line ", which the check cannot follow")
+        continue
+      }
+      e = index(substr(line, 2), c == "<" ? ">" : "\"")
+      if (e == 0) { fault(where ": an unfinished include: " line); continue }
+      h = substr(line, 2, e - 1)
+      if (c == "\"" && (h ~ /^\.\.?\// || exists((dir == "" ? "" : dir "/") h)))
+        path = normal((dir == "" ? "" : dir "/") h)
+      else
+        path = normal(h)
+      if (path ~ /^\.\.(\/|$)/) { fault(where ": includes " h ", outside the tree"); continue }
+      to = folder(path)
+      if (!(to in top) && !exists(path)) continue  # a system or library header
+      if (!known(to)) { fault(where ": includes " h ", of " to ", which is not in tools/layers"); continue }
+      if (to == from) continue
+      if (sees[from] == "os.h" && to ~ /^platform/ && path != "platform/os.h") {
+        fault(where ": includes " h ": " from " sees only platform/os.h of the platform"); continue
+      }
+      if (sees[from] == "public" && to ~ /^platform\//) {
+        fault(where ": includes " h ": " from " sees only the platform'"'"'s public headers"); continue
+      }
+      if (rank[to] > rank[from]) {
+        fault(where ": includes " h ": " to " is listed after " from " in tools/layers"); continue
+      }
+      if (rank[to] == rank[from]) print from, to > edges
+    }
+    close(file)
+  }
+  END { exit bad }
+' || status=1
 
-# tsort fails on a cycle and names the folders on it.
+# tsort fails on a circle and names the folders on it.
 if ! sort -u "$edges" | tsort >/dev/null 2>"$edges.err"; then
-  echo "the include graph has a cycle:"
-  sed -n 's/^tsort: //p' "$edges.err"
+  echo "folders of one rank include one another in a circle: $(sed -n 's/^tsort: //p' "$edges.err" | grep -v 'input contains a loop' | paste -sd ' ')"
   status=1
 fi
-rm -f "$edges.err"
+
+# HACKING's tables of the program and of the platform, in the list's order
+# (each where the tree has it or its folders).
+if [ -f HACKING.md ]; then
+  table() {  # heading, prefix for the folders
+    awk -v heading="## $1" -v prefix="$2" '
+      /^## / { on = ($0 == heading) }
+      on && /^\| `[^`]*` \|/ {
+        name = $0; sub(/^\| `/, "", name); sub(/`.*/, "", name)
+        if (name == "platform/*.h") print "platform"
+        else { sub(/\/$/, "", name); print prefix name }
+      }' HACKING.md | paste -sd ' '
+  }
+  compare() {  # heading, prefix, what tools/layers lists
+    local named
+    named=$(table "$1" "$2")
+    [ -n "$named" ] || [ -d "${3%% *}" ] || return 0
+    [ "$named" = "$3" ] && return 0
+    echo "HACKING.md: the table under \"$1\" names ${named:-no folder}; tools/layers: $3"
+    status=1
+  }
+  compare "The program" "" "$(sed -n 's/^os\.h: *//p' "$layers" | paste -sd ' ')"
+  compare "The platform" "platform/" "$(sed 's/#.*//' "$layers" | tr ' ' '\n' | grep -E '^platform(/|$)' | paste -sd ' ')"
+fi
 exit $status

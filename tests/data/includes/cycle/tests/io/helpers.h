@@ -1,2 +1,2 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/gpi/ps.h"
+#include "tests/sigrok/capture.h"
