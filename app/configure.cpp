@@ -69,27 +69,28 @@ static void InitDialog(HWND hwnd)
 
 // The dialog closes on OK whether or not the size could be had, and the
 // alarm is easily missed (a muted speaker, no display at all), so the main
-// window's title says it in words until an OK that is not refused.
-static void ShowRefusal(ULONG ulKb, BOOL fRefused)
+// window's title says it in words until an OK that is not refused: a byte
+// count of 2^31 and more never fits, any other size did not fit the memory.
+static void ShowRefusal(ULONG ulKb, PCSZ pszWhy)
 {
     static BOOL fShown = FALSE;
     CHAR szNumber[CCH_NUMBER];
     CHAR szText[96];
 
-    if (!fRefused) {
+    if (pszWhy == NULL) {
         if (fShown) WinSetWindowText(appstate.hwndFrame, szTitle);
         fShown = FALSE;
         return;
     }
     FormatNumber(ulKb, szNumber);
-    snprintf(szText, sizeof szText, "%s - %s kB: %s", szTitle, szNumber, szNoMemory);
+    snprintf(szText, sizeof szText, "%s - %s kB: %s", szTitle, szNumber, pszWhy);
     WinSetWindowText(appstate.hwndFrame, szText);
     fShown = TRUE;
 }
 
 static void ApplyDialog(HWND hwnd)
 {
-    BOOL fRefused = FALSE;
+    PCSZ pszWhy = NULL;
     appstate.usIoPort = (USHORT)QueryDlgNumber(hwnd, IDC_CFG_PORT);
     ULONG ulKb = QueryDlgNumber(hwnd, IDC_CFG_BUFFER);
     // Saturated like the typed number itself: a byte count past 32 bits stays
@@ -97,9 +98,9 @@ static void ApplyDialog(HWND hwnd)
     ULONG cbNew = ulKb > 0xFFFFFFFFUL >> 10 ? 0xFFFFFFFFUL : ulKb << 10;
     if (cbNew != (ULONG)appstate.cbBuffer) {
         ResizeBuffer(cbNew);
-        fRefused = (ULONG)appstate.cbBuffer != cbNew;
+        if ((ULONG)appstate.cbBuffer != cbNew) pszWhy = cbNew > 0x7FFFFFFFUL ? szTooLarge : szNoMemory;
     }
-    ShowRefusal(ulKb, fRefused);
+    ShowRefusal(ulKb, pszWhy);
     appstate.lGridDx = (LONG)QueryDlgNumber(hwnd, IDC_CFG_DX);
     appstate.lGridDy = (LONG)QueryDlgNumber(hwnd, IDC_CFG_DY);
     RepaintPanes();

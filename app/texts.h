@@ -5,6 +5,7 @@
 
 extern const char szTitle[];
 extern const char szNoMemory[];
+extern const char szTooLarge[];
 extern const char szSearch[];
 extern const char szTypeSearch[];
 

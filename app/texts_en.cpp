@@ -5,6 +5,7 @@
 const char szTitle[] = "Sampling";
 // After the title when a buffer size is refused: "Sampling - 3000000 kB: ...".
 const char szNoMemory[] = "not enough memory";
+const char szTooLarge[] = "too large (2 GB or more)";
 const char szSearch[] = "Search";
 const char szTypeSearch[] = "Type search:";
 

@@ -5,6 +5,7 @@
 const char szTitle[] = "Sampling";
 // After the title when a buffer size is refused: "Sampling - 3000000 kB: ...".
 const char szNoMemory[] = "ikke nok minne";
+const char szTooLarge[] = "for stor (2 GB eller mer)";
 const char szSearch[] = "S\x9Bk";
 const char szTypeSearch[] = "Type s\x9Bk:";
 

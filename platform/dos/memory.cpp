@@ -3,26 +3,41 @@
 #include <errno.h>
 #include <stdio.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos/room.h"
 #include "platform/dos/waits.h"
+#include "platform/dos/window.h"
 #include "platform/testapi.h"
 
 namespace plat {
 namespace {
 
+// The last reading of the limits, and what this process's blocks held then.
+struct READING {
+    bool fValid = false;
+    std::chrono::steady_clock::time_point tp;
+    rlim_t rlimAs = 0, rlimData = 0;  // a change of either is read again at once
+    uint64_t cbMemory = 0, cbMapping = 0;
+    uint64_t cbCommitted = 0, cbMapped = 0;
+};
+
 struct Blocks {
     std::mutex mtx;                    // its own lock: populating a large block takes a while
     std::map<uintptr_t, size_t> mpcb;  // base address -> mapped length
-    uint64_t cbMapped = 0;             // the sum of mpcb
+    uint64_t cbMapped = 0;             // the sum of mpcb and of the blocks being committed
+    uint64_t cbCommitted = 0;          // of that, what has been faulted in
     ULONG cFailLeft = 0;
-    uint64_t cbTestLimit = 0;  // what cbMapped may reach; 0 for no limit
+    uint64_t cbTestLimit = 0;  // what cbCommitted may reach; 0 for no limit
+    READING rd;
 };
 
 Blocks &Blk()
@@ -37,16 +52,57 @@ constexpr size_t CB_HUGE = 2u << 20;
 // taken meanwhile by others stops the commit before the kernel's killer would.
 constexpr size_t CB_COMMIT_STEP = 64u << 20;
 
+// A room read when this process held cbThen, now that it holds cbNow.
+uint64_t Adjusted(uint64_t cbRead, uint64_t cbThen, uint64_t cbNow)
+{
+    if (cbRead == UINT64_MAX) return cbRead;
+    if (cbNow >= cbThen) return cbRead - std::min(cbRead, cbNow - cbThen);
+    return cbRead + std::min(UINT64_MAX - 1 - cbRead, cbThen - cbNow);
+}
+
 // What the memory limits leave, and with fMapping also the rlimits, which
-// count a block whole from the moment it is mapped.
+// count a block whole from the moment it is mapped. What this process's own
+// blocks took or gave back is counted in until the next reading: bytes
+// committed while the files are read count twice, never not at all.
 uint64_t Room(bool fMapping)
 {
-    uint64_t cbRoom = MemoryRoom();
-    if (fMapping) cbRoom = std::min(cbRoom, MappingRoom());
-    std::lock_guard<std::mutex> lock(Blk().mtx);
-    if (Blk().cbTestLimit != 0)
-        cbRoom = std::min(cbRoom, Blk().cbTestLimit - std::min(Blk().cbTestLimit, Blk().cbMapped));
+    Blocks &blk = Blk();
+    struct rlimit rlAs, rlData;
+    getrlimit(RLIMIT_AS, &rlAs);
+    getrlimit(RLIMIT_DATA, &rlData);
+    auto tpNow = std::chrono::steady_clock::now();
+    READING rd;
+    {
+        std::lock_guard<std::mutex> lock(blk.mtx);
+        rd = blk.rd;
+    }
+    if (!rd.fValid || tpNow - rd.tp >= std::chrono::milliseconds(ROOM_FRESH_MS) || rd.rlimAs != rlAs.rlim_cur ||
+        rd.rlimData != rlData.rlim_cur) {
+        {
+            std::lock_guard<std::mutex> lock(blk.mtx);
+            rd.cbCommitted = blk.cbCommitted;
+            rd.cbMapped = blk.cbMapped;
+        }
+        rd.fValid = true;
+        rd.tp = tpNow;
+        rd.rlimAs = rlAs.rlim_cur;
+        rd.rlimData = rlData.rlim_cur;
+        rd.cbMemory = MemoryRoom();
+        rd.cbMapping = MappingRoom();
+    }
+    std::lock_guard<std::mutex> lock(blk.mtx);
+    if (!blk.rd.fValid || rd.tp > blk.rd.tp) blk.rd = rd;
+    uint64_t cbRoom = Adjusted(rd.cbMemory, rd.cbCommitted, blk.cbCommitted);
+    if (fMapping) cbRoom = std::min(cbRoom, Adjusted(rd.cbMapping, rd.cbMapped, blk.cbMapped));
+    if (blk.cbTestLimit != 0) cbRoom = std::min(cbRoom, blk.cbTestLimit - std::min(blk.cbTestLimit, blk.cbCommitted));
     return cbRoom;
+}
+
+void CountMapped(int64_t cbMapped, int64_t cbCommitted)
+{
+    std::lock_guard<std::mutex> lock(Blk().mtx);
+    Blk().cbMapped += (uint64_t)cbMapped;
+    Blk().cbCommitted += (uint64_t)cbCommitted;
 }
 
 // Below 2 GB (MAP_32BIT), so that the flat address survives being taken as a
@@ -94,15 +150,20 @@ bool Populate(BYTE *pb, size_t cb, bool fWrite)
     return true;
 }
 
-// The whole block in steps; before each step after the first, what is still
-// to come must fit the room left.
+// The whole block in steps, each counted as committed once it is; before
+// each step after the first, what is still to come must fit the room left.
+// On failure what it counted is taken back.
 bool Commit(BYTE *pb, size_t cbMap, bool fWrite)
 {
-    for (size_t ib = 0; ib < cbMap; ib += CB_COMMIT_STEP) {
-        if (ib != 0 && cbMap - ib > Room(false)) return false;
-        if (!Populate(pb + ib, std::min(CB_COMMIT_STEP, cbMap - ib), fWrite)) return false;
+    size_t ib = 0;
+    bool fDone = true;
+    for (; ib < cbMap && fDone; ib += CB_COMMIT_STEP) {
+        size_t cbStep = std::min(CB_COMMIT_STEP, cbMap - ib);
+        fDone = (ib == 0 || cbMap - ib <= Room(false)) && Populate(pb + ib, cbStep, fWrite);
+        if (fDone) CountMapped(0, (int64_t)cbStep);
     }
-    return true;
+    if (!fDone) CountMapped(0, -(int64_t)(ib - CB_COMMIT_STEP));
+    return fDone;
 }
 
 }  // namespace
@@ -116,8 +177,10 @@ void TestFailAllocation(ULONG n)
 void TestLimitMemory(ULONG cb)
 {
     std::lock_guard<std::mutex> lock(Blk().mtx);
-    Blk().cbTestLimit = cb == 0 ? 0 : Blk().cbMapped + cb;
+    Blk().cbTestLimit = cb == 0 ? 0 : Blk().cbCommitted + cb;
 }
+
+uint64_t AllocationRoom() { return Room(true); }
 
 }  // namespace plat
 
@@ -142,14 +205,15 @@ APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
     if (flag & PAG_EXECUTE) prot |= PROT_EXEC;
     void *pv = MapBlock(cbMap, prot);
     if (pv == MAP_FAILED) return ERROR_NOT_ENOUGH_MEMORY;
+    CountMapped((int64_t)cbMap, 0);
     if (!Commit(static_cast<BYTE *>(pv), cbMap, (flag & PAG_WRITE) != 0)) {
         munmap(pv, cbMap);
+        CountMapped(-(int64_t)cbMap, 0);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     {
         std::lock_guard<std::mutex> lock(Blk().mtx);
         Blk().mpcb[(uintptr_t)pv] = cbMap;
-        Blk().cbMapped += cbMap;
     }
     *ppb = pv;
     return NO_ERROR;
@@ -163,17 +227,27 @@ APIRET DosFreeMem(PVOID pb)
         auto it = Blk().mpcb.find((uintptr_t)pb);
         if (it == Blk().mpcb.end()) return ERROR_INVALID_ADDRESS;
         cbMap = it->second;
-        Blk().cbMapped -= cbMap;
         Blk().mpcb.erase(it);
     }
     munmap(pb, cbMap);
+    CountMapped(-(int64_t)cbMap, -(int64_t)cbMap);
     return NO_ERROR;
 }
 
+// The room is also measured against the window the blocks are mapped in, in
+// place of any one block too: a caller that gives a block back to make room
+// for a larger one learns whether the larger one can be had before it frees.
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf)
 {
     if (iStart != QSV_MAXPRMEM || iLast != QSV_MAXPRMEM || pBuf == nullptr || cbBuf < sizeof(ULONG))
         return ERROR_INVALID_PARAMETER;
-    *static_cast<PULONG>(pBuf) = (ULONG)std::min<uint64_t>(Room(true), 0xFFFFFFFFu);
+    std::vector<SPAN> aspan;
+    {
+        std::lock_guard<std::mutex> lock(Blk().mtx);
+        for (const auto &[ulStart, cb] : Blk().mpcb)
+            aspan.push_back(SPAN{ulStart, cb});
+    }
+    uint64_t cbRoom = std::min(Room(true), WindowRoom(aspan));
+    *static_cast<PULONG>(pBuf) = (ULONG)std::min<uint64_t>(cbRoom, 0xFFFFFFFFu);
     return NO_ERROR;
 }

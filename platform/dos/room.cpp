@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The limits a block must stay within, read from /proc and the cgroup files
 // at every call: a session may be moved between cgroups or have its limits
-// changed while it runs.
+// changed while it runs. AllocationRoom (memory.cpp) keeps a reading for a
+// short time.
 #include "platform/dos/room.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -97,17 +99,20 @@ void TightenByCgroups(uint64_t *pcbRoom, const HIERARCHY &hier)
         std::string strStat;
         uint64_t cbLimit = UINT64_MAX, cbOne, cbUsed, cbCache = 0;
         bool fHasUsage;
+        // The usage of a cgroup without a limit does not matter.
         if (hier.fV2) {
             if (LimitFile(strDir + "/memory.max", &cbOne)) cbLimit = cbOne;
             if (LimitFile(strDir + "/memory.high", &cbOne)) cbLimit = std::min(cbLimit, cbOne);
-            fHasUsage = LimitFile(strDir + "/memory.current", &cbUsed);
-            if (ReadSmallFile(strDir + "/memory.stat", &strStat)) FieldOf(strStat, "inactive_file", &cbCache);
+            fHasUsage = cbLimit != UINT64_MAX && LimitFile(strDir + "/memory.current", &cbUsed);
+            if (fHasUsage && ReadSmallFile(strDir + "/memory.stat", &strStat))
+                FieldOf(strStat, "inactive_file", &cbCache);
         } else {
             if (LimitFile(strDir + "/memory.limit_in_bytes", &cbOne)) cbLimit = cbOne;
-            fHasUsage = LimitFile(strDir + "/memory.usage_in_bytes", &cbUsed);
-            if (ReadSmallFile(strDir + "/memory.stat", &strStat)) FieldOf(strStat, "total_inactive_file", &cbCache);
+            fHasUsage = cbLimit != UINT64_MAX && LimitFile(strDir + "/memory.usage_in_bytes", &cbUsed);
+            if (fHasUsage && ReadSmallFile(strDir + "/memory.stat", &strStat))
+                FieldOf(strStat, "total_inactive_file", &cbCache);
         }
-        if (cbLimit != UINT64_MAX && fHasUsage) Tighten(pcbRoom, cbLimit, cbUsed - std::min(cbUsed, cbCache));
+        if (fHasUsage) Tighten(pcbRoom, cbLimit, cbUsed - std::min(cbUsed, cbCache));
         if (strDir.size() <= hier.strMount.size()) break;
         strDir.erase(strDir.rfind('/'));
     }
@@ -115,10 +120,10 @@ void TightenByCgroups(uint64_t *pcbRoom, const HIERARCHY &hier)
 
 // The mounts of the unified hierarchy and of version 1's memory controller,
 // joined with the process's path in each.
-void FindHierarchies(HIERARCHY *phierV2, HIERARCHY *phierV1)
+void FindHierarchies(const std::string &strCgroups, HIERARCHY *phierV2, HIERARCHY *phierV1)
 {
-    std::string strMounts, strCgroups;
-    if (!ReadSmallFile("/proc/self/mountinfo", &strMounts) || !ReadSmallFile("/proc/self/cgroup", &strCgroups)) return;
+    std::string strMounts;
+    if (!ReadSmallFile("/proc/self/mountinfo", &strMounts)) return;
     std::string strRootV2, strRootV1;
     for (size_t ich = 0; ich < strMounts.size();) {
         size_t ichEnd = strMounts.find('\n', ich);
@@ -178,6 +183,30 @@ void TightenByRlimits(uint64_t *pcbRoom)
     if (rlData.rlim_cur != RLIM_INFINITY && FieldOf(str, "VmData", &ckb)) Tighten(pcbRoom, rlData.rlim_cur, ckb * 1024);
 }
 
+// The hierarchies as found for the cgroups the process was in when last
+// asked: the mounts are looked up again only when it moves.
+struct FOUND {
+    std::mutex mtx;
+    std::string strCgroups;
+    HIERARCHY hierV2{true, "", ""}, hierV1{false, "", ""};
+};
+
+void FindHierarchiesOnce(HIERARCHY *phierV2, HIERARCHY *phierV1)
+{
+    static FOUND *pfound = new FOUND;
+    std::string strCgroups;
+    if (!ReadSmallFile("/proc/self/cgroup", &strCgroups)) return;
+    std::lock_guard<std::mutex> lock(pfound->mtx);
+    if (strCgroups != pfound->strCgroups) {
+        pfound->hierV2 = HIERARCHY{true, "", ""};
+        pfound->hierV1 = HIERARCHY{false, "", ""};
+        FindHierarchies(strCgroups, &pfound->hierV2, &pfound->hierV1);
+        pfound->strCgroups = strCgroups;
+    }
+    *phierV2 = pfound->hierV2;
+    *phierV1 = pfound->hierV1;
+}
+
 }  // namespace
 
 uint64_t MemoryRoom()
@@ -185,7 +214,7 @@ uint64_t MemoryRoom()
     uint64_t cbRoom = UINT64_MAX;
     TightenByHost(&cbRoom);
     HIERARCHY hierV2{true, "", ""}, hierV1{false, "", ""};
-    FindHierarchies(&hierV2, &hierV1);
+    FindHierarchiesOnce(&hierV2, &hierV1);
     if (!hierV2.strDir.empty()) TightenByCgroups(&cbRoom, hierV2);
     if (!hierV1.strDir.empty()) TightenByCgroups(&cbRoom, hierV1);
     return cbRoom;

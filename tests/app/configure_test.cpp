@@ -147,7 +147,8 @@ std::string Title()
 
 // The dialog closes on OK either way: a refused size sounds the alarm (one
 // line on stderr, headless) and the main window's title says so in words
-// until an OK whose size is accepted.
+// until an OK whose size is accepted; a byte count that does not fit 31 bits
+// says that rather than blame the memory.
 TEST_F(Configure, ARefusedSizeSoundsTheAlarmAndTheTitleSaysSo)
 {
     const struct {
@@ -157,10 +158,12 @@ TEST_F(Configure, ARefusedSizeSoundsTheAlarmAndTheTitleSaysSo)
         bool fAlarm;
     } kSteps[] = {
         {"4", false, "Sampling", false},
-        {"3000000", false, "Sampling - 3000000 kB: not enough memory", true},
+        {"3000000", false, "Sampling - 3000000 kB: too large (2 GB or more)", true},
         {"8", true, "Sampling - 8 kB: not enough memory", true},
         {"4", false, "Sampling", false},  // the size in force, kept
-        {"2097152", false, "Sampling - 2097152 kB: not enough memory", true},
+        {"2097152", false, "Sampling - 2097152 kB: too large (2 GB or more)", true},
+        {"2097151", false, "Sampling - 2097151 kB: not enough memory", true},
+        {"99999999999", false, "Sampling - 4294967295 kB: too large (2 GB or more)", true},
         {"16", false, "Sampling", false},
     };
     for (const auto &s : kSteps) {

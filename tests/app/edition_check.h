@@ -21,6 +21,7 @@ struct EDITION {
     const char *pszSearch, *pszTypeSearch;
     const char *pszDlgTitle, *pszGrid, *pszRate, *pszBuffer, *pszTopSpeed, *pszAdjustable, *pszCancel;
     const char *pszNoMemory;  // the title's words after a refused buffer size
+    const char *pszTooLarge;  // and after one of 2 GB or more
 };
 
 inline void CheckMenu(const EDITION &e)
@@ -106,9 +107,10 @@ inline void CheckTexts(const EDITION &e)
     EXPECT_STREQ(szSearch, e.pszSearch);
     EXPECT_STREQ(szTypeSearch, e.pszTypeSearch);
     EXPECT_STREQ(szNoMemory, e.pszNoMemory);
+    EXPECT_STREQ(szTooLarge, e.pszTooLarge);
     // Every text is code page 865: the few characters beyond ASCII are "ø".
     for (const char *psz : {szSearch, szTypeSearch, szMenuFile, szMenuSave, szMenuSaveAs, szMenuLoad, szMenuConfigure,
-                            szMenuHelp, szDlgTitle, szDlgGrid, szDlgRate, szDlgBuffer, szNoMemory})
+                            szMenuHelp, szDlgTitle, szDlgGrid, szDlgRate, szDlgBuffer, szNoMemory, szTooLarge})
         for (const unsigned char *p = (const unsigned char *)psz; *p; p++)
             EXPECT_TRUE(*p < 0x80 || *p == 0x9B) << psz;
 }

@@ -5,10 +5,23 @@
 namespace {
 
 const editioncheck::EDITION english = {
-    "~File",         "~Save",      "S~ave as...",   "~Load...",
-    "~Configure...", "~Help",      "Search",        "Type search:",
-    "Configure",     "Grid:",      "Sampling rate", "Sample buffer:",
-    "Top speed",     "Adjustable", "Cancel",        "not enough memory",
+    "~File",
+    "~Save",
+    "S~ave as...",
+    "~Load...",
+    "~Configure...",
+    "~Help",
+    "Search",
+    "Type search:",
+    "Configure",
+    "Grid:",
+    "Sampling rate",
+    "Sample buffer:",
+    "Top speed",
+    "Adjustable",
+    "Cancel",
+    "not enough memory",
+    "too large (2 GB or more)",
 };
 
 TEST(EnglishEdition, Menu) { editioncheck::CheckMenu(english); }

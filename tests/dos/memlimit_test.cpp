@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
+#include "platform/dos/room.h"
 #include "tests/support/cgroup.h"
 
 namespace {
@@ -92,6 +93,51 @@ TEST(LimitedMemory, RlimitsOnAddressSpaceAndData)
         EXPECT_EQ(rcFits, NO_ERROR);
         EXPECT_EQ(rcPast, ERROR_NOT_ENOUGH_MEMORY);
     }
+}
+
+// The room is read from the files at most every few milliseconds; in between,
+// the blocks committed and freed are counted in at once, so that a second
+// block is not measured against room the first one took.
+TEST(LimitedMemory, TheRoomCountsEachBlockAtOnce)
+{
+    struct rlimit rlOld;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &rlOld), 0);
+    struct rlimit rl = {StatusBytes("VmSize:") + (600u << 20), rlOld.rlim_max};
+    if (rl.rlim_cur > rlOld.rlim_cur) GTEST_SKIP() << "the hard limit is lower already";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &rl), 0);
+    const uint64_t cbBlock = 64u << 20, cbSlack = 16u << 20;
+    uint64_t cbBefore = plat::AllocationRoom();
+    PVOID pv = nullptr;
+    APIRET rc = DosAllocMem(&pv, (ULONG)cbBlock, kFlags);
+    uint64_t cbWith = plat::AllocationRoom();
+    if (rc == NO_ERROR) DosFreeMem(pv);
+    uint64_t cbAfter = plat::AllocationRoom();
+    setrlimit(RLIMIT_AS, &rlOld);
+    ASSERT_EQ(rc, NO_ERROR);
+    ASSERT_LT(cbBefore, 600u << 20);
+    EXPECT_GE(cbBefore - cbWith, cbBlock);
+    EXPECT_LE(cbBefore - cbWith, cbBlock + cbSlack);
+    EXPECT_GE(cbAfter + cbSlack, cbBefore);
+    EXPECT_LE(cbAfter, cbBefore + cbSlack);
+}
+
+// Blocks live in the window below 2 GB, which holds about 1 GB: the room
+// counts it, also for a block that takes the place of one given back.
+TEST(LimitedMemory, TheRoomFitsTheWindowBelow2GB)
+{
+    const ULONG flRead = PAG_READ | PAG_COMMIT;  // read-only: committed without taking memory
+    ULONG cbRoom = 0, cbBeside = 0;
+    ASSERT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbRoom, sizeof cbRoom), NO_ERROR);
+    if (plat::AllocationRoom() < (2ull << 30)) GTEST_SKIP() << "less than 2 GB of memory may be taken here";
+    EXPECT_LE(cbRoom, 1u << 30);
+    EXPECT_GE(cbRoom, 900u << 20);
+    PVOID pv = nullptr, pvNew = nullptr;
+    ASSERT_EQ(DosAllocMem(&pv, cbRoom, flRead), NO_ERROR);
+    ASSERT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbBeside, sizeof cbBeside), NO_ERROR);
+    EXPECT_LT(cbBeside, 64u << 20);
+    EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+    ASSERT_EQ(DosAllocMem(&pvNew, cbRoom + cbBeside, flRead), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(pvNew), NO_ERROR);
 }
 
 }  // namespace

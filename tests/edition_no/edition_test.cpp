@@ -6,9 +6,23 @@
 namespace {
 
 const editioncheck::EDITION norwegian = {
-    "~Fil",         "~Lagre",         "L~agre som...", "Hent...", "~Konfigurere...", "~Hjelp",   "S\x9Bk",
-    "Type s\x9Bk:", "Konfigurere",    "Hjelpelinjer",  "Rate",    "Samplebuffer:",   "Toppfart", "Stillbar",
-    "Avbryt",       "ikke nok minne",
+    "~Fil",
+    "~Lagre",
+    "L~agre som...",
+    "Hent...",
+    "~Konfigurere...",
+    "~Hjelp",
+    "S\x9Bk",
+    "Type s\x9Bk:",
+    "Konfigurere",
+    "Hjelpelinjer",
+    "Rate",
+    "Samplebuffer:",
+    "Toppfart",
+    "Stillbar",
+    "Avbryt",
+    "ikke nok minne",
+    "for stor (2 GB eller mer)",
 };
 
 TEST(NorwegianEdition, Menu) { editioncheck::CheckMenu(norwegian); }
