@@ -1,10 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The paint bracket and the other presentation spaces for windows: the
-// window core keeps the invalid area, the drawing calls own the PS.
+// window core keeps the invalid area, the drawing calls own the PS; and the
+// desktop's background, which the window core has painted here.
+#include "platform/gpi.h"
 #include "platform/gpi/ps.h"
+#include "platform/pm/services.h"
 #include "platform/pm/window.h"
 
 using namespace plat;
+
+void plat::PaintDesktop(const RECTL &rcl)
+{
+    HPS hps = WinGetPS(HWND_DESKTOP);
+    RECTL rclFill = rcl;
+    WinFillRect(hps, &rclFill, SYSCLR_BACKGROUND);
+    WinReleasePS(hps);
+}
 
 HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint)
 {

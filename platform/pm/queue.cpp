@@ -8,7 +8,7 @@
 
 #include "platform/core/sync.h"
 #include "platform/dos/idle.h"
-#include "platform/gpi.h"
+#include "platform/pm/services.h"
 #include "platform/pm/timer.h"
 #include "platform/pm/window.h"
 
@@ -36,11 +36,9 @@ WND *FindInvalid(WND *pwnd, MQ *pmq)
     if (!(pwnd->flStyle & WS_VISIBLE)) return nullptr;
     if (!RectEmpty(pwnd->rclInvalid)) {
         if (pwnd->hwnd == HWND_DESKTOP) {
-            HPS hps = WinGetPS(HWND_DESKTOP);
             RECTL rcl = pwnd->rclInvalid;
             pwnd->rclInvalid = RECTL{0, 0, 0, 0};
-            WinFillRect(hps, &rcl, SYSCLR_BACKGROUND);
-            WinReleasePS(hps);
+            PaintDesktop(rcl);
         } else if (pwnd->pmq == pmq) {
             return pwnd;
         }
@@ -281,11 +279,10 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg)
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-        case WM_PAINT: {
-            RECTL rcl;
-            WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, &rcl));
+        case WM_PAINT:
+            // Painting nothing: the window is valid again.
+            WinValidateRect(hwnd, nullptr, FALSE);
             return 0;
-        }
         case WM_CHAR:
         case WM_COMMAND:
         case WM_CONTROL:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the frame, menu, dialog and control procedures of the layer need from
 // the window core beyond the public calls, and what the core calls in the
-// layers above it at start-up (they define it; the core includes none of them).
+// layers above it (they define it; the core includes none of them).
 #pragma once
 
 #include "platform/win.h"
@@ -24,6 +24,11 @@ void DisplaySetTitle(PCSZ pszTitle);
 void DisplaySetIcon(const ICONTEMPLATE *pIcon);
 void DisplayMinimize();
 void DisplayAlarm();
+
+// Defined by the drawing calls: paints rcl of the desktop (desktop
+// coordinates) in its background colour, around the windows on it. With
+// DesktopMutex held.
+void PaintDesktop(const RECTL &rcl);
 
 // Defined above the core, called by WinInitialize once: the layer's window
 // classes, then the automation script.
