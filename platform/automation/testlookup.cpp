@@ -4,10 +4,10 @@
 #include "platform/testapi.h"
 
 #include "platform/bus/bus.h"
-#include "platform/bus/privilege.h"
 #include "platform/controls/classes.h"
 #include "platform/fb/framebuffer.h"
 #include "platform/pm/services.h"
+#include "platform/port/privilege.h"
 #include "platform/text/font.h"
 
 namespace plat {

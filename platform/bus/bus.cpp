@@ -9,9 +9,9 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/bus/privilege.h"
 #include "platform/io.h"
 #include "platform/port/ppdev.h"
+#include "platform/port/privilege.h"
 #include "platform/record/record.h"
 
 namespace plat {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "io_test.h"
-#include "platform/bus/privilege.h"
+#include "platform/port/privilege.h"
 
 namespace {
 

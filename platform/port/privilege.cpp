@@ -2,7 +2,7 @@
 // I/O privilege and the interrupt flag. The flag is the calling thread's:
 // in user space nothing that the program sets up could break into a burst,
 // so it only records whether the privileged routine disabled interrupts.
-#include "platform/bus/privilege.h"
+#include "platform/port/privilege.h"
 
 #include <stdint.h>
 #include <stdio.h>
