@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Connecting a thread to the window system: the desktop, the font, the
-// display backend chosen by PM_DISPLAY, the layer's classes, the script.
+// display, the layer's classes, the script.
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,10 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <mutex>
-#include <string>
 #include <thread>
 
 #include "platform/pm/backend.h"
@@ -24,33 +21,7 @@ namespace plat {
 
 namespace {
 
-std::atomic<const BACKEND *> g_pBackend{nullptr};
 std::atomic<ULONG> g_cHab{0};
-
-// PM_DISPLAY's names; the first is the one an unset or empty PM_DISPLAY chooses.
-struct DISPLAYNAME {
-    const char *pszName;
-    const BACKEND *pBackend;
-};
-constexpr DISPLAYNAME g_aDisplays[] = {
-    {"sdl", &g_backendSdl},
-    {"vnc", &g_backendVnc},
-    {"headless", &g_backendHeadless},
-};
-
-const BACKEND *ChooseBackend()
-{
-    const char *psz = getenv("PM_DISPLAY");
-    if (!psz || !*psz) return g_aDisplays[0].pBackend;
-    std::string strNames;
-    for (const DISPLAYNAME &d : g_aDisplays) {
-        if (!strcmp(psz, d.pszName)) return d.pBackend;
-        strNames += strNames.empty() ? "" : &d == std::end(g_aDisplays) - 1 ? " or " : ", ";
-        strNames += d.pszName;
-    }
-    fprintf(stderr, "PM_DISPLAY=%s: unknown display (use %s)\n", psz, strNames.c_str());
-    exit(2);
-}
 
 // SIGINT and SIGTERM end the program its own way: they become the close
 // request of the main window. A second one ends the process at once.
@@ -80,40 +51,13 @@ void Start()
     WndInitDesktop();
     if (!FontInit()) exit(1);
     WatchSignals();
-    const BACKEND *pb = ChooseBackend();
-    if (!pb->pfnOpen()) exit(1);
-    g_pBackend = pb;
+    DisplayOpen();
     RegisterFrameClasses(1);
     RegisterControlClasses(1);
     ScriptStart();
 }
 
 }  // namespace
-
-void DisplayChanged()
-{
-    if (const BACKEND *pb = g_pBackend) pb->pfnChanged();
-}
-
-void DisplaySetTitle(PCSZ pszTitle)
-{
-    if (const BACKEND *pb = g_pBackend) pb->pfnTitle(pszTitle);
-}
-
-void DisplaySetIcon(const ICONTEMPLATE *pIcon)
-{
-    if (const BACKEND *pb = g_pBackend) pb->pfnIcon(pIcon);
-}
-
-void DisplayMinimize()
-{
-    if (const BACKEND *pb = g_pBackend) pb->pfnMinimize();
-}
-
-void DisplayAlarm()
-{
-    if (const BACKEND *pb = g_pBackend) pb->pfnAlarm();
-}
 
 }  // namespace plat
 
@@ -132,7 +76,7 @@ BOOL WinTerminate(HAB hab)
     // The first thread's connection carries the display with it.
     if (hab == 1) {
         ScriptEnd();
-        if (const BACKEND *pb = g_pBackend.exchange(nullptr)) pb->pfnClose();
+        DisplayClose();
     }
     return TRUE;
 }

@@ -19,6 +19,11 @@ void WndSetText(HWND hwnd, PCSZ psz);
 // nor takes the mouse: both go through to what lies below.
 void WndSetTransparent(HWND hwnd, bool fTransparent);
 
+// Opens the display that PM_DISPLAY names, or ends the run (status 2 for a
+// name it does not know, 1 for a display that cannot be opened); closes it.
+void DisplayOpen();
+void DisplayClose();
+
 // The main frame's title and icon, minimising, and the bell, for the host display.
 void DisplaySetTitle(PCSZ pszTitle);
 void DisplaySetIcon(const ICONTEMPLATE *pIcon);
