@@ -25,6 +25,14 @@ USHORT IoQueryDataSelector(void);
 void IoDisableInterrupts(void);
 void IoEnableInterrupts(void);
 
+// What the bus has done: how many bursts, and the last one.
+typedef struct _IOBURST {
+    ULONG cBursts;  // bursts made so far
+    USHORT usPort;  // of the last one
+    ULONG ulCount;
+    bool fInterruptsOff;  // whether its thread had interrupts disabled
+} IOBURST;
+
 // Repeated byte input: count reads of port, stored at selector:offset and the
 // addresses that follow, ascending, with nothing else done in between.
 // An unknown selector transfers nothing and is reported on stderr.

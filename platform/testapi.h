@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/io.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -62,13 +63,7 @@ bool TestUseBenchText(PCSZ pszText, PCSZ pszName, PCSZ pszBaseDir, std::string *
 bool TestUseBenchFile(PCSZ pszPath, std::string *pstrError);
 
 uint64_t TestPortReads();  // port reads made so far over all ports
-struct TESTBURST {
-    ULONG cBursts;  // bursts made so far
-    USHORT usPort;  // of the last one
-    ULONG ulCount;
-    bool fInterruptsOff;  // whether its thread had interrupts disabled
-};
-TESTBURST TestLastBurst();
+IOBURST TestLastBurst();
 bool TestInterruptsOff();       // whether the calling thread's interrupts are disabled
 USHORT TestFlatDataSelector();  // the selector that the bench's data selector query gives
 

@@ -21,11 +21,7 @@ bool TestUseBenchFile(PCSZ pszPath, std::string *pstrError) { return IoBusUseBen
 
 uint64_t TestPortReads() { return IoBusClock(); }
 
-TESTBURST TestLastBurst()
-{
-    IoBurstRecord burst = IoBusLastBurst();
-    return TESTBURST{burst.cBursts, burst.usPort, burst.ulCount, burst.fInterruptsOff};
-}
+IOBURST TestLastBurst() { return IoBusLastBurst(); }
 
 bool TestInterruptsOff() { return IoInterruptsOff(); }
 

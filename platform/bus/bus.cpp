@@ -28,7 +28,7 @@ struct Bus {
     std::unordered_map<USHORT, std::unique_ptr<IoDevice>> devices;
     // Makes the device of a port that nothing was put on.
     std::unique_ptr<IoDevice> (*pfnUnlisted)(USHORT usPort) = nullptr;
-    IoBurstRecord last = {};
+    IOBURST last = {};
 };
 
 // Never destroyed, so that a burst late in the process's exit still finds it.
@@ -163,7 +163,7 @@ uint64_t IoBusClock()
     return bus.ullClock;
 }
 
-IoBurstRecord IoBusLastBurst()
+IOBURST IoBusLastBurst()
 {
     Bus &bus = TheBus();
     std::lock_guard<std::mutex> lock(bus.mtx);

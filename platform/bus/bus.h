@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/bench/bench.h"
+#include "platform/io.h"
 #include "platform/io/device.h"
 
 namespace plat {
@@ -35,12 +36,6 @@ void IoBusForget();
 // Port reads made so far over all ports.
 uint64_t IoBusClock();
 
-struct IoBurstRecord {
-    ULONG cBursts;  // bursts made so far
-    USHORT usPort;  // of the last one
-    ULONG ulCount;
-    bool fInterruptsOff;  // whether its thread had interrupts disabled
-};
-IoBurstRecord IoBusLastBurst();
+IOBURST IoBusLastBurst();
 
 }  // namespace plat

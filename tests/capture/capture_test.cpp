@@ -117,7 +117,7 @@ TEST_F(CaptureTest, OneBurstFillsTheWholeBufferInReadOrder)
 
         EXPECT_EQ(FirstWrongSample(0, [&](uint64_t k) { return c.iKind ? (BYTE)c.iKind : Recorded(k); }), -1);
         EXPECT_EQ(plat::TestPortReads(), (uint64_t)c.cb) << "port reads";
-        plat::TESTBURST burst = plat::TestLastBurst();
+        IOBURST burst = plat::TestLastBurst();
         EXPECT_EQ(burst.cBursts, 1u);
         EXPECT_EQ(burst.usPort, c.usPort);
         EXPECT_EQ(burst.ulCount, (ULONG)c.cb);

@@ -58,7 +58,7 @@ TEST_F(Bus, OneKilobyteCaptureStoresExactlyTheReadsInOrder)
     EXPECT_EQ(buf.Bytes(0, 1024), Repeated(abData, 1024));
     EXPECT_EQ(buf.Bytes(1024, 16), std::vector<BYTE>(16, 0xA5));
     EXPECT_EQ(plat::IoBusClock(), ullClock + 1024);
-    const plat::IoBurstRecord rec = plat::IoBusLastBurst();
+    const IOBURST rec = plat::IoBusLastBurst();
     EXPECT_EQ(rec.usPort, 0x300);
     EXPECT_EQ(rec.ulCount, 1024u);
 }

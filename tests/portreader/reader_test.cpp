@@ -129,7 +129,7 @@ TEST_F(Reader, ABurstArrivesWholeAndInOrderAndTheSharedMemoryIsEmptiedAgain)
     for (size_t i = 0; i < cb; ++i)
         cWrong += buf.pb[i] != Expected(0x378, i);
     EXPECT_EQ(cWrong, 0u);
-    const plat::IoBurstRecord rec = plat::IoBusLastBurst();
+    const IOBURST rec = plat::IoBusLastBurst();
     EXPECT_EQ(rec.ulCount, cb);
     EXPECT_TRUE(rec.fInterruptsOff);
     EXPECT_EQ(SharedSize(), 0);
