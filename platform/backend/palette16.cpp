@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/backend/palette16.h"
 
-namespace plat {
+#include "platform/fb/framebuffer.h"
 
-const uint32_t g_aulPalette16[16] = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
-};
+namespace plat {
 
 const ICONIMAGE *IconLargestImage(const ICONTEMPLATE *pIcon)
 {

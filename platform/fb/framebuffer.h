@@ -43,6 +43,12 @@ void FbLandPending();
 // DesktopMutex held.
 ULONG FbTakeDirty(RECTL arcl[FB_DIRTY_MAX]);
 
+// 0x00RRGGBB of colour 0..15 of 4-bit images and of the VGA: black, dark
+// blue, dark green, dark cyan, dark red, dark magenta, brown, light grey, dark
+// grey, blue, green, cyan, red, magenta, yellow, white. Every colour the
+// platform draws is one of them.
+extern const uint32_t g_aulPalette16[16];
+
 // 0x00RRGGBB of a colour index (CLR_ and SYSCLR_ values).
 uint32_t FbColorRgb(LONG lColor);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/backend/palette16.h"
+#include "platform/fb/framebuffer.h"
 
 using namespace plat;
 
