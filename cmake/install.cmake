@@ -35,7 +35,7 @@ list(APPEND SAMPLE_INSTALLED ${CMAKE_INSTALL_MANDIR}/man1/sample.1.gz ${CMAKE_IN
      ${CMAKE_INSTALL_DATADIR}/applications/sample.desktop
      ${CMAKE_INSTALL_DATADIR}/metainfo/org.example.sample.metainfo.xml)
 
-add_executable(iconpng tools/iconpng.cpp app/resources.cpp app/texts_en.cpp platform/backend/palette16.cpp
+add_executable(iconpng tools/iconpng.cpp app/resources.cpp app/texts_en.cpp platform/backend/icon.cpp
                        platform/fb/colors.cpp)
 target_include_directories(iconpng PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(iconpng PRIVATE PkgConfig::LIBPNG)

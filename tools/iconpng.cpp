@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/ids.h"
-#include "platform/backend/palette16.h"
+#include "platform/backend/icon.h"
 #include "platform/os.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend/palette16.h"
+#include "platform/backend/icon.h"
 #include "platform/backend/sdl_map.h"
 #include "platform/backend/sdl_render.h"
 #include "platform/fb/framebuffer.h"

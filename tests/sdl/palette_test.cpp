@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/backend/palette16.h"
+#include "platform/backend/icon.h"
 #include "platform/fb/framebuffer.h"
 
 using namespace plat;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/backend/palette16.h"
+#include "platform/backend/icon.h"
 
 #include "platform/fb/framebuffer.h"
 
