@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos/faults.h"
 #include "platform/dos/room.h"
-#include "platform/dos/waits.h"
 #include "platform/dos/window.h"
-#include "platform/testapi.h"
 
 namespace plat {
 namespace {
@@ -35,8 +34,7 @@ struct Blocks {
     std::map<uintptr_t, size_t> mpcb;  // base address -> mapped length
     uint64_t cbMapped = 0;             // the sum of mpcb and of the blocks being committed
     uint64_t cbCommitted = 0;          // of that, what has been faulted in
-    ULONG cFailLeft = 0;
-    uint64_t cbTestLimit = 0;  // what cbCommitted may reach; 0 for no limit
+    uint64_t cbLimit = 0;              // what cbCommitted may reach (DosLimitMemory); 0 for no limit
     READING rd;
 };
 
@@ -94,7 +92,7 @@ uint64_t Room(bool fMapping)
     if (!blk.rd.fValid || rd.tp > blk.rd.tp) blk.rd = rd;
     uint64_t cbRoom = Adjusted(rd.cbMemory, rd.cbCommitted, blk.cbCommitted);
     if (fMapping) cbRoom = std::min(cbRoom, Adjusted(rd.cbMapping, rd.cbMapped, blk.cbMapped));
-    if (blk.cbTestLimit != 0) cbRoom = std::min(cbRoom, blk.cbTestLimit - std::min(blk.cbTestLimit, blk.cbCommitted));
+    if (blk.cbLimit != 0) cbRoom = std::min(cbRoom, blk.cbLimit - std::min(blk.cbLimit, blk.cbCommitted));
     return cbRoom;
 }
 
@@ -168,16 +166,10 @@ bool Commit(BYTE *pb, size_t cbMap, bool fWrite)
 
 }  // namespace
 
-void TestFailAllocation(ULONG n)
+void DosLimitMemory(ULONG cb)
 {
     std::lock_guard<std::mutex> lock(Blk().mtx);
-    Blk().cFailLeft = n;
-}
-
-void TestLimitMemory(ULONG cb)
-{
-    std::lock_guard<std::mutex> lock(Blk().mtx);
-    Blk().cbTestLimit = cb == 0 ? 0 : Blk().cbCommitted + cb;
+    Blk().cbLimit = cb == 0 ? 0 : Blk().cbCommitted + cb;
 }
 
 uint64_t AllocationRoom() { return Room(true); }
@@ -195,7 +187,7 @@ APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
         return ERROR_INVALID_PARAMETER;
     {
         std::lock_guard<std::mutex> lock(Blk().mtx);
-        if (FaultDue(Blk().cFailLeft)) return ERROR_NOT_ENOUGH_MEMORY;
+        if (DosFaultDue(DOSREQ_ALLOCATION)) return ERROR_NOT_ENOUGH_MEMORY;
     }
     size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
     size_t cbMap = ((size_t)cb + cbPage - 1) / cbPage * cbPage;

@@ -6,8 +6,8 @@
 #include <deque>
 
 #include "platform/core/sync.h"
+#include "platform/dos/faults.h"
 #include "platform/dos/waits.h"
-#include "platform/testapi.h"
 
 namespace plat {
 namespace {
@@ -32,7 +32,6 @@ constexpr ULONG GEN_MASK = (1u << (32 - INDEX_BITS)) - 1;
 struct Table {
     std::vector<Slot> aslot;
     std::deque<ULONG> aiFree;  // oldest first: a slot's generations run out slowest
-    ULONG cFailLeft = 0;
 };
 
 Table &Tab()
@@ -60,7 +59,7 @@ APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidO
     if (pszName != nullptr || ph == nullptr) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(SyncMutex());
     Table &tab = Tab();
-    if (FaultDue(tab.cFailLeft)) return ERROR_TOO_MANY_HANDLES;
+    if (DosFaultDue(DOSREQ_SEMAPHORE)) return ERROR_TOO_MANY_HANDLES;
     ULONG i;
     if (!tab.aiFree.empty()) {
         i = tab.aiFree.front();
@@ -182,12 +181,6 @@ APIRET ReleaseMutexSemLocked(HMTX hmtx)
     }
     NoteChangeLocked();
     return NO_ERROR;
-}
-
-void TestFailSemaphore(ULONG n)
-{
-    std::lock_guard<std::mutex> lock(SyncMutex());
-    Tab().cFailLeft = n;
 }
 
 }  // namespace plat

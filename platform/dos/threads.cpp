@@ -8,9 +8,9 @@
 #include <atomic>
 
 #include "platform/core/sync.h"
+#include "platform/dos/faults.h"
 #include "platform/dos/idle.h"
 #include "platform/dos/waits.h"
-#include "platform/testapi.h"
 
 namespace plat {
 namespace {
@@ -27,7 +27,6 @@ constexpr size_t STACK_MINIMUM = 128 * 1024;
 
 struct Registry {
     std::vector<ThreadState *> apts;
-    ULONG cFailLeft = 0;
 };
 
 Registry &Reg()
@@ -93,12 +92,6 @@ bool ThreadsIdleLocked()
     return true;
 }
 
-void TestFailThread(ULONG n)
-{
-    std::lock_guard<std::mutex> lock(SyncMutex());
-    Reg().cFailLeft = n;
-}
-
 }  // namespace plat
 
 using namespace plat;
@@ -115,7 +108,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG 
     ThreadState *pts = new ThreadState{0, WAIT_NONE, NULLHANDLE, false};
     {
         std::lock_guard<std::mutex> lock(SyncMutex());
-        if (FaultDue(Reg().cFailLeft)) {
+        if (DosFaultDue(DOSREQ_THREAD)) {
             delete pts;
             return ERROR_MAX_THRDS_REACHED;
         }

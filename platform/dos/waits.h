@@ -35,7 +35,4 @@ bool WaitSatisfiedLocked(WaitKind kind, LHANDLE h, TID tid);
 APIRET PostEventSemLocked(HEV hev);
 APIRET ReleaseMutexSemLocked(HMTX hmtx);
 
-// Fault injection: counts a request down and says whether it is the one to fail.
-inline bool FaultDue(ULONG &cLeft) { return cLeft != 0 && --cLeft == 0; }
-
 }  // namespace plat
