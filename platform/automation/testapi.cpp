@@ -1,30 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The test interface: input as a user gives it, waiting for idle, pixels.
+// The test interface: input as a user gives it, waiting for idle, pixels,
+// the message hook and the window timers' clock.
 #include "platform/testapi.h"
 
-#include <atomic>
 #include <chrono>
 
 #include "platform/automation/script.h"
 #include "platform/core/sync.h"
 #include "platform/dos/idle.h"
 #include "platform/pm/queue.h"
+#include "platform/pm/timer.h"
 #include "platform/pm/window.h"
 
 namespace plat {
 
-namespace {
+void TestSetMsgHook(PFNMSGHOOK pfn) { WndSetMsgHook(pfn); }
 
-std::atomic<PFNMSGHOOK> g_pfnHook{nullptr};
-
-}  // namespace
-
-void TestCallHook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    if (PFNMSGHOOK pfn = g_pfnHook) pfn(hwnd, msg, mp1, mp2);
-}
-
-void TestSetMsgHook(PFNMSGHOOK pfn) { g_pfnHook = pfn; }
+void TestAdvanceClock(ULONG ulMs) { TimerAdvanceClock(ulMs); }
 
 bool TestRunUntilIdle(ULONG ulTimeoutMs)
 {

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Window timers, on one clock: the steady clock, or for tests one that moves
-// only when TestAdvanceClock says, so that a timed behaviour can be checked
-// step by step on a machine of any speed.
+// Window timers, on one clock: the steady clock, or one that moves only when
+// TimerAdvanceClock says (the test interface's), so that a timed behaviour
+// can be checked step by step on a machine of any speed.
 #include "platform/pm/timer.h"
 
 #include <algorithm>
 
 #include "platform/core/sync.h"
 #include "platform/pm/window.h"
-#include "platform/testapi.h"
 
 namespace plat {
 
@@ -16,15 +15,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool g_fTestClock = false;  // guarded by SyncMutex(), as is the time below
-int64_t g_msTestClock = 0;
+bool g_fStepClock = false;  // guarded by SyncMutex(), as is the time below
+int64_t g_msStepClock = 0;
 
 int64_t RealMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-int64_t NowLocked() { return g_fTestClock ? g_msTestClock : RealMs(); }
+int64_t NowLocked() { return g_fStepClock ? g_msStepClock : RealMs(); }
 
 }  // namespace
 
@@ -54,7 +53,7 @@ bool TimerTakeLocked(MQ *pmq, PQMSG pqmsg)
 
 Clock::time_point TimerWakeLocked(const MQ *pmq)
 {
-    if (g_fTestClock || pmq->aTimers.empty()) return Clock::time_point::max();
+    if (g_fStepClock || pmq->aTimers.empty()) return Clock::time_point::max();
     int64_t msDue = pmq->aTimers.front().msDue;
     for (const TIMER &t : pmq->aTimers)
         msDue = std::min(msDue, t.msDue);
@@ -68,12 +67,12 @@ void TimerForgetWindow(MQ *pmq, HWND hwnd)
     a.erase(std::remove_if(a.begin(), a.end(), [hwnd](const TIMER &t) { return t.hwnd == hwnd; }), a.end());
 }
 
-void TestAdvanceClock(ULONG ulMs)
+void TimerAdvanceClock(ULONG ulMs)
 {
     std::lock_guard<std::mutex> lock(SyncMutex());
-    if (!g_fTestClock) g_msTestClock = RealMs();
-    g_fTestClock = true;
-    g_msTestClock += ulMs;
+    if (!g_fStepClock) g_msStepClock = RealMs();
+    g_fStepClock = true;
+    g_msStepClock += ulMs;
     MqNoteClockLocked();
 }
 

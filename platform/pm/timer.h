@@ -18,10 +18,14 @@ bool TimerDueLocked(const MQ *pmq);
 bool TimerTakeLocked(MQ *pmq, PQMSG pqmsg);
 
 // When a blocked queue must wake up for its next timer (the far future for
-// none, and for the tests' clock, which only TestAdvanceClock moves).
+// none, and for the clock that only TimerAdvanceClock moves).
 std::chrono::steady_clock::time_point TimerWakeLocked(const MQ *pmq);
 
 // Drops the timers of a window that is being destroyed; takes SyncMutex.
 void TimerForgetWindow(MQ *pmq, HWND hwnd);
+
+// Moves the timers' clock on by ulMs; from the first call on, that clock
+// moves only so, and a timer is due only when the caller says. Takes SyncMutex.
+void TimerAdvanceClock(ULONG ulMs);
 
 }  // namespace plat

@@ -82,6 +82,8 @@ void CollectSubtree(WND *pwnd, std::vector<HWND> &out)
         if (WND *p = WndFromHandle(h)) CollectSubtree(p, out);
 }
 
+std::atomic<PFNWNDHOOK> g_pfnMsgHook{nullptr};
+
 }  // namespace
 
 std::atomic<ULONG> g_ulTreeGeneration{1};
@@ -201,9 +203,11 @@ MRESULT WndCall(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (!pwnd || !pwnd->pfn) return 0;
         pfn = pwnd->pfn;
     }
-    TestCallHook(hwnd, msg, mp1, mp2);
+    if (PFNWNDHOOK pfnHook = g_pfnMsgHook) pfnHook(hwnd, msg, mp1, mp2);
     return pfn(hwnd, msg, mp1, mp2);
 }
+
+void WndSetMsgHook(PFNWNDHOOK pfn) { g_pfnMsgHook = pfn; }
 
 bool RectEmpty(const RECTL &r) { return r.xLeft >= r.xRight || r.yBottom >= r.yTop; }
 

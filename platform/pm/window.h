@@ -56,9 +56,12 @@ WND *WndTopLevel(WND *pwnd);             // the ancestor that is a child of the 
 void WndInvalidateDesktopArea(const RECTL &rclDesktop);
 void WndInvalidate(WND *pwnd, const RECTL *prcl, bool fChildren);
 
-// Calls a window procedure with no lock held, and the test hook first.
+// Calls a window procedure with no lock held, and the message hook first.
 MRESULT WndCall(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-void TestCallHook(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Sees every message that reaches a window procedure, sent or posted (the
+// test interface's); null for none.
+typedef void (*PFNWNDHOOK)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+void WndSetMsgHook(PFNWNDHOOK pfn);
 
 // Rectangle arithmetic on half-open rectangles.
 bool RectEmpty(const RECTL &rcl);
