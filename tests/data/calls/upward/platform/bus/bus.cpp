@@ -1,0 +1,2 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+unsigned long g_ulBusClock = 0;
