@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Bench files: which simulated device sits on which port.
+// Bench files: which simulated device sits on which port, one line a port,
+// as docs/bench-files.md tells; the kinds of line are the rows of kinds.cpp.
 //
 //   bus-ns 1000              # nanoseconds that one port read takes (default 1000)
-//   0x378 demo               # the digital demo signals
-//   0x379 wave               # the waveform
-//   0x300 file capture.bin   # a recording, relative to the bench file
-//   0x303 sr capture.sr      # a sigrok session file's first eight channels
-//   0x301 const 0x5A         # the same byte at every read
-//   0x302 sigrok fx2lafw samplerate=24M   # a logic analyser that libsigrok drives
+//   0x378 demo               # a kind of line and the words it takes
 #pragma once
 
 #include <memory>

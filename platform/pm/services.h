@@ -37,8 +37,8 @@ void PaintDesktop(const RECTL &rcl);
 
 // Defined above the core, called by WinInitialize once: the layer's window
 // classes, then the automation script.
-void RegisterFrameClasses(HAB hab);    // WC_FRAME, WC_TITLEBAR, WC_MENU and the frame controls
-void RegisterControlClasses(HAB hab);  // WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_SCROLLBAR, WC_SLIDER
+void RegisterFrameClasses(HAB hab);    // the frame, its title bar and menus (frame/)
+void RegisterControlClasses(HAB hab);  // the standard controls (controls/register.cpp)
 // Starts the automation script's thread if PM_SCRIPT names a script; a
 // script that cannot be read or parsed ends the run with its file and line on
 // stderr.
