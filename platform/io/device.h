@@ -31,6 +31,13 @@ public:
     // What a recording of the port holds: eight logic bits D0 to D7 at the
     // bus clock's rate unless the device says otherwise.
     virtual IoSignalInfo SignalInfo() const { return IoSignalInfo{}; }
+    // Whether a burst waits on something outside the process (an analyser's
+    // trigger or its transfers), so that it can be ended before it is whole.
+    virtual bool CanEndBurst() const { return false; }
+    // From another thread, while ReadBurst(clock, ...) runs or is about to:
+    // ends that burst as soon as the device allows. What arrived stays, the
+    // rest of the burst keeps its old bytes; another burst is left alone.
+    virtual void EndBurst(IoClock clock) { (void)clock; }
 };
 
 // Eight digital signals, one per bit: serial, SPI, PWM, square, quadrature.
@@ -47,8 +54,8 @@ std::unique_ptr<IoDevice> IoMakeHardwareDevice(USHORT usPort);
 // a port that is no such register refuses every burst.
 std::unique_ptr<IoDevice> IoMakePpdevDevice(USHORT usPort);
 // A device that libsigrok drives: the driver name, then KEY=VALUE options
-// (conn, samplerate, pattern, byte). Null if it cannot be opened, with the
-// reason in *pstrWhy.
+// (conn, samplerate, pattern, byte, trigger, pretrigger, timeout, channel,
+// range). Null if it cannot be opened, with the reason in *pstrWhy.
 std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &astrArgs, std::string *pstrWhy);
 
 }  // namespace plat

@@ -19,8 +19,10 @@ std::string Listed(const std::vector<std::string> &astr)
     return str;
 }
 
-// A decimal number and nothing else; from_chars reads it the same in every locale.
-bool ParseDecimal(const std::string &str, double *pd)
+}  // namespace
+
+// from_chars reads a number the same in every locale.
+bool IoParseDecimal(const std::string &str, double *pd)
 {
     const char *pch = str.data();
     const char *pchEnd = pch + str.size();
@@ -28,8 +30,6 @@ bool ParseDecimal(const std::string &str, double *pd)
     const std::from_chars_result res = std::from_chars(pch, pchEnd, *pd);
     return res.ec == std::errc() && res.ptr == pchEnd && isfinite(*pd);
 }
-
-}  // namespace
 
 const char *IoOptions::Get(const std::string &strKey) const
 {
@@ -69,8 +69,8 @@ bool IoParseRange(const std::string &str, IoRange *prange, std::string *pstrWhy)
 {
     const size_t iColon = str.find(':');
     IoRange range;
-    if (iColon == std::string::npos || !ParseDecimal(str.substr(0, iColon), &range.dLow) ||
-        !ParseDecimal(str.substr(iColon + 1), &range.dHigh)) {
+    if (iColon == std::string::npos || !IoParseDecimal(str.substr(0, iColon), &range.dLow) ||
+        !IoParseDecimal(str.substr(iColon + 1), &range.dHigh)) {
         *pstrWhy = "bad range " + Quoted(str) + " (LOW:HIGH, say -2.5:2.5 or 0:3.3)";
         return false;
     }
@@ -82,12 +82,12 @@ bool IoParseRange(const std::string &str, IoRange *prange, std::string *pstrWhy)
     return true;
 }
 
-BYTE IoRangeByte(const IoRange &range, double d)
+uint8_t IoRangeByte(const IoRange &range, double d)
 {
     const double dStep = (d - range.dLow) / (range.dHigh - range.dLow) * 255.0;
     if (!(dStep > 0)) return 0;
     if (dStep >= 255) return 255;
-    return (BYTE)lround(dStep);
+    return (uint8_t)lround(dStep);
 }
 
 double IoRangeOffset(const IoRange &range) { return range.dLow; }

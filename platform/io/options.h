@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/types.h"
+#include <stdint.h>
 
 namespace plat {
 
@@ -26,6 +26,10 @@ struct IoOptions {
 bool IoParseOptions(const std::string &strKind, const std::vector<std::string> &astrWords,
                     const std::vector<std::string> &astrKeys, IoOptions *popt, std::string *pstrWhy);
 
+// A decimal number and nothing else, such as -2.5, 0, 3.3 or 1e-3, read the
+// same whatever the locale; finite.
+bool IoParseDecimal(const std::string &str, double *pd);
+
 // LOW:HIGH in the channel's unit (volts for a scope): the values that read
 // as 0 and as 255. Both finite, LOW below HIGH.
 struct IoRange {
@@ -33,13 +37,12 @@ struct IoRange {
     double dHigh;
 };
 
-// "LOW:HIGH", each a decimal number such as -2.5, 0, 3.3 or 1e-3 (whatever
-// the locale). False with the reason on a fault.
+// "LOW:HIGH", each a decimal number. False with the reason on a fault.
 bool IoParseRange(const std::string &str, IoRange *prange, std::string *pstrWhy);
 
 // The byte a value reads as: its place between LOW and HIGH over 255 steps,
 // rounded to the nearest, clamped to 0 and 255; not a number reads as 0.
-BYTE IoRangeByte(const IoRange &range, double d);
+uint8_t IoRangeByte(const IoRange &range, double d);
 
 // What a byte stands for, as a recording writes it: value = offset + scale x byte.
 double IoRangeOffset(const IoRange &range);

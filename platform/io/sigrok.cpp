@@ -3,6 +3,7 @@
 // A burst is one acquisition of as many samples, at the device's own rate.
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/io/device.h"
@@ -13,15 +14,19 @@
 namespace plat {
 namespace {
 
+// A trigger that has not fired by then ends the burst.
+constexpr double DEFAULT_TIMEOUT_S = 10;
+constexpr double MAX_TIMEOUT_S = 86400;
+
 class SigrokDevice final : public IoDevice {
 public:
     SigrokDevice(SrgDevice *pdev, std::string strName) : m_pdev(pdev), m_strName(std::move(strName)) {}
     ~SigrokDevice() override { SrgClose(m_pdev); }
 
-    void ReadBurst(IoClock, BYTE *pb, size_t cb) override
+    void ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
     {
         char achWhy[512];
-        const size_t cGot = SrgAcquire(m_pdev, pb, cb, achWhy, sizeof achWhy);
+        const size_t cGot = SrgAcquire(m_pdev, clock.ullReads, pb, cb, achWhy, sizeof achWhy);
         // What did not arrive keeps its old bytes.
         if (cGot < cb)
             fprintf(stderr, "port bus: %s: %zu of %zu samples read: %s\n", m_strName.c_str(), cGot, cb, achWhy);
@@ -31,10 +36,22 @@ public:
     {
         IoSignalInfo info;
         info.ullRateHz = SrgSampleRate(m_pdev);
+        IoRange range;
+        if (const char *pszAnalog = SrgAnalogChannel(m_pdev, &range.dLow, &range.dHigh)) {
+            info.fLogic = false;
+            info.fAnalog = true;
+            info.strAnalog = pszAnalog;
+            info.dOffset = IoRangeOffset(range);
+            info.dScale = IoRangeScale(range);
+            return info;
+        }
         for (unsigned u = 0; u < 8; ++u)
             if (const char *psz = SrgBitName(m_pdev, u)) info.astrBits[u] = psz;
         return info;
     }
+
+    bool CanEndBurst() const override { return true; }
+    void EndBurst(IoClock clock) override { SrgEndAcquisition(m_pdev, clock.ullReads); }
 
 private:
     SrgDevice *m_pdev;
@@ -52,17 +69,51 @@ std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &ast
     if (astrArgs.empty()) return Refuse("sigrok needs a libsigrok driver name (demo, fx2lafw, ...)");
     IoOptions opt;
     std::string strWhy;
-    if (!IoParseOptions("sigrok", std::vector<std::string>(astrArgs.begin() + 1, astrArgs.end()),
-                        {"conn", "samplerate", "pattern", "byte"}, &opt, &strWhy))
+    if (!IoParseOptions(
+            "sigrok", std::vector<std::string>(astrArgs.begin() + 1, astrArgs.end()),
+            {"conn", "samplerate", "pattern", "byte", "trigger", "pretrigger", "timeout", "channel", "range"}, &opt,
+            &strWhy))
         return Refuse(strWhy);
+    IoChannelChoice choice;
+    if (!IoTakeChannelChoice("sigrok", opt, &choice, &strWhy)) return Refuse(strWhy);
     unsigned uByte = 0;
     if (const char *psz = opt.Get("byte")) {
         const std::string str = psz;
+        if (!choice.strChannel.empty())
+            return Refuse("sigrok: byte= chooses eight logic channels, channel= one analog channel: not both");
         if (str.size() > 2 || str.find_first_not_of("0123456789") != std::string::npos)
             return Refuse("sigrok: bad byte " + Quoted(str) + " (0 is the first eight channels)");
         uByte = (unsigned)std::stoul(str);
     }
-    const SrgOptions srgopt = {astrArgs[0].c_str(), opt.Get("conn"), opt.Get("samplerate"), opt.Get("pattern"), uByte};
+    const char *pszTrigger = opt.Get("trigger");
+    int iPretrigger = -1;
+    if (const char *psz = opt.Get("pretrigger")) {
+        const std::string str = psz;
+        if (!pszTrigger) return Refuse("sigrok: pretrigger= places a trigger (trigger=)");
+        if (str.size() > 3 || str.find_first_not_of("0123456789") != std::string::npos || std::stoul(str) > 100)
+            return Refuse("sigrok: bad pretrigger " + Quoted(str) +
+                          " (the percent of the burst before the trigger, 0 to 100)");
+        iPretrigger = (int)std::stoul(str);
+    }
+    double dTimeout = DEFAULT_TIMEOUT_S;
+    if (const char *psz = opt.Get("timeout")) {
+        if (!pszTrigger) return Refuse("sigrok: timeout= is how long a trigger (trigger=) may take to fire");
+        if (!IoParseDecimal(psz, &dTimeout) || dTimeout <= 0 || dTimeout > MAX_TIMEOUT_S)
+            return Refuse("sigrok: bad timeout " + Quoted(psz) + " (seconds above 0, at most a day: say 10 or 0.5)");
+    }
+    SrgOptions srgopt = {};
+    srgopt.pszDriver = astrArgs[0].c_str();
+    srgopt.pszConn = opt.Get("conn");
+    srgopt.pszSamplerate = opt.Get("samplerate");
+    srgopt.pszPattern = opt.Get("pattern");
+    srgopt.uByte = uByte;
+    srgopt.pszTrigger = pszTrigger;
+    srgopt.iPretrigger = iPretrigger;
+    srgopt.ulTimeoutMs = std::max(1u, (unsigned)(dTimeout * 1000 + 0.5));
+    srgopt.pszChannel = choice.strChannel.empty() ? nullptr : choice.strChannel.c_str();
+    srgopt.fRange = choice.fRange;
+    srgopt.dLow = choice.range.dLow;
+    srgopt.dHigh = choice.range.dHigh;
     char achWhy[1024];
     SrgDevice *pdev = SrgOpen(&srgopt, achWhy, sizeof achWhy);
     if (!pdev) return Refuse(achWhy);

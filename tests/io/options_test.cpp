@@ -92,7 +92,7 @@ TEST(BenchOptions, ARangeMapsOntoEveryByteAndClamps)
     const plat::IoRange range = {-2.5, 2.5};
     struct CASE {
         double d;
-        BYTE b;
+        uint8_t b;
     } acase[] = {
         {-2.5, 0},   {2.5, 255},    {0, 128},    {-2.5 + 5.0 / 255 * 0.49, 0}, {-2.5 + 5.0 / 255 * 0.51, 1},
         {-3, 0},     {-1e300, 0},   {3, 255},    {1e300, 255},                 {-INFINITY, 0},

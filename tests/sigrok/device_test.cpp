@@ -78,6 +78,8 @@ TEST_F(SigrokDevice, FaultsRefuseTheLineWithTheReason)
         {"0x378 sigrok demo pattern=zigzag\n",
          "pattern 'zigzag' refused: invalid argument; the patterns are ['sigrok'"},
         {"0x378 sigrok demo samplerate=fast\n", "bad samplerate 'fast'"},
+        {"0x378 sigrok demo samplerate=1T\n", "samplerate 1T refused: the device takes 1 Hz to 1 GHz in steps of 1 Hz"},
+        {"0x378 sigrok demo samplerate=1000000001\n", "samplerate 1000000001 refused: the device takes 1 Hz to"},
         {"0x378 sigrok demo byte=x\n", "bad byte 'x'"},
         {"0x378 sigrok demo byte=1\n", "byte=1 is past its 8 logic channels"},
         {"0x378 sigrok demo conn=usb\n", "no device found at conn=usb (libsigrok: hwdriver: Invalid option 'conn'.)"},
@@ -88,6 +90,23 @@ TEST_F(SigrokDevice, FaultsRefuseTheLineWithTheReason)
         EXPECT_FALSE(plat::IoBusUseBenchText(c.pszText, "my.bench", ".", &strError)) << c.pszText;
         EXPECT_EQ(strError.rfind("my.bench:1: ", 0), 0u) << strError;
         EXPECT_NE(strError.find(c.pszSaid), std::string::npos) << strError;
+    }
+}
+
+// The rates at the ends of what the device lists are its rates.
+TEST_F(SigrokDevice, TheRatesTheDeviceListsAreTaken)
+{
+    struct CASE {
+        const char *pszRate;
+        uint64_t ullHz;
+    } acase[] = {{"1", 1}, {"1G", 1000000000}, {"24M", 24000000}, {"999999999", 999999999}};
+    for (const CASE &c : acase) {
+        plat::IoBench bench;
+        std::string strError;
+        ASSERT_TRUE(plat::IoParseBench(std::string("0x378 sigrok demo samplerate=") + c.pszRate + "\n", "my.bench", ".",
+                                       &bench, &strError))
+            << strError;
+        EXPECT_EQ(bench.devices[0].second->SignalInfo().ullRateHz, c.ullHz) << c.pszRate;
     }
 }
 

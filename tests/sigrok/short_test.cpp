@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A device that stops part-way through a burst, as an unplugged analyser
 // does: libsigrok's demo driver, told here to end each acquisition after
-// 10 ms instead of after the samples asked for, sends its end of data early.
+// 10 ms instead of after the samples asked for (tests/sigrok/fakes.cpp),
+// sends its end of data early.
 // The burst keeps what came, the rest of the buffer its old bytes, and the
 // failure is told on stderr.
 #include <gtest/gtest.h>
@@ -11,28 +12,7 @@
 
 #ifdef SAMPLE_HAVE_LIBSIGROK
 
-#include <dlfcn.h>
-#include <glib.h>
-#include <libsigrok/libsigrok.h>
-
-namespace {
-
-// While set, a sample limit becomes a time limit of this many ms.
-uint64_t g_ullCutMs = 0;
-
-}  // namespace
-
-// Every call of libsigrok's in this executable comes here first.
-extern "C" int sr_config_set(const sr_dev_inst *psdi, const sr_channel_group *pcg, uint32_t uKey, GVariant *pvar)
-{
-    using Fn = int (*)(const sr_dev_inst *, const sr_channel_group *, uint32_t, GVariant *);
-    static const Fn pfnReal = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "sr_config_set"));
-    if (uKey == SR_CONF_LIMIT_SAMPLES && g_ullCutMs) {
-        g_variant_unref(g_variant_ref_sink(pvar));
-        return pfnReal(psdi, pcg, SR_CONF_LIMIT_MSEC, g_variant_new_uint64(g_ullCutMs));
-    }
-    return pfnReal(psdi, pcg, uKey, pvar);
-}
+#include "tests/sigrok/fakes.h"
 
 namespace {
 
@@ -41,11 +21,11 @@ TEST(SigrokShortBurst, KeepsWhatCameAndTheOldBytesAfterIt)
     UseBench("0x378 sigrok demo samplerate=1M pattern=incremental\n");
     const size_t cb = 65536;
     LowBuffer buf(cb, 0xA5);
-    g_ullCutMs = 10;
+    srfake::g_ullCutMs = 10;
     StderrCapture err;
     PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), (ULONG)cb);
     const std::string strErr = err.Text();
-    g_ullCutMs = 0;
+    srfake::g_ullCutMs = 0;
     // 10 ms at 1 MHz.
     const size_t cGot = 10000;
     EXPECT_EQ(strErr, "port bus: sigrok demo: 10000 of 65536 samples read: the acquisition ended early\n");

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/sigrok/fakes.h"
+
+namespace srfake {
+
+uint64_t g_ullCutMs = 0;
+bool g_fNoTriggers = false;
+bool g_fNoCaptureRatio = false;
+uint64_t g_ullVdivNum = 0, g_ullVdivDen = 0;
+
+}  // namespace srfake
+
+#ifdef SAMPLE_HAVE_LIBSIGROK
+
+#include <dlfcn.h>
+#include <glib.h>
+#include <libsigrok/libsigrok.h>
+
+namespace {
+
+template <typename Fn>
+Fn Real(const char *pszName)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, pszName));
+}
+
+// Takes and drops a floating reference, as the real call would have.
+void Drop(GVariant *pvar) { g_variant_unref(g_variant_ref_sink(pvar)); }
+
+}  // namespace
+
+extern "C" int sr_config_set(const sr_dev_inst *psdi, const sr_channel_group *pcg, uint32_t uKey, GVariant *pvar)
+{
+    using Fn = int (*)(const sr_dev_inst *, const sr_channel_group *, uint32_t, GVariant *);
+    static const Fn pfnReal = Real<Fn>("sr_config_set");
+    if (uKey == SR_CONF_LIMIT_SAMPLES && srfake::g_ullCutMs) {
+        Drop(pvar);
+        return pfnReal(psdi, pcg, SR_CONF_LIMIT_MSEC, g_variant_new_uint64(srfake::g_ullCutMs));
+    }
+    if (uKey == SR_CONF_CAPTURE_RATIO && srfake::g_fNoCaptureRatio) {
+        Drop(pvar);
+        return SR_ERR_NA;
+    }
+    return pfnReal(psdi, pcg, uKey, pvar);
+}
+
+extern "C" int sr_config_list(const sr_dev_driver *pdrv, const sr_dev_inst *psdi, const sr_channel_group *pcg,
+                              uint32_t uKey, GVariant **ppvar)
+{
+    using Fn = int (*)(const sr_dev_driver *, const sr_dev_inst *, const sr_channel_group *, uint32_t, GVariant **);
+    static const Fn pfnReal = Real<Fn>("sr_config_list");
+    if (uKey == SR_CONF_TRIGGER_MATCH && srfake::g_fNoTriggers) return SR_ERR_NA;
+    return pfnReal(pdrv, psdi, pcg, uKey, ppvar);
+}
+
+extern "C" int sr_config_get(const sr_dev_driver *pdrv, const sr_dev_inst *psdi, const sr_channel_group *pcg,
+                             uint32_t uKey, GVariant **ppvar)
+{
+    using Fn = int (*)(const sr_dev_driver *, const sr_dev_inst *, const sr_channel_group *, uint32_t, GVariant **);
+    static const Fn pfnReal = Real<Fn>("sr_config_get");
+    if (uKey == SR_CONF_VDIV && srfake::g_ullVdivDen) {
+        *ppvar = g_variant_ref_sink(g_variant_new("(tt)", srfake::g_ullVdivNum, srfake::g_ullVdivDen));
+        return SR_OK;
+    }
+    return pfnReal(pdrv, psdi, pcg, uKey, ppvar);
+}
+
+#endif
