@@ -29,6 +29,11 @@ struct Bus {
     // Makes the device of a port that nothing was put on.
     std::unique_ptr<IoDevice> (*pfnUnlisted)(USHORT usPort) = nullptr;
     IOBURST last = {};
+    // The burst under way that can be ended early, apart from mtx, which
+    // the burst holds.
+    std::mutex mtxWaiting;
+    IoDevice *pdevWaiting = nullptr;
+    IoClock clockWaiting = {};
 };
 
 // Never destroyed, so that a burst late in the process's exit still finds it.
@@ -170,6 +175,24 @@ IOBURST IoBusLastBurst()
     return bus.last;
 }
 
+bool IoBusBurstWaits()
+{
+    Bus &bus = TheBus();
+    std::lock_guard<std::mutex> lock(bus.mtxWaiting);
+    return bus.pdevWaiting != nullptr;
+}
+
+// The device lives while it is named here: the burst holds the bus's lock,
+// without which no device is replaced.
+bool IoBusEndBurst()
+{
+    Bus &bus = TheBus();
+    std::lock_guard<std::mutex> lock(bus.mtxWaiting);
+    if (!bus.pdevWaiting) return false;
+    bus.pdevWaiting->EndBurst(bus.clockWaiting);
+    return true;
+}
+
 }  // namespace plat
 
 USHORT IoQueryDataSelector(void)
@@ -202,7 +225,18 @@ __attribute__((noinline)) void IoRepInsb(USHORT usPort, USHORT usSel, ULONG ulOf
     std::unique_ptr<IoDevice> &pdev = bus.devices[usPort];
     if (!pdev) pdev = bus.pfnUnlisted(usPort);
     if (ulCount > 0) {
-        pdev->ReadBurst(IoClock{bus.ullClock, bus.ulNsPerRead}, pb, ulCount);
+        const IoClock clock = {bus.ullClock, bus.ulNsPerRead};
+        const bool fCanEnd = pdev->CanEndBurst();
+        if (fCanEnd) {
+            std::lock_guard<std::mutex> lockWaiting(bus.mtxWaiting);
+            bus.pdevWaiting = pdev.get();
+            bus.clockWaiting = clock;
+        }
+        pdev->ReadBurst(clock, pb, ulCount);
+        if (fCanEnd) {
+            std::lock_guard<std::mutex> lockWaiting(bus.mtxWaiting);
+            bus.pdevWaiting = nullptr;
+        }
         if (IoRecording()) {
             IoSignalInfo info = pdev->SignalInfo();
             if (!info.ullRateHz) info.ullRateHz = 1000000000ull / bus.ulNsPerRead;

@@ -38,4 +38,12 @@ uint64_t IoBusClock();
 
 IOBURST IoBusLastBurst();
 
+// From any thread. Whether a burst that waits on a device (an analyser's
+// trigger or its transfers) is being read now; and, asked to end it early,
+// ends it: true when there was one. What arrived stays, the rest of the
+// buffer keeps its old bytes. A burst the bus computes or reads from a port
+// itself cannot be ended.
+bool IoBusBurstWaits();
+bool IoBusEndBurst();
+
 }  // namespace plat

@@ -605,7 +605,7 @@ size_t SrgAcquire(SrgDevice *pdev, uint64_t ullBurst, unsigned char *pb, size_t 
         return pdev->fEndAsked && pdev->ullEndFor == ullBurst;
     };
     if (EndAsked()) {
-        Say(achWhy, cbWhy, "ended on request before it began");
+        Say(achWhy, cbWhy, "ended on request");
         return 0;
     }
     pdev->pbOut = pb;
