@@ -3,6 +3,7 @@
 // translation of the display's raw events into messages.
 #include <algorithm>
 
+#include "platform/bus/bus.h"
 #include "platform/pm/focus.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/services.h"
@@ -140,6 +141,13 @@ bool InputTranslate(const RAWINPUT &ri, PQMSG pqmsg)
     }
     if (hwndActivate) WinSetActiveWindow(HWND_DESKTOP, hwndActivate);
     return true;
+}
+
+bool InputEndsBurst(const RAWINPUT &ri)
+{
+    const bool fEsc = ri.kind == RAW_KEY && ri.vk == VK_ESC;
+    const bool fClose = ri.kind == RAW_CLOSE || ri.kind == RAW_CLOSEMAIN;
+    return (fEsc || fClose) && IoBusEndBurst() && fEsc;
 }
 
 }  // namespace plat

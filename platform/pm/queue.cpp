@@ -160,6 +160,7 @@ bool WaitPlatformIdle(ULONG ulTimeoutMs)
 
 void InputPost(const RAWINPUT &ri)
 {
+    if (InputEndsBurst(ri)) return;
     std::lock_guard<std::mutex> lock(SyncMutex());
     Queues().aInput.push_back(ri);
     for (MQ *p : Queues().apmq)

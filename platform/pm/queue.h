@@ -59,4 +59,9 @@ bool WaitPlatformIdle(ULONG ulTimeoutMs);
 // nothing is to be dispatched.
 bool InputTranslate(const RAWINPUT &ri, PQMSG pqmsg);
 
+// From any thread, as the event arrives: Esc or the window's close, while a
+// burst waits on a device, ends that burst. True when the event is spent by
+// it (Esc is; the close still closes).
+bool InputEndsBurst(const RAWINPUT &ri);
+
 }  // namespace plat

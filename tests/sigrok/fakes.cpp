@@ -7,6 +7,7 @@ uint64_t g_ullCutMs = 0;
 bool g_fNoTriggers = false;
 bool g_fNoCaptureRatio = false;
 uint64_t g_ullVdivNum = 0, g_ullVdivDen = 0;
+std::atomic<int> g_cRunning{0};
 
 }  // namespace srfake
 
@@ -63,6 +64,16 @@ extern "C" int sr_config_get(const sr_dev_driver *pdrv, const sr_dev_inst *psdi,
         return SR_OK;
     }
     return pfnReal(pdrv, psdi, pcg, uKey, ppvar);
+}
+
+extern "C" int sr_session_run(sr_session *psession)
+{
+    using Fn = int (*)(sr_session *);
+    static const Fn pfnReal = Real<Fn>("sr_session_run");
+    ++srfake::g_cRunning;
+    const int iRet = pfnReal(psession);
+    --srfake::g_cRunning;
+    return iRet;
 }
 
 #endif

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 namespace srfake {
 
 // A sample limit becomes a time limit of this many ms, so that an
@@ -18,5 +20,8 @@ extern bool g_fNoCaptureRatio;
 // The volts per division the device reports for every channel group, as
 // num/den; 0/0: none.
 extern uint64_t g_ullVdivNum, g_ullVdivDen;
+
+// Acquisitions whose session loop runs now.
+extern std::atomic<int> g_cRunning;
 
 }  // namespace srfake

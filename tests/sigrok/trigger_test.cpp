@@ -62,10 +62,10 @@ TEST_F(SigrokTrigger, ABurstIsWhatSigrokCliAcquiresWithTheSameTrigger)
     };
     for (const CASE &c : acase) {
         int iStatus;
-        const std::vector<BYTE> abCli = srtest::Run("sigrok-cli --driver demo:analog_channels=0 " +
-                                                        std::string(c.pszCli) + " --samples " + std::to_string(c.cb) +
-                                                        " -O binary 2>/dev/null",
-                                                    &iStatus);
+        const std::vector<BYTE> abCli =
+            srtest::Run("sigrok-cli --driver demo:analog_channels=0 " + std::string(c.pszCli) + " --samples " +
+                            std::to_string(c.cb) + " -O binary 2>/dev/null",
+                        &iStatus);
         ASSERT_EQ(iStatus, 0) << c.pszCli;
         ASSERT_LE(abCli.size(), c.cb) << c.pszCli;
         std::vector<BYTE> abExpected = abCli;
@@ -77,8 +77,8 @@ TEST_F(SigrokTrigger, ABurstIsWhatSigrokCliAcquiresWithTheSameTrigger)
             EXPECT_EQ(burst.ab, abExpected) << c.pszLine << ", " << c.cb << " samples, burst " << iBurst;
             std::string strErr;
             if (abCli.empty())
-                strErr = "port bus: sigrok demo: 0 of " + std::to_string(c.cb) +
-                         " samples read: the trigger did not fire\n";
+                strErr =
+                    "port bus: sigrok demo: 0 of " + std::to_string(c.cb) + " samples read: the trigger did not fire\n";
             else if (abCli.size() < c.cb)
                 strErr = "port bus: sigrok demo: " + std::to_string(abCli.size()) + " of " + std::to_string(c.cb) +
                          " samples read: the acquisition ended early\n";
@@ -111,8 +111,7 @@ TEST_F(SigrokTrigger, FaultsRefuseTheLineWithTheReason)
         {"trigger=D0=o", "trigger 'D0=o' refused: the device has no match 'o' (it has 0 1 r f e)", nullptr},
         {"channel=A0 range=-1:1 trigger=D0=r", "trigger 'D0=r' refused: channel 'D0' is not read by this port",
          nullptr},
-        {"trigger=D0=r", "trigger 'D0=r' refused: the device has no triggers: not applicable",
-         &srfake::g_fNoTriggers},
+        {"trigger=D0=r", "trigger 'D0=r' refused: the device has no triggers: not applicable", &srfake::g_fNoTriggers},
         {"trigger=D0=r pretrigger=10", "pretrigger=10 refused: not applicable", &srfake::g_fNoCaptureRatio},
         {"pretrigger=10", "sigrok: pretrigger= places a trigger (trigger=)", nullptr},
         {"trigger=D0=r pretrigger=101", "sigrok: bad pretrigger '101' (the percent", nullptr},
@@ -137,8 +136,7 @@ TEST_F(SigrokTrigger, FaultsRefuseTheLineWithTheReason)
     for (const char *psz : {"trigger=D0=r pretrigger=0", "trigger=D0=r pretrigger=100", "trigger=D0=r timeout=86400",
                             "trigger=D0=r timeout=0.001", "trigger=D0=rf,D1=01 timeout=1e-3"}) {
         std::string strError;
-        EXPECT_TRUE(plat::IoBusUseBenchText(std::string("0x378 sigrok demo ") + psz + "\n", "my.bench", ".",
-                                            &strError))
+        EXPECT_TRUE(plat::IoBusUseBenchText(std::string("0x378 sigrok demo ") + psz + "\n", "my.bench", ".", &strError))
             << strError;
     }
 }
