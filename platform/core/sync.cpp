@@ -8,16 +8,16 @@ namespace plat {
 
 namespace {
 
-struct Watcher {
+struct WATCHER {
     std::condition_variable *pcv;
     const std::function<bool()> *pfnReady;
 };
 
 // Never destroyed, like the lock: painter threads still note changes while
 // the process runs its exit handlers.
-std::vector<Watcher> &Watchers()
+std::vector<WATCHER> &Watchers()
 {
-    static std::vector<Watcher> *paw = new std::vector<Watcher>;
+    static std::vector<WATCHER> *paw = new std::vector<WATCHER>;
     return *paw;
 }
 
@@ -40,17 +40,17 @@ bool WatchUntilLocked(std::unique_lock<std::mutex> &lock, std::chrono::steady_cl
 {
     if (fnReady()) return true;
     std::condition_variable &cv = OwnCondition();
-    std::vector<Watcher> &aw = Watchers();
-    aw.push_back(Watcher{&cv, &fnReady});
+    std::vector<WATCHER> &aw = Watchers();
+    aw.push_back(WATCHER{&cv, &fnReady});
     while (!fnReady() && cv.wait_until(lock, tpEnd) != std::cv_status::timeout) {
     }
-    aw.erase(std::find_if(aw.begin(), aw.end(), [&cv](const Watcher &w) { return w.pcv == &cv; }));
+    aw.erase(std::find_if(aw.begin(), aw.end(), [&cv](const WATCHER &w) { return w.pcv == &cv; }));
     return fnReady();
 }
 
 void NoteChangeLocked()
 {
-    for (const Watcher &w : Watchers())
+    for (const WATCHER &w : Watchers())
         if ((*w.pfnReady)()) w.pcv->notify_one();
 }
 

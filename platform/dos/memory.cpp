@@ -29,7 +29,7 @@ struct READING {
     uint64_t cbCommitted = 0, cbMapped = 0;
 };
 
-struct Blocks {
+struct BLOCKS {
     std::mutex mtx;                    // its own lock: populating a large block takes a while
     std::map<uintptr_t, size_t> mpcb;  // base address -> mapped length
     uint64_t cbMapped = 0;             // the sum of mpcb and of the blocks being committed
@@ -38,9 +38,9 @@ struct Blocks {
     READING rd;
 };
 
-Blocks &Blk()
+BLOCKS &Blk()
 {
-    static Blocks *pblk = new Blocks;
+    static BLOCKS *pblk = new BLOCKS;
     return *pblk;
 }
 
@@ -64,7 +64,7 @@ uint64_t Adjusted(uint64_t cbRead, uint64_t cbThen, uint64_t cbNow)
 // committed while the files are read count twice, never not at all.
 uint64_t Room(bool fMapping)
 {
-    Blocks &blk = Blk();
+    BLOCKS &blk = Blk();
     struct rlimit rlAs, rlData;
     getrlimit(RLIMIT_AS, &rlAs);
     getrlimit(RLIMIT_DATA, &rlData);

@@ -12,11 +12,11 @@
 namespace plat {
 namespace {
 
-enum SemKind { SEM_FREE, SEM_EVENT, SEM_MUTEX };
+enum SEMKIND { SEM_FREE, SEM_EVENT, SEM_MUTEX };
 
-struct Slot {
+struct SLOT {
     ULONG gen = 1;
-    SemKind kind = SEM_FREE;
+    SEMKIND kind = SEM_FREE;
     bool fPosted = false;
     TID tidOwner = 0;
     ULONG cRequests = 0;
@@ -29,36 +29,36 @@ constexpr ULONG INDEX_BITS = 12;
 constexpr ULONG INDEX_MASK = (1u << INDEX_BITS) - 1;
 constexpr ULONG GEN_MASK = (1u << (32 - INDEX_BITS)) - 1;
 
-struct Table {
-    std::vector<Slot> aslot;
+struct SEMTABLE {
+    std::vector<SLOT> aslot;
     std::deque<ULONG> aiFree;  // oldest first: a slot's generations run out slowest
 };
 
-Table &Tab()
+SEMTABLE &Tab()
 {
     // Never destroyed: painter threads still wait on it while the process exits.
-    static Table *ptab = new Table;
+    static SEMTABLE *ptab = new SEMTABLE;
     return *ptab;
 }
 
-Slot *FindLocked(LHANDLE h, SemKind kind)
+SLOT *FindLocked(LHANDLE h, SEMKIND kind)
 {
     ULONG i = h & INDEX_MASK;
-    Table &tab = Tab();
+    SEMTABLE &tab = Tab();
     if (i == 0 || i > tab.aslot.size()) return nullptr;
-    Slot &slot = tab.aslot[i - 1];
+    SLOT &slot = tab.aslot[i - 1];
     if (slot.kind != kind || slot.gen != h >> INDEX_BITS) return nullptr;
     return &slot;
 }
 
-SemKind KindOfWait(WaitKind kind) { return kind == WAIT_EVENT ? SEM_EVENT : SEM_MUTEX; }
+SEMKIND KindOfWait(WAITKIND kind) { return kind == WAIT_EVENT ? SEM_EVENT : SEM_MUTEX; }
 
-APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidOwner)
+APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SEMKIND kind, bool fPosted, TID tidOwner)
 {
     // Names serve to open a semaphore from elsewhere, which nothing here offers.
     if (pszName != nullptr || ph == nullptr) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(SyncMutex());
-    Table &tab = Tab();
+    SEMTABLE &tab = Tab();
     if (DosFaultDue(DOSREQ_SEMAPHORE)) return ERROR_TOO_MANY_HANDLES;
     ULONG i;
     if (!tab.aiFree.empty()) {
@@ -70,7 +70,7 @@ APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidO
     } else {
         return ERROR_TOO_MANY_HANDLES;
     }
-    Slot &slot = tab.aslot[i];
+    SLOT &slot = tab.aslot[i];
     slot.kind = kind;
     slot.fPosted = fPosted;
     slot.tidOwner = tidOwner;
@@ -82,10 +82,10 @@ APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SemKind kind, bool fPosted, TID tidO
 
 // Closing a semaphore that someone waits on or owns would leave that thread
 // with nothing to wake it, so it is refused.
-APIRET CloseSem(LHANDLE h, SemKind kind)
+APIRET CloseSem(LHANDLE h, SEMKIND kind)
 {
     std::lock_guard<std::mutex> lock(SyncMutex());
-    Slot *pslot = FindLocked(h, kind);
+    SLOT *pslot = FindLocked(h, kind);
     if (pslot == nullptr) return ERROR_INVALID_HANDLE;
     if (!pslot->apcvWaiters.empty() || pslot->tidOwner != 0) return ERROR_SEM_BUSY;
     pslot->kind = SEM_FREE;
@@ -98,17 +98,17 @@ APIRET CloseSem(LHANDLE h, SemKind kind)
 // Blocks until the wait is satisfied or the time is up. While it blocks, the
 // calling thread's record says what it waits for, which is what the idle test
 // evaluates.
-APIRET WaitSem(LHANDLE h, WaitKind kind, ULONG ulTimeout)
+APIRET WaitSem(LHANDLE h, WAITKIND kind, ULONG ulTimeout)
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point tpEnd = Clock::now() + std::chrono::milliseconds(ulTimeout);
     TID tid = CurrentTid();
     std::unique_lock<std::mutex> lock(SyncMutex());
-    Slot *pslot = FindLocked(h, KindOfWait(kind));
+    SLOT *pslot = FindLocked(h, KindOfWait(kind));
     if (pslot == nullptr) return ERROR_INVALID_HANDLE;
     if (!WaitSatisfiedLocked(kind, h, tid)) {
         if (ulTimeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
-        ThreadState *pts = CurrentThreadLocked();
+        THREADSTATE *pts = CurrentThreadLocked();
         std::condition_variable &cv = OwnCondition();
         pslot->apcvWaiters.push_back(&cv);
         if (pts != nullptr) {
@@ -143,7 +143,7 @@ APIRET WaitSem(LHANDLE h, WaitKind kind, ULONG ulTimeout)
     return NO_ERROR;
 }
 
-void WakeWaitersLocked(const Slot &slot)
+void WakeWaitersLocked(const SLOT &slot)
 {
     for (std::condition_variable *pcv : slot.apcvWaiters)
         pcv->notify_one();
@@ -151,9 +151,9 @@ void WakeWaitersLocked(const Slot &slot)
 
 }  // namespace
 
-bool WaitSatisfiedLocked(WaitKind kind, LHANDLE h, TID tid)
+bool WaitSatisfiedLocked(WAITKIND kind, LHANDLE h, TID tid)
 {
-    const Slot *pslot = FindLocked(h, KindOfWait(kind));
+    const SLOT *pslot = FindLocked(h, KindOfWait(kind));
     if (pslot == nullptr) return true;  // the wait returns at once, with an error
     if (kind == WAIT_EVENT) return pslot->fPosted;
     return pslot->tidOwner == 0 || pslot->tidOwner == tid;
@@ -161,7 +161,7 @@ bool WaitSatisfiedLocked(WaitKind kind, LHANDLE h, TID tid)
 
 APIRET PostEventSemLocked(HEV hev)
 {
-    Slot *pslot = FindLocked(hev, SEM_EVENT);
+    SLOT *pslot = FindLocked(hev, SEM_EVENT);
     if (pslot == nullptr) return ERROR_INVALID_HANDLE;
     if (pslot->fPosted) return ERROR_ALREADY_POSTED;
     pslot->fPosted = true;
@@ -172,7 +172,7 @@ APIRET PostEventSemLocked(HEV hev)
 
 APIRET ReleaseMutexSemLocked(HMTX hmtx)
 {
-    Slot *pslot = FindLocked(hmtx, SEM_MUTEX);
+    SLOT *pslot = FindLocked(hmtx, SEM_MUTEX);
     if (pslot == nullptr) return ERROR_INVALID_HANDLE;
     if (pslot->tidOwner != CurrentTid()) return ERROR_NOT_OWNER;
     if (--pslot->cRequests == 0) {
@@ -206,7 +206,7 @@ APIRET DosPostEventSem(HEV hev)
 APIRET DosResetEventSem(HEV hev, PULONG pulPostCt)
 {
     std::lock_guard<std::mutex> lock(SyncMutex());
-    Slot *pslot = FindLocked(hev, SEM_EVENT);
+    SLOT *pslot = FindLocked(hev, SEM_EVENT);
     if (pslot == nullptr) return ERROR_INVALID_HANDLE;
     if (pulPostCt == nullptr) return ERROR_INVALID_PARAMETER;
     *pulPostCt = pslot->fPosted ? 1 : 0;
@@ -221,7 +221,7 @@ APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout) { return WaitSem(hev, WAIT_EVEN
 APIRET DosQueryEventSem(HEV hev, PULONG pulPostCt)
 {
     std::lock_guard<std::mutex> lock(SyncMutex());
-    const Slot *pslot = FindLocked(hev, SEM_EVENT);
+    const SLOT *pslot = FindLocked(hev, SEM_EVENT);
     if (pslot == nullptr) return ERROR_INVALID_HANDLE;
     if (pulPostCt == nullptr) return ERROR_INVALID_PARAMETER;
     *pulPostCt = pslot->fPosted ? 1 : 0;

@@ -25,38 +25,38 @@ constexpr size_t STACK_MINIMUM = 1024 * 1024;
 constexpr size_t STACK_MINIMUM = 128 * 1024;
 #endif
 
-struct Registry {
-    std::vector<ThreadState *> apts;
+struct REGISTRY {
+    std::vector<THREADSTATE *> apts;
 };
 
-Registry &Reg()
+REGISTRY &Reg()
 {
     // Never destroyed: threads still running at exit unregister themselves.
-    static Registry *preg = new Registry;
+    static REGISTRY *preg = new REGISTRY;
     return *preg;
 }
 
 std::atomic<TID> g_tidNext{2};
 thread_local TID t_tid = 0;
-thread_local ThreadState *t_pts = nullptr;
+thread_local THREADSTATE *t_pts = nullptr;
 
-struct StartInfo {
+struct STARTINFO {
     PFNTHREAD pfn;
     ULONG param;
-    ThreadState *pts;
+    THREADSTATE *pts;
 };
 
-void UnregisterLocked(ThreadState *pts)
+void UnregisterLocked(THREADSTATE *pts)
 {
-    std::vector<ThreadState *> &apts = Reg().apts;
+    std::vector<THREADSTATE *> &apts = Reg().apts;
     apts.erase(std::find(apts.begin(), apts.end(), pts));
     NoteChangeLocked();
 }
 
 void *RunThread(void *pv)
 {
-    StartInfo si = *static_cast<StartInfo *>(pv);
-    delete static_cast<StartInfo *>(pv);
+    STARTINFO si = *static_cast<STARTINFO *>(pv);
+    delete static_cast<STARTINFO *>(pv);
     t_tid = si.pts->tid;
     t_pts = si.pts;
     si.pfn(si.param);
@@ -75,9 +75,9 @@ TID CurrentTid()
     return t_tid;
 }
 
-ThreadState *CurrentThreadLocked() { return t_pts; }
+THREADSTATE *CurrentThreadLocked() { return t_pts; }
 
-const std::vector<ThreadState *> &LiveThreadsLocked() { return Reg().apts; }
+const std::vector<THREADSTATE *> &LiveThreadsLocked() { return Reg().apts; }
 
 ULONG ThreadStackMinimum() { return STACK_MINIMUM; }
 
@@ -86,7 +86,7 @@ ULONG ThreadStackMinimum() { return STACK_MINIMUM; }
 // timeout is busy too, as the thread runs again by itself when it expires.
 bool ThreadsIdleLocked()
 {
-    for (const ThreadState *pts : LiveThreadsLocked()) {
+    for (const THREADSTATE *pts : LiveThreadsLocked()) {
         if (pts->kind == WAIT_NONE || pts->fTimed || WaitSatisfiedLocked(pts->kind, pts->h, pts->tid)) return false;
     }
     return true;
@@ -105,7 +105,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG 
 
     // Registered before it runs, so that a thread that has not started yet
     // already keeps the platform from being idle.
-    ThreadState *pts = new ThreadState{0, WAIT_NONE, NULLHANDLE, false};
+    THREADSTATE *pts = new THREADSTATE{0, WAIT_NONE, NULLHANDLE, false};
     {
         std::lock_guard<std::mutex> lock(SyncMutex());
         if (DosFaultDue(DOSREQ_THREAD)) {
@@ -122,7 +122,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG 
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     int rc = pthread_attr_setstacksize(&attr, cb);
-    StartInfo *psi = new StartInfo{pfn, param, pts};
+    STARTINFO *psi = new STARTINFO{pfn, param, pts};
     pthread_t thread;
     if (rc == 0) rc = pthread_create(&thread, &attr, RunThread, psi);
     pthread_attr_destroy(&attr);

@@ -9,12 +9,12 @@
 
 namespace plat {
 
-enum WaitKind { WAIT_NONE, WAIT_EVENT, WAIT_MUTEX };
+enum WAITKIND { WAIT_NONE, WAIT_EVENT, WAIT_MUTEX };
 
 // A thread started with DosCreateThread, and the wait it is blocked in.
-struct ThreadState {
+struct THREADSTATE {
     TID tid;
-    WaitKind kind;
+    WAITKIND kind;
     LHANDLE h;
     bool fTimed;  // the wait ends by itself when its time is up
 };
@@ -22,14 +22,14 @@ struct ThreadState {
 // 1 for the process's main thread; every other thread gets its own number.
 TID CurrentTid();
 // The calling thread's record; nullptr unless DosCreateThread started it.
-ThreadState *CurrentThreadLocked();
+THREADSTATE *CurrentThreadLocked();
 // Every DosCreateThread thread that has not ended yet.
-const std::vector<ThreadState *> &LiveThreadsLocked();
+const std::vector<THREADSTATE *> &LiveThreadsLocked();
 // The smallest stack that DosCreateThread gives a thread.
 ULONG ThreadStackMinimum();
 
 // True if a wait of thread tid of that kind on h would return now.
-bool WaitSatisfiedLocked(WaitKind kind, LHANDLE h, TID tid);
+bool WaitSatisfiedLocked(WAITKIND kind, LHANDLE h, TID tid);
 
 // DosPostEventSem and DosReleaseMutexSem for a caller that holds the lock.
 APIRET PostEventSemLocked(HEV hev);

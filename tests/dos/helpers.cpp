@@ -60,7 +60,7 @@ bool WaitThreadsBlockedOn(LHANDLE h, size_t cThreads, ULONG ulMs)
     auto tpEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulMs);
     return plat::WatchUntilLocked(lock, tpEnd, [=] {
         size_t c = 0;
-        for (const plat::ThreadState *pts : plat::LiveThreadsLocked()) {
+        for (const plat::THREADSTATE *pts : plat::LiveThreadsLocked()) {
             if (pts->kind != plat::WAIT_NONE && pts->h == h) c++;
         }
         return c >= cThreads;
