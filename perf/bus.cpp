@@ -32,7 +32,7 @@ BYTE *LowBlock(size_t cb)
     return static_cast<BYTE *>(pv);
 }
 
-enum { kFile, kDemo };
+enum { DEVICE_FILE, DEVICE_DEMO };
 
 void BM_BusBurst(benchmark::State &state)
 {
@@ -42,7 +42,7 @@ void BM_BusBurst(benchmark::State &state)
     for (size_t i = 0; i < cb; ++i)
         abSource[i] = (BYTE)(i * 13 + i / 4093);
     plat::IoBusUseBench(plat::IoBench{});
-    plat::IoBusAttach(0x300, iDevice == kFile ? plat::IoMakeFileDevice(abSource) : plat::IoMakeDemoDevice());
+    plat::IoBusAttach(0x300, iDevice == DEVICE_FILE ? plat::IoMakeFileDevice(abSource) : plat::IoMakeDemoDevice());
     BYTE *pb = LowBlock(cb);
     const USHORT usSel = IoQueryDataSelector();
     const ULONG ulOffset = (ULONG)(uintptr_t)pb;
@@ -66,7 +66,7 @@ void BM_BusBurst(benchmark::State &state)
 
 BENCHMARK(BM_BusBurst)
     ->ArgNames({"device", "kB"})
-    ->ArgsProduct({{kFile, kDemo}, {64, 7680}})
+    ->ArgsProduct({{DEVICE_FILE, DEVICE_DEMO}, {64, 7680}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -22,8 +22,8 @@
 
 namespace {
 
-const LONG CB_SAMPLES = 64 * 1024;
-const size_t CB_FRAME = 640 * 480 * 4;
+constexpr LONG CB_SAMPLES = 64 * 1024;
+constexpr size_t CB_FRAME = 640 * 480 * 4;
 
 using CLOCK = std::chrono::steady_clock;
 

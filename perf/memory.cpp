@@ -16,14 +16,14 @@
 namespace {
 
 // More than the last-level cache of any machine this runs on.
-const size_t kCbEvict = 256u << 20;
+constexpr size_t CB_EVICT = 256u << 20;
 
 void EvictCaches()
 {
     static PBYTE pbEvict = NULL;
 
-    if (pbEvict == NULL) pbEvict = new BYTE[kCbEvict];
-    memset(pbEvict, 0xA5, kCbEvict);
+    if (pbEvict == NULL) pbEvict = new BYTE[CB_EVICT];
+    memset(pbEvict, 0xA5, CB_EVICT);
     benchmark::DoNotOptimize(pbEvict);
 }
 

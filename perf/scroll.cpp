@@ -26,9 +26,9 @@
 
 namespace {
 
-const LONG CB_SAMPLES = 4 * 1024 * 1024;
-const int C_ROUNDS = 10;
-const int C_STEPS_PER_ROUND = 200;
+constexpr LONG CB_SAMPLES = 4 * 1024 * 1024;
+constexpr int C_ROUNDS = 10;
+constexpr int C_STEPS_PER_ROUND = 200;
 
 // The main window as main makes it, with a buffer of alternating 0x00 and
 // 0xFF and the scroll bar focused.

@@ -21,10 +21,10 @@
 
 namespace {
 
-const LONG kCb7680 = 7680L * 1024;
-const LONG kCbLargest = 2097151L * 1024;
-const BYTE kHit = 0xC0;
-const LONG kEarly = 100;
+constexpr LONG CB_7680 = 7680L * 1024;
+constexpr LONG CB_LARGEST = 2097151L * 1024;
+constexpr BYTE B_HIT = 0xC0;
+constexpr LONG C_EARLY = 100;
 
 // Bytes 0 to 0x3F, which none of the three tests below accepts, then the hit.
 PBYTE MakeBuffer(LONG cb)
@@ -39,8 +39,8 @@ PBYTE MakeBuffer(LONG cb)
         uint64_t ullBytes = ull & 0x3F3F3F3F3F3F3F3Full;
         memcpy(pb + i, &ullBytes, 8);
     }
-    pb[cb - 1] = kHit;
-    pb[kEarly] = kHit;
+    pb[cb - 1] = B_HIT;
+    pb[C_EARLY] = B_HIT;
     return pb;
 }
 
@@ -48,7 +48,7 @@ PBYTE BufferOf(LONG cb)
 {
     static PBYTE pb7680 = NULL;
     static PBYTE pbLargest = NULL;
-    PBYTE *ppb = cb == kCb7680 ? &pb7680 : &pbLargest;
+    PBYTE *ppb = cb == CB_7680 ? &pb7680 : &pbLargest;
 
     if (*ppb == NULL) *ppb = MakeBuffer(cb);
     return *ppb;
@@ -60,7 +60,7 @@ void SetUpSearch(LONG cb, LONG lCursor)
     appstate.pbBuffer = BufferOf(cb);
     appstate.cbBuffer = cb;
     appstate.lCursor = (ULONG)lCursor;
-    appstate.bSearchA = kHit;
+    appstate.bSearchA = B_HIT;
     appstate.bSearchB = 0xFF;
     appstate.flCare = 0x80;
     appstate.flPattern = 0x80;
@@ -76,7 +76,7 @@ void RunScan(benchmark::State &state, PFNSCAN pfnScan)
     const LONG cb = (LONG)state.range(0);
     const LONG lWidest = lSearchVectorWidth;
     const bool fEarly = state.range(2) != 0;
-    const ULONG lHit = fEarly ? (ULONG)kEarly : (ULONG)cb - 1;
+    const ULONG lHit = fEarly ? (ULONG)C_EARLY : (ULONG)cb - 1;
     const int cRepeat = fEarly ? 1000 : 1;
     std::chrono::steady_clock::duration dScan{}, dMemchr{};
 
@@ -85,7 +85,7 @@ void RunScan(benchmark::State &state, PFNSCAN pfnScan)
         return;
     }
     lSearchVectorWidth = (LONG)state.range(1);
-    SetUpSearch(cb, fEarly ? 0 : kEarly);
+    SetUpSearch(cb, fEarly ? 0 : C_EARLY);
     const BYTE *pbFrom = appstate.pbBuffer + appstate.lCursor + 1;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -96,7 +96,7 @@ void RunScan(benchmark::State &state, PFNSCAN pfnScan)
         }
         auto t1 = std::chrono::steady_clock::now();
         for (int i = 0; i < cRepeat; i++) {
-            const void *pv = memchr(pbFrom, kHit, (size_t)(appstate.pbBuffer + cb - pbFrom));
+            const void *pv = memchr(pbFrom, B_HIT, (size_t)(appstate.pbBuffer + cb - pbFrom));
             benchmark::DoNotOptimize(pv);
         }
         dScan += t1 - t0;
@@ -121,21 +121,21 @@ void BM_SearchPattern(benchmark::State &state) { RunScan(state, SearchPattern); 
 // The equal search is memchr itself, so it has no vector width of its own.
 BENCHMARK(BM_SearchEqual)
     ->ArgNames({"cb", "width", "early"})
-    ->Args({kCb7680, 32, 0})
-    ->Args({kCbLargest, 32, 0})
-    ->Args({kCb7680, 32, 1})
+    ->Args({CB_7680, 32, 0})
+    ->Args({CB_LARGEST, 32, 0})
+    ->Args({CB_7680, 32, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRange)
     ->ArgNames({"cb", "width", "early"})
-    ->ArgsProduct({{kCb7680, kCbLargest}, {32, 16}, {0}})
-    ->ArgsProduct({{kCb7680}, {32, 16}, {1}})
+    ->ArgsProduct({{CB_7680, CB_LARGEST}, {32, 16}, {0}})
+    ->ArgsProduct({{CB_7680}, {32, 16}, {1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPattern)
     ->ArgNames({"cb", "width", "early"})
-    ->ArgsProduct({{kCb7680, kCbLargest}, {32, 16}, {0}})
-    ->ArgsProduct({{kCb7680}, {32, 16}, {1}})
+    ->ArgsProduct({{CB_7680, CB_LARGEST}, {32, 16}, {0}})
+    ->ArgsProduct({{CB_7680}, {32, 16}, {1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const LONG CB_SAMPLES = 64 * 1024;
+constexpr LONG CB_SAMPLES = 64 * 1024;
 
 // The main window as main makes it, at (0, 10) of the desktop, showing the
 // worst data: every bit changing at every sample.

@@ -37,14 +37,14 @@ using CLOCK = std::chrono::steady_clock;
 using plat::DESKTOP_CX;
 using plat::DESKTOP_CY;
 
-const LONG CB_SAMPLES = 64 * 1024;
-const size_t C_PIXELS = (size_t)DESKTOP_CX * DESKTOP_CY;
+constexpr LONG CB_SAMPLES = 64 * 1024;
+constexpr size_t C_PIXELS = (size_t)DESKTOP_CX * DESKTOP_CY;
 
 // Desktop points of the arrows; the main window stands at (0, 10).
-const POINTL PTL_SCROLL_LEFT = {150, 20}, PTL_SCROLL_RIGHT = {620, 20};
-const POINTL PTL_SLIDER_LEFT = {126, 197}, PTL_SLIDER_RIGHT = {134, 197};
+constexpr POINTL PTL_SCROLL_LEFT = {150, 20}, PTL_SCROLL_RIGHT = {620, 20};
+constexpr POINTL PTL_SLIDER_LEFT = {126, 197}, PTL_SLIDER_RIGHT = {134, 197};
 
-const char *const APSZ_ENCODING[] = {"raw", "tight", "zrle"};
+constexpr const char *APSZ_ENCODING[] = {"raw", "tight", "zrle"};
 
 int s_iPort;
 

@@ -41,7 +41,7 @@ struct Register {
     unsigned long ulRequest;
     const char *pszRequest;
 };
-const Register REGISTERS[] = {
+constexpr Register REGISTERS[] = {
     {PPRDATA, "PPRDATA"},
     {PPRSTATUS, "PPRSTATUS"},
     {PPRCONTROL, "PPRCONTROL"},

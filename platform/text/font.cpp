@@ -20,14 +20,14 @@ namespace plat {
 
 namespace {
 
-const FT_F26Dot6 EM_HEIGHT_26_6 = 640;
-const FT_F26Dot6 EM_WIDTH_26_6 = 608;
-const FT_Int32 LOAD_FLAGS = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_FORCE_AUTOHINT;
-const char *const FONT_PACKAGE = "fonts-dejavu-core";
+constexpr FT_F26Dot6 EM_HEIGHT_26_6 = 640;
+constexpr FT_F26Dot6 EM_WIDTH_26_6 = 608;
+constexpr FT_Int32 LOAD_FLAGS = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_FORCE_AUTOHINT;
+constexpr const char *FONT_PACKAGE = "fonts-dejavu-core";
 
 // The mnemonic underline lies this many rows below the baseline row, leaving
 // one empty row under the letter.
-const LONG UNDERLINE_DROP = 2;
+constexpr LONG UNDERLINE_DROP = 2;
 
 // One character: its advance, and the ink kept inside its cell, stored top row
 // first as coverage bytes. xInk is from the pen, yTop is the top ink row above

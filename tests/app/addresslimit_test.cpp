@@ -21,7 +21,7 @@
 
 namespace {
 
-const rlim_t CB_ADDRESS_LIMIT = 2500000ull * 1024;
+constexpr rlim_t CB_ADDRESS_LIMIT = 2500000ull * 1024;
 
 TEST(AddressLimit, SizesTheWindowCannotTakeKeepTheBuffer)
 {

@@ -156,7 +156,7 @@ TEST_F(Configure, ARefusedSizeSoundsTheAlarmAndTheTitleSaysSo)
         bool fFail;  // the allocation fails
         const char *pszTitle;
         bool fAlarm;
-    } kSteps[] = {
+    } astep[] = {
         {"4", false, "Sampling", false},
         {"3000000", false, "Sampling - 3000000 kB: too large (2 GB or more)", true},
         {"8", true, "Sampling - 8 kB: not enough memory", true},
@@ -166,7 +166,7 @@ TEST_F(Configure, ARefusedSizeSoundsTheAlarmAndTheTitleSaysSo)
         {"99999999999", false, "Sampling - 4294967295 kB: too large (2 GB or more)", true},
         {"16", false, "Sampling", false},
     };
-    for (const auto &s : kSteps) {
+    for (const auto &s : astep) {
         plat::TestFailAllocation(s.fFail ? 1 : 0);
         Open();
         Set(IDC_CFG_BUFFER, s.pszTyped);

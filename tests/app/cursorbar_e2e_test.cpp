@@ -65,7 +65,7 @@ TEST_F(CursorBar, ConfigureClosedEitherWayLeavesOneBar)
         const char *pszWhat;
         const char *pszKb;  // typed over the size, or nothing
         const char *pszKey;
-    } kCases[] = {
+    } acase[] = {
         {"Esc", nullptr, "Esc"},
         {"Esc after typing a size", "128", "Esc"},
         {"OK", nullptr, "Enter"},
@@ -77,7 +77,7 @@ TEST_F(CursorBar, ConfigureClosedEitherWayLeavesOneBar)
         Configure("64");
         Key("Enter");
         Key("Alt+S");
-        for (const auto &c : kCases) {
+        for (const auto &c : acase) {
             SCOPED_TRACE(c.pszWhat);
             ClickSlider(100);
             ASSERT_EQ(appstate.fCursorShown, 1);
@@ -106,13 +106,13 @@ TEST_F(CursorBar, ASliderClickBeforeThePendingRepaint)
         const struct {
             const char *pszWhat;
             LONG x, y;  // what is clicked first, in frame coordinates
-        } kFirst[] = {
+        } afirst[] = {
             {"right arrow", 620, 10},
             {"page right", 550, 10},
             {"left arrow", 149, 10},
             {"the Sample button", 50, 225},
         };
-        for (const auto &f : kFirst) {
+        for (const auto &f : afirst) {
             SCOPED_TRACE(f.pszWhat);
             plat::TestClick(DeskX(f.x), DeskY(f.y));
             plat::TestClick(DeskX(143 + 200), DeskY(187));

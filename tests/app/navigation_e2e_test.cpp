@@ -241,12 +241,12 @@ TEST_F(UserNavigation, HeldButtonsRepeatToTheEnd)
             LONG x, y;   // the button held, in frame coordinates
             bool fView;  // it moves the view, else the cursor; and where that ends
             LONG lFirst, lStep, lEnd;
-        } kHeld[] = {
+        } aheld[] = {
             {"right arrow", 620, 10, true, 240, 240, 16 * 240},
             {"slider forward button", 134, 187, false, 471, 1, 479},
         };
         Click(143 + 470, 187);
-        for (const auto &h : kHeld) {
+        for (const auto &h : aheld) {
             SCOPED_TRACE(h.pszWhat);
             auto Now = [&] { return h.fView ? (LONG)appstate.lViewStart : (LONG)appstate.lCursor; };
             plat::TestPress(DeskX(h.x), DeskY(h.y));

@@ -91,19 +91,19 @@ TEST_F(Startup, NothingCheckedEmptyScrollRangeSliderAtHome)
 
 TEST_F(Startup, PanesShowOnlyTheirWhiteGridAndGuideLines)
 {
-    const uint32_t WHITE = 0xFFFFFF, GREY = 0xC0C0C0;
+    const uint32_t ulWhite = 0xFFFFFF, ulGrey = 0xC0C0C0;
     // Bars every ten samples in both panes, none beyond x 473.
-    EXPECT_EQ(apptest::DigitalPel(3, 98), WHITE);
-    EXPECT_EQ(apptest::DigitalPel(4, 98), GREY);
-    EXPECT_EQ(apptest::DigitalPel(473, 98), WHITE);
-    EXPECT_EQ(apptest::DigitalPel(483, 98), GREY);
-    EXPECT_EQ(apptest::AnalogPel(13, 50), WHITE);
-    EXPECT_EQ(apptest::AnalogPel(14, 51), GREY);
+    EXPECT_EQ(apptest::DigitalPel(3, 98), ulWhite);
+    EXPECT_EQ(apptest::DigitalPel(4, 98), ulGrey);
+    EXPECT_EQ(apptest::DigitalPel(473, 98), ulWhite);
+    EXPECT_EQ(apptest::DigitalPel(483, 98), ulGrey);
+    EXPECT_EQ(apptest::AnalogPel(13, 50), ulWhite);
+    EXPECT_EQ(apptest::AnalogPel(14, 51), ulGrey);
     // Guide lines of bit 7 and grid lines of the Analog pane.
-    EXPECT_EQ(apptest::DigitalPel(200, 129), WHITE);
-    EXPECT_EQ(apptest::DigitalPel(200, 136), WHITE);
-    EXPECT_EQ(apptest::AnalogPel(200, 123), WHITE);
-    EXPECT_EQ(apptest::AnalogPel(200, 124), GREY);
+    EXPECT_EQ(apptest::DigitalPel(200, 129), ulWhite);
+    EXPECT_EQ(apptest::DigitalPel(200, 136), ulWhite);
+    EXPECT_EQ(apptest::AnalogPel(200, 123), ulWhite);
+    EXPECT_EQ(apptest::AnalogPel(200, 124), ulGrey);
     for (LONG x = 3; x < 483; x++)
         for (LONG y = 3; y < 131; y++)
             ASSERT_NE(apptest::AnalogPel(x, y), 0u) << x << "," << y;

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char *const BENCH = TEST_DATA_DIR "/capture/capture.bench";
+constexpr const char *BENCH = TEST_DATA_DIR "/capture/capture.bench";
 
 std::vector<BYTE> ReadRecording()
 {

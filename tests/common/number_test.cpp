@@ -18,7 +18,7 @@ struct NumberCase {
     ULONG ulExpected;
 };
 
-const NumberCase kCases[] = {
+constexpr NumberCase CASES[] = {
     {"0x41", 65},
     {"0101", 65},
     {"65", 65},
@@ -70,7 +70,7 @@ const NumberCase kCases[] = {
 
 TEST(ParseNumber, Table)
 {
-    for (const NumberCase &c : kCases)
+    for (const NumberCase &c : CASES)
         EXPECT_EQ(ParseNumber(c.pszText), c.ulExpected) << "text \"" << c.pszText << "\"";
 }
 
@@ -93,17 +93,17 @@ TEST(ParseNumber, AgreesWithTheLibraryOnGeneratedTexts)
     // Characters chosen so that prefixes, signs, every base's digits and the
     // characters just outside each base come up often. No "b" after a 0:
     // some libraries read "0b" as a binary prefix.
-    static const char kAlphabet[] = "000011789aAfFgGxXzZ+- \t";
+    static const char szAlphabet[] = "000011789aAfFgGxXzZ+- \t";
     std::mt19937 rng(20240601);
     std::uniform_int_distribution<int> len(0, 24);
-    std::uniform_int_distribution<int> pick(0, (int)sizeof kAlphabet - 2);
+    std::uniform_int_distribution<int> pick(0, (int)sizeof szAlphabet - 2);
     std::uniform_int_distribution<int> digit(0, 15);
     for (int n = 0; n < 200000; n++) {
         std::string str;
         int cch = len(rng);
         for (int k = 0; k < cch; k++) {
             // Digit runs make long numbers, so overflow is tried as well.
-            str += (k % 3 == 0) ? kAlphabet[pick(rng)] : "0123456789abcdef"[digit(rng)];
+            str += (k % 3 == 0) ? szAlphabet[pick(rng)] : "0123456789abcdef"[digit(rng)];
         }
         size_t i = str.find_first_not_of(" \t+-");
         if (i != std::string::npos && i + 1 < str.size() && str[i] == '0' && str[i + 1] == 'b') continue;
@@ -125,10 +125,10 @@ TEST(FormatNumber, UnsignedDecimal)
     const struct {
         ULONG ul;
         const char *psz;
-    } kFormats[] = {
+    } aformat[] = {
         {0, "0"}, {7, "7"}, {10, "10"}, {888, "888"}, {4294934528u, "4294934528"}, {4294967295u, "4294967295"},
     };
-    for (const auto &f : kFormats) {
+    for (const auto &f : aformat) {
         char ach[CCH_NUMBER + 4];
         memset(ach, 'z', sizeof ach);
         FormatNumber(f.ul, ach);

@@ -18,8 +18,8 @@ using disptest::Rgb;
 
 namespace {
 
-const LONG BACKGROUND = SYSCLR_WINDOW;
-const LONG MENU_ZOOMS[] = {1, 3, 4, 5, 6, 8, 10, 12, 15, 16, 20};
+constexpr LONG BACKGROUND = SYSCLR_WINDOW;
+constexpr LONG MENU_ZOOMS[] = {1, 3, 4, 5, 6, 8, 10, 12, 15, 16, 20};
 
 MRESULT PlainWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -196,7 +196,7 @@ struct ModelCase {
     LONG cb;
 };
 
-const ModelCase MODEL_CASES[] = {
+constexpr ModelCase MODEL_CASES[] = {
     {"no buffer, initial settings", 1, 0, 10, 10, NONE, 0},
     {"no grid", 3, 17, 0, 0, NOISE, 4096},
     {"view 25", 1, 25, 10, 10, NOISE, 4096},

@@ -18,8 +18,8 @@
 
 namespace {
 
-const ULONG kFlags = PAG_READ | PAG_WRITE | PAG_COMMIT;
-const ULONG kKb = 1024;
+constexpr ULONG FL_COMMITTED = PAG_READ | PAG_WRITE | PAG_COMMIT;
+constexpr ULONG CB_KB = 1024;
 
 TEST(LimitedMemory, SizesPastTheLimitAreRefusedNotKilled)
 {
@@ -44,16 +44,16 @@ TEST(LimitedMemory, SizesPastTheLimitAreRefusedNotKilled)
 TEST(LimitedMemory, DISABLED_InTheCgroup)
 {
     PVOID pv = nullptr, pvOld = nullptr;
-    EXPECT_EQ(DosAllocMem(&pv, 500000 * kKb, kFlags), ERROR_NOT_ENOUGH_MEMORY);
-    ASSERT_EQ(DosAllocMem(&pvOld, 200000 * kKb, kFlags), NO_ERROR);
+    EXPECT_EQ(DosAllocMem(&pv, 500000 * CB_KB, FL_COMMITTED), ERROR_NOT_ENOUGH_MEMORY);
+    ASSERT_EQ(DosAllocMem(&pvOld, 200000 * CB_KB, FL_COMMITTED), NO_ERROR);
     // 150000 kB more would pass the limit; in place of the old block it fits.
     ULONG cbRoom = 0;
     ASSERT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbRoom, sizeof cbRoom), NO_ERROR);
-    EXPECT_LT(cbRoom, 150000 * kKb);
-    EXPECT_GE(cbRoom + 200000 * kKb, 150000 * kKb);
-    EXPECT_EQ(DosAllocMem(&pv, 150000 * kKb, kFlags), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_LT(cbRoom, 150000 * CB_KB);
+    EXPECT_GE(cbRoom + 200000 * CB_KB, 150000 * CB_KB);
+    EXPECT_EQ(DosAllocMem(&pv, 150000 * CB_KB, FL_COMMITTED), ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(DosFreeMem(pvOld), NO_ERROR);
-    ASSERT_EQ(DosAllocMem(&pv, 150000 * kKb, kFlags), NO_ERROR);
+    ASSERT_EQ(DosAllocMem(&pv, 150000 * CB_KB, FL_COMMITTED), NO_ERROR);
     EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
 }
 
@@ -86,9 +86,9 @@ TEST(LimitedMemory, RlimitsOnAddressSpaceAndData)
         if (rl.rlim_cur > rlOld.rlim_cur) GTEST_SKIP() << "the hard limit is lower already";
         ASSERT_EQ(setrlimit(c.iResource, &rl), 0);
         PVOID pvFits = nullptr, pvPast = nullptr;
-        APIRET rcFits = DosAllocMem(&pvFits, 300u << 20, kFlags);
+        APIRET rcFits = DosAllocMem(&pvFits, 300u << 20, FL_COMMITTED);
         if (rcFits == NO_ERROR) DosFreeMem(pvFits);
-        APIRET rcPast = DosAllocMem(&pvPast, 550u << 20, kFlags);
+        APIRET rcPast = DosAllocMem(&pvPast, 550u << 20, FL_COMMITTED);
         setrlimit(c.iResource, &rlOld);
         EXPECT_EQ(rcFits, NO_ERROR);
         EXPECT_EQ(rcPast, ERROR_NOT_ENOUGH_MEMORY);
@@ -108,7 +108,7 @@ TEST(LimitedMemory, TheRoomCountsEachBlockAtOnce)
     const uint64_t cbBlock = 64u << 20, cbSlack = 16u << 20;
     uint64_t cbBefore = plat::AllocationRoom();
     PVOID pv = nullptr;
-    APIRET rc = DosAllocMem(&pv, (ULONG)cbBlock, kFlags);
+    APIRET rc = DosAllocMem(&pv, (ULONG)cbBlock, FL_COMMITTED);
     uint64_t cbWith = plat::AllocationRoom();
     if (rc == NO_ERROR) DosFreeMem(pv);
     uint64_t cbAfter = plat::AllocationRoom();

@@ -13,8 +13,8 @@
 
 namespace {
 
-const ULONG kFlags = PAG_READ | PAG_WRITE | PAG_COMMIT;
-PVOID const kSentinel = reinterpret_cast<PVOID>(0x5a5a5a5a);
+constexpr ULONG FL_COMMITTED = PAG_READ | PAG_WRITE | PAG_COMMIT;
+const PVOID PV_SENTINEL = reinterpret_cast<PVOID>(0x5a5a5a5a);
 
 bool AllZero(const BYTE *pb, size_t cb)
 {
@@ -42,7 +42,7 @@ TEST(DosAllocMem, GivesZeroedCommittedBlocksBelow4GB)
         // The second round gets memory that the first one dirtied and freed.
         for (int round = 0; round < 2; round++) {
             PVOID pv = nullptr;
-            ASSERT_EQ(DosAllocMem(&pv, cb, kFlags), NO_ERROR);
+            ASSERT_EQ(DosAllocMem(&pv, cb, FL_COMMITTED), NO_ERROR);
             ASSERT_NE(pv, nullptr);
             EXPECT_LE((uint64_t)(uintptr_t)pv + cb, 1ull << 32);
             EXPECT_TRUE(AllResident(pv, cb));
@@ -57,7 +57,7 @@ TEST(DosAllocMem, BlocksAreDistinct)
 {
     PVOID apv[3];
     for (PVOID &pv : apv) {
-        ASSERT_EQ(DosAllocMem(&pv, 100, kFlags), NO_ERROR);
+        ASSERT_EQ(DosAllocMem(&pv, 100, FL_COMMITTED), NO_ERROR);
         memset(pv, 0xff, 100);
     }
     EXPECT_NE(apv[0], apv[1]);
@@ -83,18 +83,21 @@ TEST(DosAllocMem, RefusedRequestsLeaveThePointer)
         APIRET rc;
     };
     const Case acase[] = {
-        {0, kFlags, ERROR_INVALID_PARAMETER},           {16, 0, ERROR_INVALID_PARAMETER},
-        {16, PAG_COMMIT, ERROR_INVALID_PARAMETER},      {16, PAG_EXECUTE | PAG_COMMIT, ERROR_INVALID_PARAMETER},
-        {16, kFlags | 0x100, ERROR_INVALID_PARAMETER},  {0xFFFFFFFFu, kFlags, ERROR_NOT_ENOUGH_MEMORY},
-        {0x80000000u, kFlags, ERROR_NOT_ENOUGH_MEMORY},
+        {0, FL_COMMITTED, ERROR_INVALID_PARAMETER},
+        {16, 0, ERROR_INVALID_PARAMETER},
+        {16, PAG_COMMIT, ERROR_INVALID_PARAMETER},
+        {16, PAG_EXECUTE | PAG_COMMIT, ERROR_INVALID_PARAMETER},
+        {16, FL_COMMITTED | 0x100, ERROR_INVALID_PARAMETER},
+        {0xFFFFFFFFu, FL_COMMITTED, ERROR_NOT_ENOUGH_MEMORY},
+        {0x80000000u, FL_COMMITTED, ERROR_NOT_ENOUGH_MEMORY},
     };
     for (const Case &c : acase) {
         SCOPED_TRACE(testing::Message() << "cb " << c.cb << " flag " << c.flag);
-        PVOID pv = kSentinel;
+        PVOID pv = PV_SENTINEL;
         EXPECT_EQ(DosAllocMem(&pv, c.cb, c.flag), c.rc);
-        EXPECT_EQ(pv, kSentinel);
+        EXPECT_EQ(pv, PV_SENTINEL);
     }
-    EXPECT_EQ(DosAllocMem(nullptr, 16, kFlags), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(DosAllocMem(nullptr, 16, FL_COMMITTED), ERROR_INVALID_PARAMETER);
 }
 
 TEST(DosAllocMem, InjectedFailureHitsTheNthRequestOnly)
@@ -103,11 +106,11 @@ TEST(DosAllocMem, InjectedFailureHitsTheNthRequestOnly)
         SCOPED_TRACE(n);
         plat::TestFailAllocation(n);
         for (ULONG k = 1; k <= n + 1; k++) {
-            PVOID pv = kSentinel;
-            APIRET rc = DosAllocMem(&pv, 64, kFlags);
+            PVOID pv = PV_SENTINEL;
+            APIRET rc = DosAllocMem(&pv, 64, FL_COMMITTED);
             if (k == n) {
                 EXPECT_EQ(rc, ERROR_NOT_ENOUGH_MEMORY) << "request " << k;
-                EXPECT_EQ(pv, kSentinel);
+                EXPECT_EQ(pv, PV_SENTINEL);
             } else {
                 ASSERT_EQ(rc, NO_ERROR) << "request " << k;
                 EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
@@ -118,7 +121,7 @@ TEST(DosAllocMem, InjectedFailureHitsTheNthRequestOnly)
     plat::TestFailAllocation(0);
     for (int k = 0; k < 3; k++) {
         PVOID pv = nullptr;
-        ASSERT_EQ(DosAllocMem(&pv, 64, kFlags), NO_ERROR);
+        ASSERT_EQ(DosAllocMem(&pv, 64, FL_COMMITTED), NO_ERROR);
         EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
     }
 }
@@ -128,7 +131,7 @@ TEST(DosAllocMem, LargeBlocksStartOnA2MBBoundary)
 {
     for (ULONG cb : {2u << 20, (2u << 20) + 1, 100u << 20}) {
         PVOID pv = nullptr;
-        ASSERT_EQ(DosAllocMem(&pv, cb, kFlags), NO_ERROR) << cb;
+        ASSERT_EQ(DosAllocMem(&pv, cb, FL_COMMITTED), NO_ERROR) << cb;
         EXPECT_EQ((uintptr_t)pv % (2u << 20), 0u) << cb;
         EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
     }
@@ -142,16 +145,16 @@ TEST(DosAllocMem, RefusesWhatDoesNotFitTheRoomLeft)
     ULONG cbRoom = 0;
     ASSERT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbRoom, sizeof cbRoom), NO_ERROR);
     EXPECT_EQ(cbRoom, 64u * 1024);
-    PVOID pvBig = nullptr, pv = kSentinel;
-    ASSERT_EQ(DosAllocMem(&pvBig, 40 * 1024 + 1, kFlags), NO_ERROR);  // takes 11 pages
+    PVOID pvBig = nullptr, pv = PV_SENTINEL;
+    ASSERT_EQ(DosAllocMem(&pvBig, 40 * 1024 + 1, FL_COMMITTED), NO_ERROR);  // takes 11 pages
     ASSERT_EQ(DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbRoom, sizeof cbRoom), NO_ERROR);
     EXPECT_EQ(cbRoom, 20u * 1024);
-    EXPECT_EQ(DosAllocMem(&pv, 20 * 1024 + 1, kFlags), ERROR_NOT_ENOUGH_MEMORY);
-    EXPECT_EQ(pv, kSentinel);
-    ASSERT_EQ(DosAllocMem(&pv, 20 * 1024, kFlags), NO_ERROR);
+    EXPECT_EQ(DosAllocMem(&pv, 20 * 1024 + 1, FL_COMMITTED), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(pv, PV_SENTINEL);
+    ASSERT_EQ(DosAllocMem(&pv, 20 * 1024, FL_COMMITTED), NO_ERROR);
     EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
     EXPECT_EQ(DosFreeMem(pvBig), NO_ERROR);
-    ASSERT_EQ(DosAllocMem(&pv, 64 * 1024, kFlags), NO_ERROR);
+    ASSERT_EQ(DosAllocMem(&pv, 64 * 1024, FL_COMMITTED), NO_ERROR);
     EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
     plat::TestLimitMemory(0);
 }
@@ -171,7 +174,7 @@ TEST(DosQuerySysInfo, KnowsOnlyTheRoomForMemory)
 TEST(DosFreeMem, RefusesWhatItDidNotGive)
 {
     PVOID pv = nullptr;
-    ASSERT_EQ(DosAllocMem(&pv, 3 * 4096, kFlags), NO_ERROR);
+    ASSERT_EQ(DosAllocMem(&pv, 3 * 4096, FL_COMMITTED), NO_ERROR);
     int iLocal = 0;
     PVOID apvBad[] = {nullptr, &iLocal, static_cast<BYTE *>(pv) + 4096, static_cast<BYTE *>(pv) + 1};
     for (PVOID pvBad : apvBad)

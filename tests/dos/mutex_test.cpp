@@ -94,9 +94,9 @@ TEST(MutexSem, KeepsThreadsOutOfEachOther)
     HMTX hmtx = NULLHANDLE;
     ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, FALSE), NO_ERROR);
     int cCount = 0;
-    const int kRounds = 2000;
+    const int cRounds = 2000;
     auto work = [&] {
-        for (int i = 0; i < kRounds; i++) {
+        for (int i = 0; i < cRounds; i++) {
             DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT);
             int c = cCount;
             cCount = c + 1;
@@ -108,7 +108,7 @@ TEST(MutexSem, KeepsThreadsOutOfEachOther)
     work();
     ASSERT_TRUE(WaitThreadsIdle());
     EXPECT_EQ(DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT), NO_ERROR);
-    EXPECT_EQ(cCount, 3 * kRounds);
+    EXPECT_EQ(cCount, 3 * cRounds);
     EXPECT_EQ(DosReleaseMutexSem(hmtx), NO_ERROR);
     EXPECT_EQ(DosCloseMutexSem(hmtx), NO_ERROR);
 }

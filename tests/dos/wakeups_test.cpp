@@ -26,7 +26,7 @@ struct Churn {
     void (*pfn)(HEV hevOther, HMTX hmtxOther);
 };
 
-const Churn kChurns[] = {
+constexpr Churn CHURNS[] = {
     {"another event posted and reset",
      [](HEV hevOther, HMTX) {
          ULONG ulPosts;
@@ -48,13 +48,13 @@ const Churn kChurns[] = {
 
 // Changes spaced so that a waiter woken by each of them would be asleep again
 // before the next: hundreds of switches, where its own wait takes one or two.
-constexpr int kChanges = 400;
-constexpr useconds_t kSpacingUs = 50;
-constexpr long kMostSwitches = 20;
+constexpr int C_CHANGES = 400;
+constexpr useconds_t US_SPACING = 50;
+constexpr long C_MOST_SWITCHES = 20;
 
 TEST(Wakeups, ABlockedWaiterSleepsThroughOtherSemaphoresChanges)
 {
-    for (const Churn &churn : kChurns) {
+    for (const Churn &churn : CHURNS) {
         SCOPED_TRACE(churn.pszName);
         HEV hevMine = NULLHANDLE, hevOther = NULLHANDLE;
         HMTX hmtxOther = NULLHANDLE;
@@ -69,14 +69,14 @@ TEST(Wakeups, ABlockedWaiterSleepsThroughOtherSemaphoresChanges)
                   }),
                   0u);
         ASSERT_TRUE(WaitThreadsBlockedOn(hevMine));
-        for (int i = 0; i < kChanges; i++) {
+        for (int i = 0; i < C_CHANGES; i++) {
             churn.pfn(hevOther, hmtxOther);
-            usleep(kSpacingUs);
+            usleep(US_SPACING);
         }
         EXPECT_EQ(DosPostEventSem(hevMine), NO_ERROR);
         ASSERT_TRUE(WaitThreadsIdle());
         EXPECT_GE(cSwitches, 1);
-        EXPECT_LE(cSwitches, kMostSwitches);
+        EXPECT_LE(cSwitches, C_MOST_SWITCHES);
         EXPECT_EQ(DosCloseEventSem(hevMine), NO_ERROR);
         EXPECT_EQ(DosCloseEventSem(hevOther), NO_ERROR);
         EXPECT_EQ(DosCloseMutexSem(hmtxOther), NO_ERROR);

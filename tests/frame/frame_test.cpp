@@ -66,7 +66,7 @@ TEST(StdWindow, SystemMenuTextsFollowTheLocale)
     const struct {
         const char *pszAll, *pszMessages, *pszLang;  // null: not set
         bool fNorwegian;
-    } kCases[] = {
+    } acase[] = {
         {nullptr, nullptr, nullptr, false},
         {nullptr, nullptr, "nb_NO.UTF-8", true},
         {nullptr, nullptr, "nn_NO", true},
@@ -79,7 +79,7 @@ TEST(StdWindow, SystemMenuTextsFollowTheLocale)
         {"nn_NO@nynorsk", "C", "C", true},
         {"", "", "nb_NO", true},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         std::string strCase = std::string("LC_ALL=") + (c.pszAll ? c.pszAll : "(unset)") +
                               " LC_MESSAGES=" + (c.pszMessages ? c.pszMessages : "(unset)") +
                               " LANG=" + (c.pszLang ? c.pszLang : "(unset)");

@@ -115,8 +115,8 @@ TEST_F(Hardware, CapabilityAndPermissionOnlyAroundTheGrantAndTheBurst)
 
 TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
 {
-    const std::vector<std::string> kRefusedWithRawio = {"raise", "ioperm 0x378 1 1 rawio", "drop"};
-    const std::vector<std::string> kRefusedWithout = {"raise refused", "ioperm 0x378 1 1"};
+    const std::vector<std::string> astrRefusedWithRawio = {"raise", "ioperm 0x378 1 1 rawio", "drop"};
+    const std::vector<std::string> astrRefusedWithout = {"raise refused", "ioperm 0x378 1 1"};
     const struct {
         const char *pszCase;
         int iErrno;
@@ -132,7 +132,7 @@ TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
          false,
          nullptr,
          0x378,
-         kRefusedWithout,
+         astrRefusedWithout,
          {"Operation not permitted", "does not hold CAP_SYS_RAWIO", "sudo setcap cap_sys_rawio+ep /", "test_io"},
          {"lockdown", "although"}},
         {"no capability, lockdown off",
@@ -141,7 +141,7 @@ TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
          false,
          "lockdown_none",
          0x378,
-         kRefusedWithout,
+         astrRefusedWithout,
          {"sudo setcap cap_sys_rawio+ep "},
          {"lockdown"}},
         {"lockdown",
@@ -150,7 +150,7 @@ TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
          false,
          "lockdown_integrity",
          0x378,
-         kRefusedWithRawio,
+         astrRefusedWithRawio,
          {"lockdown (integrity)", "even one run by root or holding CAP_SYS_RAWIO", "PM_PORTS=ppdev"},
          {"setcap", "run as root"}},
         {"lockdown, no capability",
@@ -159,7 +159,7 @@ TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
          false,
          "lockdown_integrity",
          0x378,
-         kRefusedWithout,
+         astrRefusedWithout,
          {"lockdown (integrity)"},
          {"setcap", "run as root"}},
         {"capability held",
@@ -168,7 +168,7 @@ TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
          false,
          "lockdown_none",
          0x378,
-         kRefusedWithRawio,
+         astrRefusedWithRawio,
          {"although the program holds CAP_SYS_RAWIO", "security module"},
          {"setcap", "lockdown"}},
         {"no ioperm in the kernel",
@@ -177,7 +177,7 @@ TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
          false,
          nullptr,
          0x378,
-         kRefusedWithRawio,
+         astrRefusedWithRawio,
          {"Function not implemented", "built without I/O port permissions", "PM_PORTS=ppdev"},
          {"setcap"}},
         {"no ioperm, no capability",
@@ -186,7 +186,7 @@ TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
          false,
          nullptr,
          0x378,
-         kRefusedWithout,
+         astrRefusedWithout,
          {"Invalid argument", "built without"},
          {"setcap"}},
         {"other fault",
@@ -195,7 +195,7 @@ TEST_F(Hardware, RefusalsAreToldOncePerPortAndKeepTheSamples)
          false,
          nullptr,
          0x378,
-         kRefusedWithRawio,
+         astrRefusedWithRawio,
          {"ioperm: Cannot allocate memory."},
          {"setcap", "built without"}},
         {"capability stuck",

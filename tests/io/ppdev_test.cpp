@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kFakeFd = 7;
+constexpr int FAKE_FD = 7;
 
 // What the fake driver saw, in order, and how it answers. Each read returns
 // the register's tag XOR the number of reads made so far.
@@ -45,7 +45,7 @@ int FakeOpen(const char *pszPath)
         return -1;
     }
     ++g_fake.cOpen;
-    return kFakeFd;
+    return FAKE_FD;
 }
 
 int FakeIoctl(int fd, unsigned long ulRequest, void *pv)
@@ -54,19 +54,19 @@ int FakeIoctl(int fd, unsigned long ulRequest, void *pv)
         unsigned long ulRequest;
         const char *pszName;
         bool fReads;
-    } kRequests[] = {{PPCLAIM, "PPCLAIM", false},
-                     {PPRELEASE, "PPRELEASE", false},
-                     {PPRDATA, "PPRDATA", true},
-                     {PPRSTATUS, "PPRSTATUS", true},
-                     {PPRCONTROL, "PPRCONTROL", true}};
+    } arequest[] = {{PPCLAIM, "PPCLAIM", false},
+                    {PPRELEASE, "PPRELEASE", false},
+                    {PPRDATA, "PPRDATA", true},
+                    {PPRSTATUS, "PPRSTATUS", true},
+                    {PPRCONTROL, "PPRCONTROL", true}};
     std::string strName = "unknown ioctl";
     bool fReads = false;
-    for (const auto &r : kRequests)
+    for (const auto &r : arequest)
         if (r.ulRequest == ulRequest) {
             strName = r.pszName;
             fReads = r.fReads;
         }
-    g_fake.events.push_back(fd == kFakeFd && g_fake.cOpen == 1 ? strName : strName + " on a closed fd");
+    g_fake.events.push_back(fd == FAKE_FD && g_fake.cOpen == 1 ? strName : strName + " on a closed fd");
     if (ulRequest == PPCLAIM && g_fake.iClaimErrno != 0) {
         errno = g_fake.iClaimErrno;
         return -1;
@@ -82,7 +82,7 @@ int FakeIoctl(int fd, unsigned long ulRequest, void *pv)
 
 int FakeClose(int fd)
 {
-    g_fake.events.push_back(fd == kFakeFd && g_fake.cOpen == 1 ? "close" : "close of a closed fd");
+    g_fake.events.push_back(fd == FAKE_FD && g_fake.cOpen == 1 ? "close" : "close of a closed fd");
     --g_fake.cOpen;
     return 0;
 }
@@ -107,8 +107,8 @@ size_t Count(const std::string &str, const std::string &strPart)
     return c;
 }
 
-const std::string kProcDir = DataPath("parport");
-constexpr const char *kNote = "each byte is one system call";
+const std::string PROC_DIR = DataPath("parport");
+constexpr const char *ONE_CALL_A_BYTE = "each byte is one system call";
 
 class Ppdev : public ::testing::Test {
 protected:
@@ -117,7 +117,7 @@ protected:
         g_fake = Fake();
         plat::IoBusForget();
         plat::IoBusUsePpdev();
-        m_callsBefore = plat::IoSetPpdevCalls({kProcDir.c_str(), "/dev", FakeOpen, FakeIoctl, FakeClose});
+        m_callsBefore = plat::IoSetPpdevCalls({PROC_DIR.c_str(), "/dev", FakeOpen, FakeIoctl, FakeClose});
     }
     void TearDown() override
     {
@@ -155,7 +155,7 @@ TEST_F(Ppdev, EachRegisterIsReadWithItsOwnIoctlOncePerByte)
         EXPECT_EQ(buf.Data()[c.cb + 1], 0x5A);
     }
     const std::string strErr = err.Text();
-    EXPECT_EQ(Count(strErr, kNote), 1u) << strErr;
+    EXPECT_EQ(Count(strErr, ONE_CALL_A_BYTE), 1u) << strErr;
     EXPECT_FALSE(Has(strErr, "no access")) << strErr;
 }
 
@@ -181,7 +181,7 @@ TEST_F(Ppdev, OtherPortsAreRefusedOncePerPortAndKeepTheSamples)
     const size_t iSecond = strErr.find("0x0278-0x027A /dev/parport1");
     EXPECT_NE(iFirst, std::string::npos) << strErr;
     EXPECT_LT(iFirst, iSecond) << strErr;
-    EXPECT_FALSE(Has(strErr, kNote)) << strErr;
+    EXPECT_FALSE(Has(strErr, ONE_CALL_A_BYTE)) << strErr;
 }
 
 TEST_F(Ppdev, WithoutParallelPortsEveryPortIsRefused)
@@ -201,8 +201,8 @@ TEST_F(Ppdev, WithoutParallelPortsEveryPortIsRefused)
 // many bytes arrived; the device is closed whatever failed.
 TEST_F(Ppdev, EveryFailedBurstIsToldAndTheDeviceIsAlwaysClosed)
 {
-    const std::vector<std::string> kRefusedOpen = {"open /dev/parport0"};
-    const std::vector<std::string> kRefusedClaim = {"open /dev/parport0", "PPCLAIM", "close"};
+    const std::vector<std::string> astrRefusedOpen = {"open /dev/parport0"};
+    const std::vector<std::string> astrRefusedClaim = {"open /dev/parport0", "PPCLAIM", "close"};
     std::vector<std::string> faultAfterThree = Burst("parport0", "PPRDATA", 4);
     const struct {
         const char *pszCase;
@@ -217,7 +217,7 @@ TEST_F(Ppdev, EveryFailedBurstIsToldAndTheDeviceIsAlwaysClosed)
          EACCES,
          0,
          SIZE_MAX,
-         kRefusedOpen,
+         astrRefusedOpen,
          0,
          {"no access to I/O port 0x0378: open /dev/parport0: Permission denied", "no privilege beyond the lp group",
           "usermod -aG lp", "The samples stay as they were."},
@@ -226,7 +226,7 @@ TEST_F(Ppdev, EveryFailedBurstIsToldAndTheDeviceIsAlwaysClosed)
          ENOENT,
          0,
          SIZE_MAX,
-         kRefusedOpen,
+         astrRefusedOpen,
          0,
          {"No such file or directory", "modprobe ppdev", "The samples stay as they were."},
          "burst 2 failed too: 0 of 8 bytes arrived (open /dev/parport0: No such file or directory)."},
@@ -234,7 +234,7 @@ TEST_F(Ppdev, EveryFailedBurstIsToldAndTheDeviceIsAlwaysClosed)
          0,
          EBUSY,
          SIZE_MAX,
-         kRefusedClaim,
+         astrRefusedClaim,
          0,
          {"PPCLAIM of /dev/parport0: Device or resource busy", "The samples stay as they were."},
          "burst 2 failed too: 0 of 8 bytes arrived (PPCLAIM of /dev/parport0: Device or resource busy)."},
@@ -317,12 +317,12 @@ TEST_F(Ppdev, SlownessIsToldOncePerPortSpace)
         PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), 16);
         strErr = err.Text();
     }
-    EXPECT_EQ(Count(strErr, kNote), 1u) << strErr;
+    EXPECT_EQ(Count(strErr, ONE_CALL_A_BYTE), 1u) << strErr;
     EXPECT_TRUE(Has(strErr, "the kernel may run other work between any two of its reads")) << strErr;
     plat::IoBusUsePpdev();
     StderrCapture err;
     PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), 16);
-    EXPECT_EQ(Count(err.Text(), kNote), 1u);
+    EXPECT_EQ(Count(err.Text(), ONE_CALL_A_BYTE), 1u);
 }
 
 TEST_F(Ppdev, ThisMachineChosenByPmPortsHasNoParallelPort)

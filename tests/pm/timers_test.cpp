@@ -58,7 +58,7 @@ TEST_F(Timers, PeriodsRestartsAndStops)
         const char *pszWhat;
         void (*pfn)(HWND hwnd);
         std::vector<ULONG> aTicks;
-    } kSteps[] = {
+    } astep[] = {
         {"not yet due: idle, nothing", [](HWND) { plat::TestAdvanceClock(29); }, {}},
         {"2 due", [](HWND) { plat::TestAdvanceClock(1); }, {2}},
         {"missed periods are not made up; the longest due first", [](HWND) { plat::TestAdvanceClock(95); }, {2, 1}},
@@ -76,7 +76,7 @@ TEST_F(Timers, PeriodsRestartsAndStops)
          {2}},
         {"a stopped timer cannot be stopped again", [](HWND h) { EXPECT_FALSE(WinStopTimer(0, h, 1)); }, {}},
     };
-    for (const auto &s : kSteps) {
+    for (const auto &s : astep) {
         s.pfn(hwnd);
         ASSERT_TRUE(plat::TestRunUntilIdle()) << s.pszWhat;
         EXPECT_EQ(Ticks(), s.aTicks) << s.pszWhat;

@@ -29,13 +29,13 @@
 
 namespace {
 
-constexpr USHORT kRefusedPort = 0x279;
+constexpr USHORT REFUSED_PORT = 0x279;
 
 // The stand-in kernel: every port but one is granted, and each read gives a
 // byte that depends on the port and on its place in the burst.
 int FakeIoperm(unsigned long ulFrom, unsigned long, int fOn)
 {
-    if (fOn && ulFrom == kRefusedPort) {
+    if (fOn && ulFrom == REFUSED_PORT) {
         errno = EPERM;
         return -1;
     }
@@ -52,7 +52,7 @@ void FakeInsb(USHORT usPort, BYTE *pb, size_t cb)
         pb[i] = Expected(usPort, i);
 }
 
-const plat::IoHardwareCalls kFake = {FakeIoperm, FakeSetRawio, FakeInsb, "/nonexistent/lockdown"};
+constexpr plat::IoHardwareCalls FAKE_CALLS = {FakeIoperm, FakeSetRawio, FakeInsb, "/nonexistent/lockdown"};
 
 IOPL_CODE void Sample(USHORT usPort, BYTE *pb, ULONG cb)
 {
@@ -86,7 +86,7 @@ class Reader : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(plat::IoForkPortReader(kFake, environ, &m_ends)) << strerror(errno);
+        ASSERT_TRUE(plat::IoForkPortReader(FAKE_CALLS, environ, &m_ends)) << strerror(errno);
         m_pBefore = plat::IoSetProcessPortReader(&m_ends);
         plat::IoBusForget();
         plat::IoBusUseHardware();
@@ -141,7 +141,7 @@ TEST_F(Reader, RefusalsKeepTheSamplesAndSayWhy)
         USHORT usPort;
         const char *pszSaid;
     } cases[] = {
-        {kRefusedPort, "no access to I/O port 0x0279: ioperm: Operation not permitted, although the program holds"},
+        {REFUSED_PORT, "no access to I/O port 0x0279: ioperm: Operation not permitted, although the program holds"},
         {0x400, "no access to I/O port 0x0400: ioperm grants only ports 0x000 to 0x3FF"},
         {0xFFFF, "no access to I/O port 0xFFFF: ioperm grants only ports 0x000 to 0x3FF"},
     };
@@ -196,7 +196,7 @@ TEST_F(Reader, MalformedRequestsAndHighPortsAreRefusedAndTheReaderGoesOn)
         {"the last port the kernel grants", Bytes(lastGranted, sizeof good), plat::IO_GRANT_READ, 1000},
         {"port 0x400", Bytes(high, sizeof good), plat::IO_GRANT_ABOVE_BITMAP, 0},
         {"port 0xFFFF", Bytes(last, sizeof good), plat::IO_GRANT_ABOVE_BITMAP, 0},
-        {"refused by the kernel", Bytes({plat::IO_READER_ASK, kRefusedPort, 0, 10}, sizeof good),
+        {"refused by the kernel", Bytes({plat::IO_READER_ASK, REFUSED_PORT, 0, 10}, sizeof good),
          plat::IO_GRANT_REFUSED, 0},
     };
     for (const Case &c : cases) {
@@ -286,7 +286,7 @@ TEST(ReaderLife, EndsWhenTheProgramEndsWithoutClosingAnything)
     const pid_t pidProgram = fork();
     if (pidProgram == 0) {
         plat::IoReaderEnds ends;
-        if (!plat::IoForkPortReader(kFake, environ, &ends)) _exit(1);
+        if (!plat::IoForkPortReader(FAKE_CALLS, environ, &ends)) _exit(1);
         if (write(afd[1], &ends.pid, sizeof ends.pid) != (ssize_t)sizeof ends.pid) _exit(1);
         // Killed, as a crash would end it: nothing is closed in order.
         raise(SIGKILL);

@@ -32,8 +32,8 @@
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-constexpr unsigned kRawioBit = 17;
+constexpr uid_t UID_NOBODY = 65534;
+constexpr unsigned RAWIO_BIT = 17;
 
 std::string ReadAll(const std::string &strPath)
 {
@@ -61,7 +61,7 @@ std::string MakeFolder(std::string *pstrWhyNot)
         return "";
     }
     char szTemplate[] = "/tmp/sample-rawio-XXXXXX";
-    if (!mkdtemp(szTemplate) || chown(szTemplate, kNobody, kNobody) != 0 || chmod(szTemplate, 0755) != 0) {
+    if (!mkdtemp(szTemplate) || chown(szTemplate, UID_NOBODY, UID_NOBODY) != 0 || chmod(szTemplate, 0755) != 0) {
         *pstrWhyNot = std::string("cannot make a folder for the user nobody: ") + strerror(errno);
         return "";
     }
@@ -97,7 +97,7 @@ pid_t StartAsNobody(const std::string &strExe, const std::string &strDir, std::v
     sigemptyset(&set);
     sigprocmask(SIG_SETMASK, &set, nullptr);
     if (fd < 0 || dup2(fd, 2) != 2 || chdir(strDir.c_str()) != 0 || setgroups(0, nullptr) != 0 ||
-        setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0)
+        setresgid(UID_NOBODY, UID_NOBODY, UID_NOBODY) != 0 || setresuid(UID_NOBODY, UID_NOBODY, UID_NOBODY) != 0)
         _exit(126);
     std::vector<char *> apszEnv;
     for (std::string &str : astrEnv)
@@ -173,7 +173,7 @@ TEST_F(Separation, NoThreadOfTheProgramHoldsTheCapabilityAndOnlyTheReaderDoes)
     for (const std::string &strTask : Tasks(pid)) {
         const std::string str = ReadAll(strTask + "/status");
         for (const char *pszSet : {"CapPrm:", "CapEff:", "CapInh:", "CapAmb:"})
-            EXPECT_EQ(Field(str, pszSet) >> kRawioBit & 1, 0u) << strTask << " " << pszSet << "\n" << str;
+            EXPECT_EQ(Field(str, pszSet) >> RAWIO_BIT & 1, 0u) << strTask << " " << pszSet << "\n" << str;
         EXPECT_EQ(Field(str, "NoNewPrivs:"), 1u) << strTask;
     }
     const std::string strChildren =
@@ -185,7 +185,7 @@ TEST_F(Separation, NoThreadOfTheProgramHoldsTheCapabilityAndOnlyTheReaderDoes)
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitStatus(pid), 0) << ReadAll(m_strDir + "/stderr.txt");
     ASSERT_GT(pidReader, 0) << "no port reader";
-    EXPECT_EQ(Field(strReader, "CapPrm:"), 1ull << kRawioBit) << strReader;
+    EXPECT_EQ(Field(strReader, "CapPrm:"), 1ull << RAWIO_BIT) << strReader;
     EXPECT_EQ(Field(strReader, "CapEff:"), 0u) << strReader;
     EXPECT_EQ(Field(strReader, "CapInh:") | Field(strReader, "CapAmb:"), 0u) << strReader;
     EXPECT_NE(strReader.find("Uid:\t65534\t65534"), std::string::npos) << strReader;
@@ -301,7 +301,7 @@ TEST(SetId, StartsWithAnotherEffectiveUserOrGroupAreRefused)
         uid_t uid;
         gid_t gid;
         mode_t mode;
-    } cases[] = {{"set-user-ID", kNobody, 0, 04755}, {"set-group-ID", 0, kNobody, 02755}};
+    } cases[] = {{"set-user-ID", UID_NOBODY, 0, 04755}, {"set-group-ID", 0, UID_NOBODY, 02755}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pszCase);
         char szTemplate[] = "/tmp/sample-setid-XXXXXX";

@@ -11,7 +11,7 @@
 namespace {
 
 // Configure 64 kB from port 0x378, Sample, and a screenshot.
-constexpr char kSampleScript[] =
+constexpr char SAMPLE_SCRIPT[] =
     "key Alt+C\nkey Tab\nkey Tab\ntype 64\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\nkey Alt+S\nshot panes.png\nclose\n";
 
 apptest::SHOT ShotOf(const std::string &strBench)
@@ -20,7 +20,7 @@ apptest::SHOT ShotOf(const std::string &strBench)
     const std::string strBenchPath = strDir + "/ports.bench";
     srtest::WriteAll(strBenchPath, std::vector<BYTE>(strBench.begin(), strBench.end()));
     std::string strRunDir;
-    const apptest::RUN run = apptest::RunProgram("sample", kSampleScript, {"PM_PORTS=" + strBenchPath}, &strRunDir);
+    const apptest::RUN run = apptest::RunProgram("sample", SAMPLE_SCRIPT, {"PM_PORTS=" + strBenchPath}, &strRunDir);
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
     const apptest::SHOT shot = apptest::ReadShot(strRunDir + "/panes.png");
     EXPECT_EQ(system(("rm -rf " + strDir + " " + strRunDir).c_str()), 0);

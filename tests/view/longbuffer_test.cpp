@@ -17,7 +17,7 @@ typedef ViewTest LongBuffer;
 const struct {
     LONG lZoom;
     LONG cKb;
-} kSizes[] = {
+} alSize[] = {
     {1, 7681}, {1, 65536}, {1, 2097151}, {9, 100000}, {20, 385}, {20, 2097151},
 };
 
@@ -40,7 +40,7 @@ void SetLength(LONG lZoom, LONG cKb)
 
 TEST_F(LongBuffer, TheThumbSpansTheWholeBuffer)
 {
-    for (const auto &s : kSizes) {
+    for (const auto &s : alSize) {
         SCOPED_TRACE(testing::Message() << s.cKb << " kB at zoom " << s.lZoom);
         SetLength(s.lZoom, s.cKb);
         LONG lLine = 240 / s.lZoom;
@@ -70,12 +70,12 @@ TEST_F(LongBuffer, TheThumbSpansTheWholeBuffer)
 // starts at the view or, failing that, the nearest before it.
 TEST_F(LongBuffer, LineAndPageMovesKeepThePositionInStep)
 {
-    const USHORT kCmds[] = {SB_LINERIGHT, SB_PAGERIGHT, SB_LINELEFT, SB_PAGELEFT};
-    for (const auto &s : kSizes) {
+    const USHORT ausCmd[] = {SB_LINERIGHT, SB_PAGERIGHT, SB_LINELEFT, SB_PAGELEFT};
+    for (const auto &s : alSize) {
         SCOPED_TRACE(testing::Message() << s.cKb << " kB at zoom " << s.lZoom);
         SetLength(s.lZoom, s.cKb);
         for (SHORT sFrom : {(SHORT)0, (SHORT)1, (SHORT)16384, (SHORT)32766, (SHORT)32767}) {
-            for (USHORT usCmd : kCmds) {
+            for (USHORT usCmd : ausCmd) {
                 SCOPED_TRACE(testing::Message() << "command " << usCmd << " from position " << sFrom);
                 LONG lFrom = ThumbView(sFrom);
                 ScrollView(usCmd, 0);

@@ -46,7 +46,7 @@ TEST_F(Navigation, ZoomAlignsTheViewAndKeepsTheCursorOnItsSample)
         LONG lTo, lViewAfter;
         ULONG lCursorAfter;
         LONG lPos;
-    } kCases[] = {
+    } acase[] = {
         {4, 540, 100, 1, 480, 160, 2},
         // 300 lies beyond the 60 samples of a screen at zoom 8.
         {1, 480, 300, 8, 480, 0, 16},
@@ -62,7 +62,7 @@ TEST_F(Navigation, ZoomAlignsTheViewAndKeepsTheCursorOnItsSample)
         // An offset that is negative as a LONG is too large as well.
         {1, 0, 0xFFFFFFF0u, 3, 0, 0, 0},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         SCOPED_TRACE(testing::Message() << "zoom " << c.lFrom << " to " << c.lTo << ", view " << c.lView << ", cursor "
                                         << c.lCursor);
         SetBuffer(65536);
@@ -96,7 +96,7 @@ TEST_F(Navigation, LineAndPageMovesThroughOneKilobyte)
         LONG lView;
         LONG alView[4];
         LONG alPos[4];
-    } kCases[] = {
+    } acase[] = {
         {SB_LINERIGHT, 0, {240, 480, 720, 720}, {1, 2, 3, 3}},
         // The position 4 lies one beyond the range 0 to 3.
         {SB_PAGERIGHT, 0, {480, 960, 960, 960}, {2, 4, 4, 4}},
@@ -105,7 +105,7 @@ TEST_F(Navigation, LineAndPageMovesThroughOneKilobyte)
         // Less than a page to the left: one line.
         {SB_PAGELEFT, 720, {240, 0, 0, 0}, {1, 0, 0, 0}},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         SCOPED_TRACE(testing::Message() << "command " << c.usCmd << " from " << c.lView);
         SetBuffer(1024);
         SetView(1, c.lView, 7);
@@ -132,7 +132,7 @@ TEST_F(Navigation, MovesNeedASampleBeyondTheScreenOrAWholeStepToTheLeft)
         LONG cb, lZoom, lView;
         USHORT usCmd;
         LONG lViewAfter;
-    } kCases[] = {
+    } acase[] = {
         {1024, 1, 543, SB_LINERIGHT, 783}, {1024, 1, 543, SB_PAGERIGHT, 1023},   {1024, 1, 544, SB_LINERIGHT, 544},
         {1024, 1, 544, SB_PAGERIGHT, 544}, {1024, 20, 1000, SB_PAGERIGHT, 1000}, {1024, 20, 999, SB_PAGERIGHT, 1023},
         {480, 1, 0, SB_LINERIGHT, 0},      {480, 1, 0, SB_PAGERIGHT, 0},         {100, 1, 0, SB_PAGERIGHT, 0},
@@ -140,7 +140,7 @@ TEST_F(Navigation, MovesNeedASampleBeyondTheScreenOrAWholeStepToTheLeft)
         {1024, 4, 59, SB_PAGELEFT, 59},    {1024, 4, 59, SB_LINELEFT, 59},       {1024, 4, 120, SB_PAGELEFT, 0},
         {1024, 1, 0, SB_PAGELEFT, 0},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         SCOPED_TRACE(testing::Message() << "buffer " << c.cb << ", zoom " << c.lZoom << ", view " << c.lView
                                         << ", command " << c.usCmd);
         SetBuffer(c.cb);
@@ -162,7 +162,7 @@ TEST_F(Navigation, ThumbPositionsMoveTheViewOnlyWhereItIsNotAlready)
         SHORT sPos;
         LONG lView;
         bool fRepaint;
-    } kSteps[] = {
+    } astep[] = {
         {SB_SLIDERTRACK, 5, 1200, true},
         {SB_LINERIGHT, 0, 1440, true},
         // The position acted on last: the view has moved since, so it moves back.
@@ -176,7 +176,7 @@ TEST_F(Navigation, ThumbPositionsMoveTheViewOnlyWhereItIsNotAlready)
         {8, 9, 480, false},
         {0xFFFF, 9, 480, false},
     };
-    for (const auto &s : kSteps) {
+    for (const auto &s : astep) {
         SCOPED_TRACE(testing::Message() << "command " << s.usCmd << " at " << s.sPos);
         ScrollView(s.usCmd, s.sPos);
         EXPECT_EQ(appstate.lViewStart, s.lView);
@@ -201,7 +201,7 @@ TEST_F(Navigation, AThumbPositionAlwaysShowsItsScreen)
         LONG cb;
         std::vector<std::pair<USHORT, SHORT>> moves;  // the last one is a thumb move
         LONG lView;
-    } kCases[] = {
+    } acase[] = {
         {"two arrows right, the thumb back to the start",
          65536,
          {{SB_LINERIGHT, 0}, {SB_LINERIGHT, 0}, {SB_SLIDERTRACK, 0}, {SB_SLIDERPOSITION, 0}},
@@ -223,7 +223,7 @@ TEST_F(Navigation, AThumbPositionAlwaysShowsItsScreen)
          {{SB_PAGERIGHT, 0}, {SB_PAGERIGHT, 0}, {SB_SLIDERPOSITION, 3}},
          720},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         SCOPED_TRACE(c.pszWhat);
         SetBuffer(c.cb);
         SetView(1, 0, 0);
@@ -243,10 +243,10 @@ TEST_F(Navigation, ThumbPositionsOutsideTheRangeStayInTheBuffer)
         LONG cb;
         SHORT sPos;
         LONG lView;
-    } kCases[] = {
+    } acase[] = {
         {1024, 3, 720}, {1024, 9, 720}, {1024, -2, 0}, {1024, -32768, 0}, {100, 1, 0}, {100, -1, 0}, {0, 3, 0},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         SCOPED_TRACE(testing::Message() << "buffer " << c.cb << ", thumb " << c.sPos);
         SetBuffer(c.cb);
         SetView(1, 0, 0);
@@ -265,7 +265,7 @@ TEST_F(Navigation, SliderNotificationsMoveShowAndHideTheBar)
         ULONG ulPos;
         bool fShownAfter;
         ULONG lCursorAfter;
-    } kCases[] = {
+    } acase[] = {
         {SLN_SLIDERTRACK, true, 80, true, 20},
         {SLN_SLIDERTRACK, false, 80, true, 20},
         // An unsigned division: the arm between two increments counts as the lower.
@@ -278,7 +278,7 @@ TEST_F(Navigation, SliderNotificationsMoveShowAndHideTheBar)
         {0, true, 80, true, 10},
         {5, false, 80, false, 10},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         SCOPED_TRACE(testing::Message() << "code " << c.usCode << (c.fShown ? ", bar shown" : ", bar hidden"));
         SetBuffer(1024);
         SetView(4, 0, 10);
@@ -307,7 +307,7 @@ TEST_F(Navigation, SetScrollBarPostsRangeAndThumbSize)
         LONG cb, lZoom;
         SHORT sPos;
         LONG lLast;
-    } kCases[] = {
+    } acase[] = {
         {0, 1, 0, -1},
         {1024, 1, 0, 3},
         {1024, 20, 5, 84},
@@ -319,7 +319,7 @@ TEST_F(Navigation, SetScrollBarPostsRangeAndThumbSize)
         {7681 * 1024, 1, 0, 32767},
         {2097151 * 1024, 20, 0, 32767},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         SCOPED_TRACE(testing::Message() << "buffer " << c.cb << ", zoom " << c.lZoom);
         appstate.cbBuffer = c.cb;
         appstate.lZoom = c.lZoom;

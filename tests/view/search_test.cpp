@@ -30,7 +30,7 @@ TEST_F(Search, EntryTextsReadAsTheirLowEightBits)
     const struct {
         PCSZ pszText;
         BYTE b;
-    } kCases[] = {
+    } acase[] = {
         {"0x41", 65},
         {"0101", 65},
         {"65", 65},
@@ -49,7 +49,7 @@ TEST_F(Search, EntryTextsReadAsTheirLowEightBits)
         {"12345", 210},
         {"  255", 25},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         WinSetWindowText(appstate.hwndEntryA, c.pszText);
         EXPECT_EQ(ReadSearchValue(appstate.hwndEntryA), c.b) << "text \"" << c.pszText << "\"";
     }
@@ -60,11 +60,11 @@ TEST_F(Search, PatternButtonsSetAndClearTheirBit)
     const struct {
         USHORT id;
         ULONG flCare, flPattern;
-    } kSteps[] = {
+    } astep[] = {
         {110, 0x08, 0x08}, {109, 0x08, 0x00}, {111, 0x00, 0x00}, {101, 0x01, 0x01}, {123, 0x01, 0x01},
         {121, 0x81, 0x01}, {122, 0x81, 0x81}, {102, 0x80, 0x80}, {100, 0x81, 0x80}, {121, 0x81, 0x00},
     };
-    for (const auto &s : kSteps) {
+    for (const auto &s : astep) {
         SetPatternBit(s.id);
         EXPECT_EQ(appstate.flCare, s.flCare) << "button " << s.id;
         EXPECT_EQ(appstate.flPattern, s.flPattern) << "button " << s.id;
@@ -76,8 +76,8 @@ TEST_F(Search, ModeButtons)
     const struct {
         USHORT id;
         BYTE bMode;
-    } kSteps[] = {{155, 2}, {156, 1}, {158, 1}, {157, 0}, {154, 0}, {155, 2}};
-    for (const auto &s : kSteps) {
+    } astep[] = {{155, 2}, {156, 1}, {158, 1}, {157, 0}, {154, 0}, {155, 2}};
+    for (const auto &s : astep) {
         SetSearchMode(s.id);
         EXPECT_EQ(appstate.bSearchMode, s.bMode) << "button " << s.id;
     }
@@ -92,11 +92,11 @@ TEST_F(Search, EveryBitDontCareMovesOneSample)
         ULONG lCursor;
         LONG lViewAfter;
         ULONG lCursorAfter;
-    } kCases[] = {
+    } acase[] = {
         {1, 0, 239, 240, 0}, {1, 0, 300, 240, 61}, {1, 0, 10, 0, 11},
         {1, 480, 0, 480, 1}, {4, 60, 59, 120, 0},  {9, 0, 30, 26, 5},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         SCOPED_TRACE(testing::Message() << "zoom " << c.lZoom << ", view " << c.lView << ", cursor " << c.lCursor);
         SetBuffer(1024);
         SetView(c.lZoom, c.lView, c.lCursor);
@@ -126,7 +126,7 @@ TEST_F(Search, EachModeFindsItsNextSample)
         PCSZ pszA, pszB;
         ULONG flCare, flPattern;
         ULONG lFound;
-    } kCases[] = {
+    } acase[] = {
         {2, "0x41", "", 0, 0, 700},
         // The cursor's own sample, 5, is never a hit.
         {2, "5", "", 0, 0, 600},
@@ -140,7 +140,7 @@ TEST_F(Search, EachModeFindsItsNextSample)
         {0, "", "", 0xFF, 0x07, 200},
         {0, "", "", 0xFF, 0x42, 0},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         SCOPED_TRACE(testing::Message() << "mode " << (int)c.bMode << ", a " << c.pszA << ", b " << c.pszB << ", care "
                                         << c.flCare << ", pattern " << c.flPattern);
         SetBuffer(1024);
@@ -181,10 +181,10 @@ TEST_F(Search, NothingFoundChangesNothing)
     const struct {
         LONG cb, lView;
         ULONG lCursor;
-    } kCases[] = {
+    } acase[] = {
         {0, 0, 0}, {1024, 960, 63}, {1024, 960, 64}, {1024, 960, 479}, {1024, 0, 1023},
     };
-    for (const auto &c : kCases) {
+    for (const auto &c : acase) {
         SCOPED_TRACE(testing::Message() << "buffer " << c.cb << ", view " << c.lView << ", cursor " << c.lCursor);
         SetBuffer(c.cb);
         SetView(1, c.lView, c.lCursor);
@@ -268,9 +268,9 @@ ULONG ByteLoop(BYTE bMode, ULONG lFound)
 // Both vector widths where the processor has both.
 TEST(Scans, AgreeWithTheByteLoop)
 {
-    static void (*const kScans[])(void) = {SearchPattern, SearchRange, SearchEqual};
-    const LONG kSizes[] = {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257, 383, 1024, 4113};
-    const LONG cSizes = sizeof kSizes / sizeof kSizes[0];
+    static void (*const apfnScan[])(void) = {SearchPattern, SearchRange, SearchEqual};
+    const LONG alSize[] = {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257, 383, 1024, 4113};
+    const LONG cSizes = sizeof alSize / sizeof alSize[0];
     const LONG lWidest = lSearchVectorWidth;
     std::mt19937 rng(7);
     auto draw = [&](int n) { return (int)(rng() % (unsigned)n); };
@@ -278,7 +278,7 @@ TEST(Scans, AgreeWithTheByteLoop)
     for (int n = 0; n < 40000; n++) {
         lSearchVectorWidth = n % 2 == 0 ? lWidest : 16;
         SCOPED_TRACE(lSearchVectorWidth);
-        LONG cb = n % 3 == 0 ? kSizes[draw(cSizes)] : 1 + draw(700);
+        LONG cb = n % 3 == 0 ? alSize[draw(cSizes)] : 1 + draw(700);
         BYTE bMode = (BYTE)draw(3);
         appstate.bSearchA = (BYTE)draw(256);
         appstate.bSearchB = draw(4) == 0 ? (BYTE)draw(256) : (BYTE)(appstate.bSearchA + draw(8));
@@ -306,7 +306,7 @@ TEST(Scans, AgreeWithTheByteLoop)
 
         ULONG lExpected = ByteLoop(bMode, 0xDEAD);
         appstate.lFound = 0xDEAD;
-        kScans[bMode]();
+        apfnScan[bMode]();
         ASSERT_EQ(appstate.lFound, lExpected)
             << "mode " << (int)bMode << ", " << cb << " samples from " << appstate.lViewStart << " + "
             << appstate.lCursor << ", a " << (int)appstate.bSearchA << ", b " << (int)appstate.bSearchB << ", care "
