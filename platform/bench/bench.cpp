@@ -3,11 +3,13 @@
 #include "platform/bench/bench.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
 
 #include "platform/bench/kinds.h"
+#include "platform/dos/room.h"
 #include "platform/file/readfile.h"
 #include "platform/text/quote.h"
 
@@ -15,8 +17,6 @@ namespace plat {
 namespace {
 
 constexpr ULONG MAX_NS_PER_READ = 1000000000;
-// No buffer can be larger, so a longer recording could never be played whole.
-constexpr uint64_t MAX_DATA_FILE = 1ull << 30;
 // Far beyond any bench of 65536 ports.
 constexpr uint64_t MAX_BENCH_FILE = 64ull << 20;
 // Paths are quoted in messages up to this length.
@@ -98,7 +98,7 @@ private:
         if (astrArgs.size() < pkind->cArgsMin) return Fail(strKind + " needs " + pkind->pszNeeds);
         if (astrArgs.size() > pkind->cArgsMax) return End(words, 2 + pkind->cArgsMax);
         std::string strWhy;
-        std::unique_ptr<IoDevice> pdev = pkind->pfnMake(IoBenchLine{astrArgs, m_strBaseDir}, &strWhy);
+        std::unique_ptr<IoDevice> pdev = pkind->pfnMake(IoBenchLine{astrArgs, m_strBaseDir, m_room}, &strWhy);
         if (!pdev) return Fail(strWhy);
         m_portLines[(USHORT)ullPort] = m_ulLine;
         m_pbench->devices.emplace_back((USHORT)ullPort, std::move(pdev));
@@ -123,7 +123,12 @@ private:
     ULONG m_ulBusNsLine = 0;
     std::map<USHORT, ULONG> m_portLines;
     std::string m_strError;
+    IoBenchRoom m_room;
 };
+
+// Sizes in messages, rounded towards the side of the refusal.
+std::string MiBUp(uint64_t cb) { return std::to_string((cb + (1 << 20) - 1) >> 20) + " MiB"; }
+std::string MiBDown(uint64_t cb) { return std::to_string(cb >> 20) + " MiB"; }
 
 }  // namespace
 
@@ -172,10 +177,34 @@ std::string IoBenchPath(const IoBenchLine &line, const std::string &strWord)
 
 std::string IoBenchQuotedPath(const std::string &strPath) { return Quoted(strPath, CCH_PATH_SHOWN); }
 
-bool IoReadBenchData(const std::string &strPath, std::vector<BYTE> *pab, std::string *pstrWhy)
+uint64_t IoBenchRoom::Left()
+{
+    if (!m_fRead) {
+        m_cbRoom = std::min(MemoryRoom(), MappingRoom());
+        m_fRead = true;
+    }
+    return m_cbRoom - std::min(m_cbRoom, m_cbKept);
+}
+
+std::string IoBenchRoom::Refusal(const std::string &strWhat, uint64_t cbNeed, uint64_t cbLeft)
+{
+    return strWhat + " takes " + MiBUp(cbNeed) + " of memory, more than the " + MiBDown(cbLeft) +
+           " this session has room for";
+}
+
+bool IoReadBenchData(const IoBenchLine &line, const std::string &strPath, std::vector<BYTE> *pab, std::string *pstrWhy)
 {
     std::string strWhy;
-    if (!ReadRegularFile(strPath.c_str(), MAX_DATA_FILE, pab, &strWhy)) {
+    // A regular file's size is measured before it is read; what is no
+    // regular file is refused by the reading, whatever it claims.
+    struct stat st;
+    if (stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (uint64_t)st.st_size <= IO_BENCH_MAX_DATA &&
+        (uint64_t)st.st_size > line.room.Left()) {
+        *pstrWhy =
+            IoBenchRoom::Refusal("data file " + IoBenchQuotedPath(strPath), (uint64_t)st.st_size, line.room.Left());
+        return false;
+    }
+    if (!ReadRegularFile(strPath.c_str(), IO_BENCH_MAX_DATA, pab, &strWhy)) {
         *pstrWhy = "cannot read data file " + IoBenchQuotedPath(strPath) + ": " + strWhy;
         return false;
     }

@@ -2,6 +2,9 @@
 // The bench line kinds. A new kind is a row here and the function it names.
 #include "platform/bench/kinds.h"
 
+#include <algorithm>
+
+#include "platform/io/options.h"
 #include "platform/record/session.h"
 #include "platform/text/quote.h"
 
@@ -12,24 +15,91 @@ std::unique_ptr<IoDevice> MakeDemo(const IoBenchLine &, std::string *) { return 
 
 std::unique_ptr<IoDevice> MakeWave(const IoBenchLine &, std::string *) { return IoMakeWaveDevice(); }
 
+// A file device holds a copy of short data up to this size (see file.cpp).
+constexpr uint64_t CB_FILE_SPAN = 64 * 1024;
+
 std::unique_ptr<IoDevice> MakeFile(const IoBenchLine &line, std::string *pstrWhy)
 {
     std::vector<BYTE> ab;
-    if (!IoReadBenchData(IoBenchPath(line, line.astrArgs[0]), &ab, pstrWhy)) return nullptr;
+    if (!IoReadBenchData(line, IoBenchPath(line, line.astrArgs[0]), &ab, pstrWhy)) return nullptr;
+    line.room.Keep(std::max<uint64_t>(ab.size(), CB_FILE_SPAN));
     return IoMakeFileDevice(std::move(ab));
+}
+
+// The sr line's options: byte=K for eight logic channels, or channel=NAME
+// (with range=LOW:HIGH) for an analog one.
+bool SrChoice(const std::vector<std::string> &astrWords, IoSessionChoice *pchoice, IoChannelChoice *panalog,
+              std::string *pstrWhy)
+{
+    IoOptions opt;
+    if (!IoParseOptions("sr", astrWords, {"byte", "channel", "range"}, &opt, pstrWhy) ||
+        !IoTakeChannelChoice("sr", opt, panalog, pstrWhy))
+        return false;
+    if (const char *psz = opt.Get("byte")) {
+        const std::string str = psz;
+        if (panalog->strChannel.size()) {
+            *pstrWhy = "sr: byte= chooses logic channels and channel= an analog one: give one of them";
+            return false;
+        }
+        if (str.size() > 2 || str.find_first_not_of("0123456789") != std::string::npos) {
+            *pstrWhy = "sr: bad byte " + Quoted(str) + " (0 is the first eight channels)";
+            return false;
+        }
+        pchoice->uByte = (unsigned)std::stoul(str);
+    }
+    pchoice->strAnalog = panalog->strChannel;
+    return true;
 }
 
 std::unique_ptr<IoDevice> MakeSr(const IoBenchLine &line, std::string *pstrWhy)
 {
+    IoSessionChoice choice;
+    IoChannelChoice analog;
+    if (!SrChoice(std::vector<std::string>(line.astrArgs.begin() + 1, line.astrArgs.end()), &choice, &analog, pstrWhy))
+        return nullptr;
     const std::string strPath = IoBenchPath(line, line.astrArgs[0]);
+    const std::string strFile = "session file " + IoBenchQuotedPath(strPath);
     std::vector<BYTE> ab, abSamples;
-    if (!IoReadBenchData(strPath, &ab, pstrWhy)) return nullptr;
+    if (!IoReadBenchData(line, strPath, &ab, pstrWhy)) return nullptr;
+    IoSessionPlan plan;
     std::string strWhy;
-    if (!IoParseSessionFile(ab, &abSamples, &strWhy)) {
-        *pstrWhy = "session file " + IoBenchQuotedPath(strPath) + ": " + strWhy;
+    if (!IoPlanSession(ab, choice, &plan, &strWhy)) {
+        *pstrWhy = strFile + ": " + strWhy;
         return nullptr;
     }
-    return IoMakeFileDevice(std::move(abSamples));
+    // Measured on what the file declares, before anything is unpacked; the
+    // file itself is held meanwhile.
+    const uint64_t cbLeft = line.room.Left() - std::min<uint64_t>(line.room.Left(), ab.size());
+    if (plan.cSamples > IO_BENCH_MAX_DATA) {
+        *pstrWhy = strFile + ": its " + std::to_string(plan.cSamples) + " samples are more than the " +
+                   std::to_string(IO_BENCH_MAX_DATA) + " (1 GiB) that a port plays";
+        return nullptr;
+    }
+    if (plan.cbMemory > cbLeft) {
+        *pstrWhy = IoBenchRoom::Refusal(strFile, plan.cbMemory, cbLeft);
+        return nullptr;
+    }
+    if (plan.info.fAnalog && !analog.fRange) {
+        if (!IoSessionExtent(ab, plan, &analog.range.dLow, &analog.range.dHigh, &strWhy)) {
+            *pstrWhy = strFile + ": " + strWhy;
+            return nullptr;
+        }
+    }
+    const IoRange range = analog.range;
+    const IoLevels levels = [range](const float *pf, size_t cf, BYTE *pb) {
+        for (size_t i = 0; i < cf; ++i)
+            pb[i] = IoRangeByte(range, pf[i]);
+    };
+    if (!IoReadSession(ab, plan, levels, &abSamples, &strWhy)) {
+        *pstrWhy = strFile + ": " + strWhy;
+        return nullptr;
+    }
+    if (plan.info.fAnalog) {
+        plan.info.dOffset = IoRangeOffset(range);
+        plan.info.dScale = IoRangeScale(range);
+    }
+    line.room.Keep(std::max<uint64_t>(abSamples.size(), CB_FILE_SPAN));
+    return IoMakeFileDevice(std::move(abSamples), plan.info);
 }
 
 std::unique_ptr<IoDevice> MakeConst(const IoBenchLine &line, std::string *pstrWhy)
@@ -56,7 +126,7 @@ constexpr IoBenchKind g_aKinds[] = {
     {"demo", 0, 0, nullptr, MakeDemo},
     {"wave", 0, 0, nullptr, MakeWave},
     {"file", 1, 1, "the path of a data file", MakeFile},
-    {"sr", 1, 1, "the path of a session file", MakeSr},
+    {"sr", 1, IO_BENCH_ANY, "the path of a session file", MakeSr},
     {"const", 1, 1, "the byte that every read returns", MakeConst},
     {"sigrok", 0, IO_BENCH_ANY, nullptr, MakeSigrok},
 };

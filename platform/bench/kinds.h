@@ -12,11 +12,32 @@
 
 namespace plat {
 
+// The memory a bench's data may take: what the session had room for when
+// the first line that holds data was read, less what the lines have kept
+// since. Each line is measured against it before it takes anything, so that
+// a bench too large for the session is refused rather than killed.
+class IoBenchRoom {
+public:
+    uint64_t Left();
+    void Keep(uint64_t cb) { m_cbKept += cb; }
+    // "... takes 900 MiB of memory, more than the 512 MiB this session has room for"
+    static std::string Refusal(const std::string &strWhat, uint64_t cbNeed, uint64_t cbLeft);
+
+private:
+    bool m_fRead = false;
+    uint64_t m_cbRoom = 0, m_cbKept = 0;
+};
+
 // The words of a line after its kind, as many as its row allows.
 struct IoBenchLine {
     const std::vector<std::string> &astrArgs;
     const std::string &strBaseDir;  // where a relative path starts: the bench file's folder
+    IoBenchRoom &room;
 };
+
+// No buffer can be larger, so a longer recording could never be played
+// whole: the bound of a data file and of a session file's samples.
+constexpr uint64_t IO_BENCH_MAX_DATA = 1ull << 30;
 
 // A kind that takes any number of words checks them itself.
 constexpr size_t IO_BENCH_ANY = SIZE_MAX;
@@ -41,7 +62,9 @@ std::string IoBenchHex(uint64_t ull);
 std::string IoBenchPath(const IoBenchLine &line, const std::string &strWord);
 // A path as messages show it.
 std::string IoBenchQuotedPath(const std::string &strPath);
-// The whole of a data file, not empty; false and *pstrWhy on a fault.
-bool IoReadBenchData(const std::string &strPath, std::vector<BYTE> *pab, std::string *pstrWhy);
+// The whole of a data file, not empty, if the room has space for it (it is
+// not kept: the caller keeps what it holds on to); false and *pstrWhy on a
+// fault.
+bool IoReadBenchData(const IoBenchLine &line, const std::string &strPath, std::vector<BYTE> *pab, std::string *pstrWhy);
 
 }  // namespace plat

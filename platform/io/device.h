@@ -46,8 +46,10 @@ std::unique_ptr<IoDevice> IoMakeDemoDevice();
 std::unique_ptr<IoDevice> IoMakeWaveDevice();
 // The same byte at every read; 0xFF is a floating bus.
 std::unique_ptr<IoDevice> IoMakeConstDevice(BYTE b);
-// The k-th read of the port returns abData[k mod its size]; abData is not empty.
-std::unique_ptr<IoDevice> IoMakeFileDevice(std::vector<BYTE> abData);
+// The k-th read of the port returns abData[k mod its size]; abData is not
+// empty. info is what a recording of the port says of it: a session file's
+// rate and channels, the bus's rate and D0 to D7 for a plain data file.
+std::unique_ptr<IoDevice> IoMakeFileDevice(std::vector<BYTE> abData, IoSignalInfo info = IoSignalInfo{});
 // The real port, read with one repeated string input.
 std::unique_ptr<IoDevice> IoMakeHardwareDevice(USHORT usPort);
 // A register of a parallel port through /dev/parportN, one ioctl per read;

@@ -16,7 +16,8 @@ constexpr size_t MIN_SPAN = 64 * 1024;
 
 class FileDevice final : public IoDevice {
 public:
-    explicit FileDevice(std::vector<BYTE> abData) : m_cbData(abData.size()), m_abSpan(std::move(abData))
+    FileDevice(std::vector<BYTE> abData, IoSignalInfo info)
+        : m_cbData(abData.size()), m_abSpan(std::move(abData)), m_info(std::move(info))
     {
         const size_t cRepeats = (MIN_SPAN + m_cbData - 1) / m_cbData;
         m_abSpan.resize(cRepeats * m_cbData);
@@ -39,17 +40,20 @@ public:
         }
     }
 
+    IoSignalInfo SignalInfo() const override { return m_info; }
+
 private:
     size_t m_cbData;
     std::vector<BYTE> m_abSpan;
+    IoSignalInfo m_info;
     uint64_t m_ullReads = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<IoDevice> IoMakeFileDevice(std::vector<BYTE> abData)
+std::unique_ptr<IoDevice> IoMakeFileDevice(std::vector<BYTE> abData, IoSignalInfo info)
 {
-    return std::make_unique<FileDevice>(std::move(abData));
+    return std::make_unique<FileDevice>(std::move(abData), std::move(info));
 }
 
 }  // namespace plat

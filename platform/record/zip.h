@@ -3,7 +3,8 @@
 // entries, read with stored or deflated ones, no ZIP64.
 #pragma once
 
-#include <map>
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -22,8 +23,26 @@ struct ZipEntry {
 // on a fault.
 bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy);
 
-// Every entry of an archive held in memory, by name.
-bool ZipRead(const std::vector<BYTE> &abArchive, std::map<std::string, std::vector<BYTE>> *pentries,
-             std::string *pstrWhy);
+// One entry of an archive held in memory, as its directory record and its
+// local header agree on it.
+struct ZipItem {
+    std::string strName;
+    uint16_t uMethod;  // 0 stored, 8 deflated
+    uint32_t uCrc;
+    uint64_t cbPacked;  // its data in the archive
+    uint64_t cbSize;    // unpacked, as declared
+    uint64_t iData;     // where its data begins
+};
+
+// The entries of an archive held in memory, none of them unpacked yet: each
+// directory record has a local header of the same name and method, its data
+// lies within the archive and overlaps no other entry's, no name is given
+// twice, and a deflated entry's declared size is one its data can hold. So
+// what unpacking takes is known, and can be refused, before it is done.
+bool ZipList(const BYTE *pbArchive, size_t cbArchive, std::vector<ZipItem> *pitems, std::string *pstrWhy);
+
+// An entry's data unpacked into pbOut, which has room for item.cbSize
+// bytes; its checksum is checked. The reason names no entry.
+bool ZipExtract(const BYTE *pbArchive, const ZipItem &item, BYTE *pbOut, std::string *pstrWhy);
 
 }  // namespace plat

@@ -1,12 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sr line: a session file played back on a port, whether sigrok-cli or
-// the recorder wrote it; damaged files are refused with the reason.
+// the recorder wrote it; damaged and hostile files are refused with the
+// reason, before they take memory.
+#include <libdeflate.h>
+#include <math.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "platform/io/options.h"
+#include "tests/app/run_program.h"
 #include "tests/io/io_test.h"
+#include "tests/sigrok/archive.h"
 #include "tests/sigrok/tools.h"
+#include "tests/support/cgroup.h"
 
 namespace {
 
@@ -74,6 +87,414 @@ TEST_F(SessionLine, TheFirstEightOfSixteenChannelsPlayBack)
         abLow.push_back(abUnits[i]);
     UseBench("0x300 sr " + strFile + "\n");
     EXPECT_EQ(Capture(0x300, 2000), abLow);
+}
+
+// A capture of 3000 samples of the incremental pattern (sample i is i mod
+// 256) as sigrok-cli writes it, and its entries.
+struct CliCapture {
+    std::vector<srtest::ZIPPART> parts;  // version, metadata, logic-1-1
+    std::string strMeta;
+    std::vector<BYTE> abSamples;
+};
+
+CliCapture TakeCliCapture(const std::string &strDir)
+{
+    CliCapture cap;
+    int iStatus;
+    srtest::Run("sigrok-cli --driver demo:analog_channels=0 -g Logic --config pattern=incremental --samples 3000 -o " +
+                    strDir + "/cli.sr",
+                &iStatus);
+    EXPECT_EQ(iStatus, 0);
+    cap.parts = srtest::Parts(srtest::ReadAll(strDir + "/cli.sr"));
+    EXPECT_EQ(cap.parts.size(), 3u);
+    const std::vector<BYTE> abMeta = srtest::Run("unzip -p " + strDir + "/cli.sr metadata", &iStatus);
+    cap.strMeta.assign(abMeta.begin(), abMeta.end());
+    for (size_t i = 0; i < 3000; ++i)
+        cap.abSamples.push_back((BYTE)i);
+    return cap;
+}
+
+std::vector<BYTE> Slice(const std::vector<BYTE> &ab, size_t iFrom, size_t iTo)
+{
+    return std::vector<BYTE>(ab.begin() + (long)iFrom, ab.begin() + (long)iTo);
+}
+
+std::string Replaced(std::string str, const std::string &strOld, const std::string &strNew)
+{
+    const size_t i = str.find(strOld);
+    EXPECT_NE(i, std::string::npos) << strOld;
+    return i == std::string::npos ? str : str.replace(i, strOld.size(), strNew);
+}
+
+// What this process maps now, from /proc/self/status.
+uint64_t MappedNow()
+{
+    std::ifstream in("/proc/self/status");
+    std::string strKey;
+    uint64_t ckb = 0;
+    while (in >> strKey)
+        if (strKey == "VmSize:" && in >> ckb) return ckb * 1024;
+    return 0;
+}
+
+// The address space held to what is mapped now and cb more, as ulimit -v
+// would, while the object lives.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(uint64_t cb)
+    {
+        getrlimit(RLIMIT_AS, &m_rlOld);
+        const struct rlimit rl = {MappedNow() + cb, m_rlOld.rlim_max};
+        m_fSet = rl.rlim_cur <= m_rlOld.rlim_cur && setrlimit(RLIMIT_AS, &rl) == 0;
+    }
+    ~AddressSpaceLimit()
+    {
+        if (m_fSet) setrlimit(RLIMIT_AS, &m_rlOld);
+    }
+    bool Set() const { return m_fSet; }
+
+private:
+    struct rlimit m_rlOld;
+    bool m_fSet;
+};
+
+constexpr uint64_t kMiB = 1 << 20;
+
+// What sample k of a long capture is: a pattern that repeats every 4 MiB.
+BYTE LongSample(uint64_t k)
+{
+    const uint64_t i = k % (4 * kMiB);
+    return (BYTE)(i + (i >> 10) + (i >> 17));
+}
+
+// 256 MiB of samples in 64 deflated chunks of 4 MiB, as sigrok-cli lays out
+// a long capture: a file of about a megabyte.
+std::vector<BYTE> LongCapture(const CliCapture &cap)
+{
+    std::vector<BYTE> abChunk(4 * kMiB);
+    for (size_t i = 0; i < abChunk.size(); ++i)
+        abChunk[i] = LongSample(i);
+    srtest::ZIPPART chunk = srtest::Deflated("", abChunk);
+    std::vector<srtest::ZIPPART> parts = {cap.parts[0], cap.parts[1]};
+    for (int n = 1; n <= 64; ++n) {
+        chunk.strName = "logic-1-" + std::to_string(n);
+        parts.push_back(chunk);
+    }
+    return srtest::Archive(parts);
+}
+
+// Archives made from sigrok-cli's entries: the layouts a session file may
+// have are played, and one whose entries are not what they claim, or whose
+// metadata or options do not fit, is refused with the reason before any
+// sample is unpacked.
+TEST_F(SessionLine, CraftedArchivesAreReadOrRefusedWithTheReason)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    using srtest::Bytes;
+    using srtest::Deflated;
+    using srtest::Stored;
+    using srtest::ZIPPART;
+    const CliCapture cap = TakeCliCapture(m_strDir);
+    ASSERT_EQ(cap.parts.size(), 3u);
+    const ZIPPART &version = cap.parts[0], &meta = cap.parts[1], &logic = cap.parts[2];
+    ASSERT_EQ(logic.strName, "logic-1-1");
+    auto Meta = [&](const std::string &strOld, const std::string &strNew) {
+        return Stored("metadata", Bytes(Replaced(cap.strMeta, strOld, strNew)));
+    };
+    const std::vector<BYTE> &ab = cap.abSamples;
+    const ZIPPART first = Stored("logic-1-1", Slice(ab, 0, 1000)), second = Stored("logic-1-2", Slice(ab, 1000, 2000)),
+                  third = Stored("logic-1-3", Slice(ab, 2000, 3000));
+    // Chunk 2's local record inside chunk 1's data: two entries, one set of bytes.
+    ZIPPART outer = Stored("logic-1-1", srtest::LocalRecord(Stored("logic-1-2", ab))), inner = Stored("logic-1-2", ab);
+    inner.fInPrevious = true;
+    ZIPPART misnamed = logic;
+    misnamed.strLocalName = "logic-1-9";
+    // More than a port plays, in data that could hold it (deflate shrinks at most about 1032 times).
+    ZIPPART huge = Stored("logic-1-1", std::vector<BYTE>(1 << 20, 0x5A));
+    huge.uMethod = 8;
+    huge.cbSize = (1ull << 30) + 1;
+    ZIPPART wrongLength = Stored("logic-1-1", ab);
+    wrongLength.cbSize = 2999;
+    struct CASE {
+        const char *pszCase;
+        std::vector<ZIPPART> parts;
+        const char *pszOptions;
+        const char *pszSaid;  // null: played
+    } acase[] = {
+        {"as sigrok-cli wrote it", {version, meta, logic}, "", nullptr},
+        {"in three stored chunks", {version, meta, first, second, third}, "", nullptr},
+        {"its chunks in another order", {version, meta, third, first, second}, "", nullptr},
+        {"one entry, as version 1 has it", {version, meta, Stored("logic-1", ab)}, "", nullptr},
+        {"deflated metadata beside stored samples", {version, meta, Stored("logic-1-1", ab)}, "", nullptr},
+        {"two entries over the same bytes",
+         {version, meta, outer, inner},
+         "",
+         "entry 'logic-1-2': it overlaps entry 'logic-1-1'"},
+        {"a header that names its entry otherwise",
+         {version, meta, misnamed},
+         "",
+         "entry 'logic-1-1': its header names it 'logic-1-9'"},
+        {"a name given twice", {version, meta, logic, logic}, "", "entry 'logic-1-1': its name is given twice"},
+        {"a chunk missing",
+         {version, meta, first, third},
+         "",
+         "chunk 'logic-1-2' is missing, but 'logic-1-3' is there"},
+        {"the samples twice over",
+         {version, meta, Stored("logic-1", ab), logic},
+         "",
+         "it holds its samples both in 'logic-1' and in numbered chunks"},
+        {"a unit size that is no number",
+         {version, Meta("unitsize=1", "unitsize=1x"), logic},
+         "",
+         "unit size '1x' is not 1 to 8"},
+        {"a unit size of 0", {version, Meta("unitsize=1", "unitsize=0"), logic}, "", "unit size '0' is not 1 to 8"},
+        {"a rate that is no rate",
+         {version, Meta("samplerate=200 kHz", "samplerate=fast"), logic},
+         "",
+         "sample rate 'fast' is not a rate"},
+        {"channel counts that are no number",
+         {version, Meta("total probes=8", "total probes=8x"), logic},
+         "",
+         "total probes '8x' is not a number"},
+        {"metadata of more than 1 MiB",
+         {version, Stored("metadata", Bytes(cap.strMeta + std::string(1 << 20, '#'))), logic},
+         "",
+         "entry 'metadata': larger than 1 MiB, which no session file has"},
+        {"a stored entry whose length is not its size",
+         {version, meta, wrongLength},
+         "",
+         "entry 'logic-1-1': its stored size and length differ"},
+        {"more samples than a port plays",
+         {version, meta, huge},
+         "",
+         "its 1073741825 samples are more than the 1073741824 (1 GiB) that a port plays"},
+        {"a byte past its channels",
+         {version, meta, logic},
+         " byte=1",
+         "byte 1 is past its 8 logic channels (byte=0 to byte=0)"},
+        {"a logic channel named as an analog one",
+         {version, meta, logic},
+         " channel=D3",
+         "channel 'D3' is a logic channel: byte=K plays eight of them"},
+        {"an analog channel it does not have",
+         {version, meta, logic},
+         " channel=A0",
+         "it has no analog channel 'A0' (it has none)"},
+    };
+    int n = 0;
+    for (const CASE &c : acase) {
+        SCOPED_TRACE(c.pszCase);
+        const std::string strName = "crafted-" + std::to_string(++n) + ".sr";
+        srtest::WriteAll(m_strDir + "/" + strName, srtest::Archive(c.parts));
+        std::string strError;
+        const bool fTaken = plat::IoBusUseBenchText("0x300 sr " + strName + c.pszOptions + "\n", "my.bench",
+                                                    m_strDir.c_str(), &strError);
+        if (!c.pszSaid) {
+            ASSERT_TRUE(fTaken) << strError;
+            EXPECT_EQ(Capture(0x300, 3000), ab);
+            continue;
+        }
+        EXPECT_FALSE(fTaken);
+        EXPECT_EQ(strError, "my.bench:1: session file '" + m_strDir + "/" + strName + "': " + c.pszSaid);
+    }
+}
+
+// An archive that says its samples take cb bytes, with data that could
+// hold them and cannot be unpacked.
+std::vector<BYTE> ClaimingCapture(const CliCapture &cap, uint64_t cb)
+{
+    srtest::ZIPPART claim = srtest::Stored("logic-1-1", std::vector<BYTE>(cb / 1000, 0x5A));
+    claim.uMethod = 8;
+    claim.cbSize = cb;
+    return srtest::Archive({cap.parts[0], cap.parts[1], claim});
+}
+
+// Under ulimit -v: a long capture takes the memory of its samples and little
+// more (not a copy per step of the reading), a bench whose lines together
+// need more than the session has is refused at the line that passes it, and
+// a file that declares more than the room is refused before it is unpacked.
+TEST_F(SessionLine, MemoryIsMeasuredBeforeItIsTaken)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    const CliCapture cap = TakeCliCapture(m_strDir);
+    ASSERT_EQ(cap.parts.size(), 3u);
+    srtest::WriteAll(m_strDir + "/long.sr", LongCapture(cap));
+    srtest::WriteAll(m_strDir + "/claim.sr", ClaimingCapture(cap, 900 * kMiB));
+    // Room for the samples and the largest margin the room keeps, and 64 MiB.
+    const AddressSpaceLimit limit(256 * kMiB + 256 * kMiB + 64 * kMiB);
+    if (!limit.Set()) GTEST_SKIP() << "the address space is limited more already";
+    std::string strError;
+    ASSERT_TRUE(plat::IoBusUseBenchText("0x300 sr long.sr\n", "my.bench", m_strDir.c_str(), &strError)) << strError;
+    const std::vector<BYTE> ab = Capture(0x300, 4 * kMiB + 4096);
+    size_t cWrong = 0;
+    for (size_t k = 0; k < ab.size(); ++k)
+        cWrong += ab[k] != LongSample(k);
+    EXPECT_EQ(cWrong, 0u);
+    plat::IoBusForget();
+    EXPECT_FALSE(
+        plat::IoBusUseBenchText("0x300 sr long.sr\n0x301 sr long.sr\n", "my.bench", m_strDir.c_str(), &strError));
+    EXPECT_EQ(strError.rfind(
+                  "my.bench:2: session file '" + m_strDir + "/long.sr' takes 256 MiB of memory, more than the ", 0),
+              0u)
+        << strError;
+    EXPECT_NE(strError.find(" MiB this session has room for"), std::string::npos) << strError;
+    EXPECT_FALSE(plat::IoBusUseBenchText("0x300 sr claim.sr\n", "my.bench", m_strDir.c_str(), &strError));
+    EXPECT_EQ(strError.rfind("my.bench:1: session file '" + m_strDir + "/claim.sr' takes 900 MiB of memory", 0), 0u)
+        << strError;
+}
+
+// In a memory-limited session (a cgroup, as a desktop scope is), a file that
+// declares more than the session has stops start-up with its line and exit
+// status 2: the kernel's killer is never called.
+TEST_F(SessionLine, ALimitedSessionRefusesTheLineAndIsNotKilled)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    pmtest::MemoryCgroup cg(300 * kMiB);
+    if (!cg.Made()) GTEST_SKIP() << "no memory cgroup: " << cg.Why();
+    const CliCapture cap = TakeCliCapture(m_strDir);
+    ASSERT_EQ(cap.parts.size(), 3u);
+    srtest::WriteAll(m_strDir + "/claim.sr", ClaimingCapture(cap, 900 * kMiB));
+    srtest::WriteAll(m_strDir + "/ports.bench", srtest::Bytes("0x378 sr claim.sr\n"));
+    std::string strRunDir;
+    const apptest::RUN run =
+        apptest::RunProgram("sample", "close\n", {"PM_PORTS=" + m_strDir + "/ports.bench"}, &strRunDir, cg.ProcsFile());
+    EXPECT_EQ(system(("rm -rf " + strRunDir).c_str()), 0);
+    EXPECT_EQ(run.iStatus, 2) << run.strStderr;
+    EXPECT_NE(run.strStderr.find("ports.bench:1: session file '" + m_strDir +
+                                 "/claim.sr' takes 900 MiB of memory, more than the "),
+              std::string::npos)
+        << run.strStderr;
+    EXPECT_EQ(cg.OomKills(), 0u);
+}
+
+// Sixteen channels make two-byte units, and a unit may begin in one chunk
+// and end in the next: byte=0 and byte=1 each read their half of every unit.
+TEST_F(SessionLine, UnitsRunOnFromOneChunkIntoTheNext)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    const std::string strFile = m_strDir + "/wide.sr";
+    int iStatus;
+    srtest::Run("sigrok-cli --driver demo:analog_channels=0:logic_channels=16 --samples 2000 -o " + strFile, &iStatus);
+    ASSERT_EQ(iStatus, 0);
+    const std::vector<BYTE> abUnits = srtest::Run("sigrok-cli -i " + strFile + " -O binary", &iStatus);
+    ASSERT_EQ(abUnits.size(), 4000u);
+    std::vector<srtest::ZIPPART> parts = srtest::Parts(srtest::ReadAll(strFile));
+    ASSERT_EQ(parts.size(), 3u);
+    parts.pop_back();
+    // Odd sizes, and a last half unit that is no sample.
+    std::vector<BYTE> abTail = Slice(abUnits, 2001, 4000);
+    abTail.push_back(0x77);
+    parts.push_back(srtest::Stored("logic-1-1", Slice(abUnits, 0, 1001)));
+    parts.push_back(srtest::Stored("logic-1-2", Slice(abUnits, 1001, 2001)));
+    parts.push_back(srtest::Stored("logic-1-3", abTail));
+    srtest::WriteAll(strFile, srtest::Archive(parts));
+    for (unsigned uByte : {0u, 1u}) {
+        SCOPED_TRACE(uByte);
+        std::vector<BYTE> abHalf;
+        for (size_t i = uByte; i < abUnits.size(); i += 2)
+            abHalf.push_back(abUnits[i]);
+        UseBench("0x300 sr " + strFile + " byte=" + std::to_string(uByte) + "\n");
+        EXPECT_EQ(Capture(0x300, 2000), abHalf);
+    }
+    std::string strError;
+    EXPECT_FALSE(plat::IoBusUseBenchText("0x300 sr wide.sr byte=2\n", "my.bench", m_strDir.c_str(), &strError));
+    EXPECT_NE(strError.find("byte 2 is past its 16 logic channels (byte=0 to byte=1)"), std::string::npos) << strError;
+}
+
+// A capture sigrok-cli made at 20 MHz with four channels renamed, replayed
+// and recorded again, reads as it did: the rate and the names go through.
+TEST_F(SessionLine, ARecordingOfAReplayKeepsItsRateAndChannelNames)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    int iStatus;
+    srtest::Run("sigrok-cli --driver demo:analog_channels=0 --config samplerate=20M --samples 3000 "
+                "-C D0=RX,D1=CLK,D2=MOSI,D3=CS -o " +
+                    m_strDir + "/named.sr",
+                &iStatus);
+    ASSERT_EQ(iStatus, 0);
+    const std::string strRec = m_strDir + "/rec";
+    ASSERT_EQ(mkdir(strRec.c_str(), 0755), 0);
+    setenv("PM_RECORD", strRec.c_str(), 1);
+    UseBench("0x300 sr " + m_strDir + "/named.sr\n");
+    const std::vector<BYTE> ab = Capture(0x300, 3000);
+    unsetenv("PM_RECORD");
+    const std::vector<BYTE> abShow = srtest::Run("sigrok-cli -i " + strRec + "/burst-1.sr --show", &iStatus);
+    const std::string strShow(abShow.begin(), abShow.end());
+    EXPECT_EQ(iStatus, 0);
+    EXPECT_NE(strShow.find("Samplerate: 20000000\n"), std::string::npos) << strShow;
+    EXPECT_NE(strShow.find("- RX: logic\n- CLK: logic\n- MOSI: logic\n- CS: logic\n"), std::string::npos) << strShow;
+    EXPECT_EQ(srtest::Run("sigrok-cli -i " + strRec + "/burst-1.sr -O binary", &iStatus), ab);
+}
+
+// The values of a deflated entry of 32-bit floats.
+std::vector<float> Floats(const srtest::ZIPPART &part)
+{
+    std::vector<float> af(part.cbSize / sizeof(float));
+    libdeflate_decompressor *pdec = libdeflate_alloc_decompressor();
+    size_t cbGot = 0;
+    EXPECT_EQ(
+        libdeflate_deflate_decompress(pdec, part.abData.data(), part.abData.size(), af.data(), part.cbSize, &cbGot),
+        LIBDEFLATE_SUCCESS);
+    libdeflate_free_decompressor(pdec);
+    return af;
+}
+
+// An analog channel of a capture with logic and analog channels is a port
+// of its own: each value mapped onto 0 to 255 by the range given, or by the
+// channel's own lowest and highest values, and recorded as an analog channel
+// whose values are what the bytes stand for.
+TEST_F(SessionLine, AnAnalogChannelIsAnAnalogPort)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    const std::string strFile = m_strDir + "/mixed.sr";
+    int iStatus;
+    srtest::Run("sigrok-cli --driver demo:analog_channels=2:logic_channels=8 -g A1 --config pattern=sine "
+                "--samples 1000 -o " +
+                    strFile,
+                &iStatus);
+    ASSERT_EQ(iStatus, 0);
+    std::vector<float> af;
+    for (const srtest::ZIPPART &part : srtest::Parts(srtest::ReadAll(strFile)))
+        if (part.strName == "analog-1-10-1") af = Floats(part);
+    ASSERT_EQ(af.size(), 1000u);
+    const float fLow = *std::min_element(af.begin(), af.end()), fHigh = *std::max_element(af.begin(), af.end());
+    ASSERT_LT(fLow, fHigh);
+    const struct {
+        const char *pszOptions;
+        double dLow, dHigh;
+    } acase[] = {{" channel=A1 range=-20:20", -20, 20}, {" channel=A1", fLow, fHigh}};
+    for (const auto &c : acase) {
+        SCOPED_TRACE(c.pszOptions);
+        std::vector<BYTE> abWant;
+        for (float f : af)
+            abWant.push_back(plat::IoRangeByte(plat::IoRange{c.dLow, c.dHigh}, f));
+        const std::string strRec = m_strDir + "/rec" + std::to_string(&c - acase);
+        ASSERT_EQ(mkdir(strRec.c_str(), 0755), 0);
+        setenv("PM_RECORD", strRec.c_str(), 1);
+        UseBench(std::string("0x300 sr ") + strFile + c.pszOptions + "\n");
+        EXPECT_EQ(Capture(0x300, 1000), abWant);
+        unsetenv("PM_RECORD");
+        const std::vector<BYTE> abShow = srtest::Run("sigrok-cli -i " + strRec + "/burst-1.sr --show", &iStatus);
+        const std::string strShow(abShow.begin(), abShow.end());
+        EXPECT_NE(strShow.find("Samplerate: 200000\n"), std::string::npos) << strShow;
+        EXPECT_NE(strShow.find("- A1: analog\n"), std::string::npos) << strShow;
+        EXPECT_EQ(strShow.find(": logic\n"), std::string::npos) << strShow;
+        // The recorded values lie within half a step of the file's.
+        const std::vector<BYTE> abCsv = srtest::Run("sigrok-cli -i " + strRec + "/burst-1.sr -O csv", &iStatus);
+        std::istringstream in(std::string(abCsv.begin(), abCsv.end()));
+        std::string strLine;
+        size_t n = 0, cFar = 0;
+        const double dStep = (c.dHigh - c.dLow) / 255;
+        while (std::getline(in, strLine)) {
+            if (strLine.empty() || strLine[0] == ';' || !(isdigit((unsigned char)strLine[0]) || strLine[0] == '-'))
+                continue;
+            const double d = std::stod(strLine);
+            cFar += n < af.size() && fabs(d - af[n]) > dStep / 2 + 1e-4;
+            ++n;
+        }
+        EXPECT_EQ(n, af.size());
+        EXPECT_EQ(cFar, 0u);
+    }
 }
 
 TEST_F(SessionLine, ARecordingPlaysBack)
