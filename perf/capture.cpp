@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CaptureSamples from a file device (a recording of 64 kB), the demo device
-// and the wave device into buffers of 64 kB and 7680 kB, against memcpy of as
-// many bytes from a cold source of as many bytes: before each capture its
-// buffer, and before each memcpy its source and target, are flushed from the
-// caches. Each run reports its time over memcpy's as the counter "x_memcpy".
-#include <benchmark/benchmark.h>
-
-#include <immintrin.h>
+// CaptureSamples from the demo device, the wave device and a file device (a
+// recording of 64 kB) into buffers of 64 kB and 7680 kB, each against the
+// reference that does the same work at the machine's limit, in the same
+// buffer, flushed from the caches before each (both cold):
+// - the demo and wave devices only write their bytes: memset of as many
+//   bytes ("x_memset");
+// - the file device copies its recording, which stays in the cache, again
+//   and again: memcpy from that recording ("x_memcpy").
+// Each round runs the capture and its reference side by side; a run's
+// figure is the median ratio of its rounds.
 #include <stdlib.h>
 #include <string.h>
 
@@ -15,31 +17,34 @@
 
 #include "capture/capture.h"
 #include "common/state.h"
+#include "perf/reference.h"
 #include "platform/bus/bus.h"
 
 namespace {
 
 enum { FILE_DEVICE, DEMO_DEVICE, WAVE_DEVICE };
 const USHORT PORT = 0x300;
+const size_t CB_RECORDING = 64 * 1024;
 
-void Flush(const BYTE *pb, size_t cb)
+std::vector<BYTE> &Recording()
 {
-    for (size_t i = 0; i < cb; i += 64)
-        _mm_clflush(pb + i);
-    _mm_mfence();
+    static std::vector<BYTE> *pab = [] {
+        auto *pabNew = new std::vector<BYTE>(CB_RECORDING);
+        uint32_t ul = 1;
+        for (BYTE &b : *pabNew) {
+            ul = ul * 1664525 + 1013904223;
+            b = (BYTE)(ul >> 24);
+        }
+        return pabNew;
+    }();
+    return *pab;
 }
 
 std::unique_ptr<plat::IoDevice> MakeDevice(int iDevice)
 {
     if (iDevice == DEMO_DEVICE) return plat::IoMakeDemoDevice();
     if (iDevice == WAVE_DEVICE) return plat::IoMakeWaveDevice();
-    std::vector<BYTE> ab(64 * 1024);
-    uint32_t ul = 1;
-    for (BYTE &b : ab) {
-        ul = ul * 1664525 + 1013904223;
-        b = (BYTE)(ul >> 24);
-    }
-    return plat::IoMakeFileDevice(ab);
+    return plat::IoMakeFileDevice(Recording());
 }
 
 // The device alone on PORT at the default read time; the buffer as the
@@ -63,46 +68,51 @@ void SetUpCapture(int iDevice, LONG cb)
     appstate.cbBuffer = cb;
 }
 
+// The file device's work at the limit: its recording copied over and over.
+double RecordingCopiesCold(PBYTE pb, size_t cb)
+{
+    const std::vector<BYTE> &ab = Recording();
+    perfref::Flush(pb, cb);
+    auto t0 = perfref::CLOCK::now();
+    for (size_t i = 0; i < cb; i += ab.size())
+        memcpy(pb + i, ab.data(), std::min(ab.size(), cb - i));
+    benchmark::ClobberMemory();
+    return perfref::Seconds(perfref::CLOCK::now() - t0);
+}
+
 void BM_CaptureSamples(benchmark::State &state)
 {
     const int iDevice = (int)state.range(0);
     const LONG cb = (LONG)state.range(1) * 1024;
     SetUpCapture(iDevice, cb);
-    PBYTE pbSource = (PBYTE)malloc((size_t)cb);
-    PBYTE pbTarget = (PBYTE)malloc((size_t)cb);
-    memset(pbSource, 0x5A, (size_t)cb);
-    memset(pbTarget, 0, (size_t)cb);
-    std::chrono::steady_clock::duration dCapture{}, dMemcpy{};
+    perfref::SAMPLES ratios, captures, references;
     for (auto _ : state) {
-        Flush(appstate.pbBuffer, (size_t)cb);
-        auto t0 = std::chrono::steady_clock::now();
+        perfref::Flush(appstate.pbBuffer, (size_t)cb);
+        auto t0 = perfref::CLOCK::now();
         CaptureSamples();
         benchmark::DoNotOptimize(appstate.pbBuffer[cb - 1]);
-        auto t1 = std::chrono::steady_clock::now();
-        Flush(pbSource, (size_t)cb);
-        Flush(pbTarget, (size_t)cb);
-        auto t2 = std::chrono::steady_clock::now();
-        memcpy(pbTarget, pbSource, (size_t)cb);
-        benchmark::DoNotOptimize(pbTarget[cb - 1]);
-        dCapture += t1 - t0;
-        dMemcpy += std::chrono::steady_clock::now() - t2;
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        double sCapture = perfref::Seconds(perfref::CLOCK::now() - t0);
+        double sReference = iDevice == FILE_DEVICE ? RecordingCopiesCold(appstate.pbBuffer, (size_t)cb)
+                                                   : perfref::MemsetCold(appstate.pbBuffer, (size_t)cb);
+        ratios.Add(sCapture / sReference);
+        captures.Add(sCapture * 1e6);
+        references.Add(sReference * 1e6);
+        state.SetIterationTime(sCapture);
     }
-    state.counters["x_memcpy"] = (double)dCapture.count() / (double)dMemcpy.count();
-    state.counters["memcpy_us"] =
-        std::chrono::duration<double, std::micro>(dMemcpy).count() / (double)state.iterations();
+    state.counters[iDevice == FILE_DEVICE ? "x_memcpy" : "x_memset"] = ratios.Median();
+    state.counters["capture_us"] = captures.Median();
+    state.counters["reference_us"] = references.Median();
     state.SetBytesProcessed((int64_t)state.iterations() * cb);
-    free(pbSource);
-    free(pbTarget);
 }
 
-// The time reported is the capture's alone; memcpy's runs beside it uncounted.
+// The time reported is the capture's alone; the reference runs beside it.
 BENCHMARK(BM_CaptureSamples)
     ->ArgNames({"device", "kB"})
     ->ArgsProduct({{FILE_DEVICE, DEMO_DEVICE, WAVE_DEVICE}, {64, 7680}})
+    ->Apply(perfref::Runs)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PERF_MAIN();

@@ -3,7 +3,8 @@
 // 1000 ns per read each shows its shape between 24 reads (zoom 20) and 480
 // reads (zoom 1) on screen, and changes visibly over a 64 kB buffer.
 //
-//   bit 0  serial line, 250 kBd 8N1: a text, byte after byte
+//   bit 0  serial line, 250 kBd 8N1: a text, byte after byte, from the start
+//          of every burst on, as a device would answer each request
 //   bit 1  SPI clock, 250 kHz, idle low
 //   bit 2  SPI data, set while the clock is low, MSB first
 //   bit 3  SPI chip select, low for each 16-bit word
@@ -21,18 +22,23 @@ constexpr BYTE SERIAL = 0x01, SPI_CLOCK = 0x02, SPI_DATA = 0x04, SPI_SELECT = 0x
 constexpr BYTE PWM = 0x10, SQUARE = 0x20, QUAD_A = 0x40, QUAD_B = 0x80;
 
 // Serial: each byte takes a start bit, eight data bits LSB first, a stop bit
-// and two idle bits; a longer idle separates the repetitions of the text.
+// and two idle bits; a longer idle comes before each repetition of the text.
+// Its time counts from the burst's first read, so that a burst starts idle
+// and its first frame is a whole one, not the rest of one cut off.
 constexpr uint64_t SERIAL_BIT_NS = 4000;
 constexpr char SERIAL_TEXT[] = "Hello from the port bus!\r\n";
 constexpr uint64_t SERIAL_CHARS = sizeof SERIAL_TEXT - 1;
 constexpr uint64_t SERIAL_FRAME_BITS = 12;
-constexpr uint64_t SERIAL_PERIOD_BITS = SERIAL_CHARS * SERIAL_FRAME_BITS + 24;
+constexpr uint64_t SERIAL_IDLE_BITS = 24;
+constexpr uint64_t SERIAL_PERIOD_BITS = SERIAL_IDLE_BITS + SERIAL_CHARS * SERIAL_FRAME_BITS;
 
 BYTE SerialLevel(uint64_t u)
 {
     const uint64_t b = u % SERIAL_PERIOD_BITS;
-    const uint64_t uChar = b / SERIAL_FRAME_BITS, uPos = b % SERIAL_FRAME_BITS;
-    if (uChar >= SERIAL_CHARS || uPos >= 9) return SERIAL;
+    if (b < SERIAL_IDLE_BITS) return SERIAL;
+    const uint64_t uChar = (b - SERIAL_IDLE_BITS) / SERIAL_FRAME_BITS,
+                   uPos = (b - SERIAL_IDLE_BITS) % SERIAL_FRAME_BITS;
+    if (uPos >= 9) return SERIAL;
     if (uPos == 0) return 0;
     return ((BYTE)SERIAL_TEXT[uChar] >> (uPos - 1)) & 1 ? SERIAL : 0;
 }
@@ -106,19 +112,26 @@ private:
     void Tabulate(ULONG ulNsPerRead)
     {
         m_ulNsPerRead = ulNsPerRead;
-        m_atab[0] = IoMakePeriodTable<SERIAL_BIT_NS>(SERIAL_PERIOD_BITS, ulNsPerRead, SerialLevel);
+        m_atab[0] = IoMakePeriodTable<SERIAL_BIT_NS>(SERIAL_PERIOD_BITS, ulNsPerRead, SerialLevel, true);
         m_atab[1] = IoMakePeriodTable<SPI_SLOT_NS>(SPI_PERIOD, ulNsPerRead, SpiLevel);
         m_atab[2] = IoMakePeriodTable<PWM_STEP_NS>(PWM_PERIOD, ulNsPerRead, PwmLevel);
         m_atab[3] = IoMakePeriodTable<SQUARE_HALF_NS>(2, ulNsPerRead, SquareLevel);
         m_atab[4] = IoMakePeriodTable<QUAD_STEP_NS>(QUAD_PERIOD, ulNsPerRead, QuadLevel);
+        std::vector<const IoPeriodTable *> aptab;
+        for (const IoPeriodTable &tab : m_atab)
+            aptab.push_back(&tab);
+        m_atabMerged = IoMergeTables(aptab, IO_LONGEST_PERIOD);
         m_aptab.clear();
-        for (const IoPeriodTable &tab : m_atab) {
-            if (tab.cReads != 0) m_aptab.push_back(&tab);
-        }
+        for (const IoPeriodTable &tab : m_atabMerged)
+            m_aptab.push_back(&tab);
+        // Only their periods are looked at from now on.
+        for (IoPeriodTable &tab : m_atab)
+            std::vector<BYTE>().swap(tab.ab);
     }
 
     ULONG m_ulNsPerRead = 0;  // none has 0 ns, so the first burst makes the tables
     IoPeriodTable m_atab[5];
+    std::vector<IoPeriodTable> m_atabMerged;  // the tables of m_atab, merged where their periods allow
     std::vector<const IoPeriodTable *> m_aptab;
 };
 

@@ -183,13 +183,10 @@ TEST_F(Bus, RoutineEndingInACallKeepsItsPrivilege)
 TEST_F(Bus, ClockCountsReadsOfAllPorts)
 {
     // Unset PM_PORTS: the demo bench. Reads of any port advance the clock
-    // that the demo signals follow, and successive bursts continue them.
+    // that the demo signals follow, and each burst starts where the clock is.
     EXPECT_EQ(Capture(0x2F8, 100), std::vector<BYTE>(100, 0xFF));
-    const std::vector<BYTE> abDemo = DeviceBurst(*plat::IoMakeDemoDevice(), 100, 1000, 6000);
-    std::vector<BYTE> ab = Capture(0x378, 3000);
-    const std::vector<BYTE> abSecond = Capture(0x378, 3000);
-    ab.insert(ab.end(), abSecond.begin(), abSecond.end());
-    EXPECT_EQ(ab, abDemo);
+    EXPECT_EQ(Capture(0x378, 3000), DeviceBurst(*plat::IoMakeDemoDevice(), 100, 1000, 3000));
+    EXPECT_EQ(Capture(0x378, 3000), DeviceBurst(*plat::IoMakeDemoDevice(), 3100, 1000, 3000));
     EXPECT_EQ(Capture(0x379, 500), DeviceBurst(*plat::IoMakeWaveDevice(), 6100, 1000, 500));
     EXPECT_EQ(plat::IoBusClock(), 6600u);
 }

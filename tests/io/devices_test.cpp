@@ -74,26 +74,34 @@ TEST(ConstDevice, EveryReadTheSameByteAndNoMore)
 }
 
 // The generators are functions of the bus clock: a fresh device, any split
-// into bursts and reads one at a time all give the same samples.
+// into bursts and reads one at a time all give the same samples. The demo
+// device's serial line (bit 0) is the one exception: it starts afresh with
+// every burst, so it is left out here.
 TEST(GeneratedDevices, BurstsContinueOneAnother)
 {
     const struct {
         const char *pszName;
         std::unique_ptr<IoDevice> (*pfnMake)();
-    } devices[] = {{"demo", plat::IoMakeDemoDevice}, {"wave", plat::IoMakeWaveDevice}};
+        BYTE bFollowsClock;  // the bits that follow the bus clock
+    } devices[] = {{"demo", plat::IoMakeDemoDevice, 0xFE}, {"wave", plat::IoMakeWaveDevice, 0xFF}};
+    auto Masked = [](std::vector<BYTE> ab, BYTE bMask) {
+        for (BYTE &b : ab)
+            b &= bMask;
+        return ab;
+    };
     // Read times that divide the signals' steps, fall between them and span many.
     for (ULONG ulNs : {1000u, 333u, 1u, 7777u, 2500000u}) {
         for (const auto &d : devices) {
             SCOPED_TRACE(std::string(d.pszName) + " at " + std::to_string(ulNs) + " ns");
             std::unique_ptr<IoDevice> pdevWhole = d.pfnMake(), pdevSplit = d.pfnMake();
             const uint64_t ullStart = 98765;
-            const std::vector<BYTE> abWhole = DeviceBurst(*pdevWhole, ullStart, ulNs, 20000);
-            EXPECT_EQ(Bursts(*pdevSplit, ulNs, ullStart, {10000, 10000}), abWhole);
-            EXPECT_EQ(Bursts(*pdevSplit, ulNs, ullStart, {1, 2, 3, 4994, 7, 14993}), abWhole);
+            const std::vector<BYTE> abWhole = Masked(DeviceBurst(*pdevWhole, ullStart, ulNs, 20000), d.bFollowsClock);
+            EXPECT_EQ(Masked(Bursts(*pdevSplit, ulNs, ullStart, {10000, 10000}), d.bFollowsClock), abWhole);
+            EXPECT_EQ(Masked(Bursts(*pdevSplit, ulNs, ullStart, {1, 2, 3, 4994, 7, 14993}), d.bFollowsClock), abWhole);
             std::vector<size_t> ones(3000, 1);
-            const std::vector<BYTE> abOnes = Bursts(*pdevSplit, ulNs, ullStart, ones);
+            const std::vector<BYTE> abOnes = Masked(Bursts(*pdevSplit, ulNs, ullStart, ones), d.bFollowsClock);
             EXPECT_EQ(abOnes, std::vector<BYTE>(abWhole.begin(), abWhole.begin() + 3000));
-            EXPECT_EQ(DeviceBurst(*d.pfnMake(), ullStart, ulNs, 20000), abWhole);
+            EXPECT_EQ(Masked(DeviceBurst(*d.pfnMake(), ullStart, ulNs, 20000), d.bFollowsClock), abWhole);
         }
     }
 }
@@ -105,28 +113,38 @@ std::vector<BYTE> Demo(size_t cb, uint64_t ullClock = 0)
 
 bool Bit(BYTE b, int iBit) { return b >> iBit & 1; }
 
-TEST(DemoDevice, SerialLineCarriesText)
+// 250 kBd at 1 us per read: 4 reads per bit, taken in the middle. Every
+// burst, wherever the bus clock stands, starts with the line idle and its
+// first frame whole: the text decodes from its first character on.
+TEST(DemoDevice, SerialLineCarriesTextFromTheStartOfEveryBurst)
 {
-    // 250 kBd at 1 us per read: 4 reads per bit, taken in the middle.
-    const std::vector<BYTE> ab = Demo(65536);
-    std::string str;
-    size_t i = 0;
-    while (i + 40 < ab.size()) {
-        if (Bit(ab[i], 0)) {
+    std::unique_ptr<IoDevice> pdev = plat::IoMakeDemoDevice();
+    for (uint64_t ullClock : {0ull, 1ull, 98765ull, 123456789012ull}) {
+        SCOPED_TRACE(ullClock);
+        const std::vector<BYTE> ab = DeviceBurst(*pdev, ullClock, 1000, 65536);
+        // Idle for two frames' time before the first start bit.
+        size_t i = 0;
+        while (i < ab.size() && Bit(ab[i], 0))
             ++i;
-            continue;
+        EXPECT_GE(i, 24u * 4);
+        std::string str;
+        while (i + 40 < ab.size()) {
+            if (Bit(ab[i], 0)) {
+                ++i;
+                continue;
+            }
+            BYTE ch = 0;
+            for (int iBit = 0; iBit < 8; ++iBit)
+                ch |= (BYTE)(Bit(ab[i + 2 + 4 * (size_t)(iBit + 1)], 0) << iBit);
+            EXPECT_TRUE(Bit(ab[i + 2 + 4 * 9], 0)) << "stop bit of character " << str.size();
+            str += (char)ch;
+            i += 40;
         }
-        BYTE ch = 0;
-        for (int iBit = 0; iBit < 8; ++iBit)
-            ch |= (BYTE)(Bit(ab[i + 2 + 4 * (size_t)(iBit + 1)], 0) << iBit);
-        EXPECT_TRUE(Bit(ab[i + 2 + 4 * 9], 0)) << "stop bit of character " << str.size();
-        str += (char)ch;
-        i += 40;
+        const std::string strLine = "Hello from the port bus!\r\n";
+        ASSERT_GE(str.size(), 10 * strLine.size());
+        for (size_t k = 0; k < str.size(); ++k)
+            ASSERT_EQ(str[k], strLine[k % strLine.size()]) << "character " << k;
     }
-    const std::string strLine = "Hello from the port bus!\r\n";
-    ASSERT_GE(str.size(), 10 * strLine.size());
-    for (size_t k = 0; k < str.size(); ++k)
-        ASSERT_EQ(str[k], strLine[k % strLine.size()]) << "character " << k;
 }
 
 TEST(DemoDevice, SpiWordsCountUp)

@@ -94,9 +94,18 @@ TEST(BenchOptions, ARangeMapsOntoEveryByteAndClamps)
         double d;
         uint8_t b;
     } acase[] = {
-        {-2.5, 0},   {2.5, 255},    {0, 128},    {-2.5 + 5.0 / 255 * 0.49, 0}, {-2.5 + 5.0 / 255 * 0.51, 1},
-        {-3, 0},     {-1e300, 0},   {3, 255},    {1e300, 255},                 {-INFINITY, 0},
-        {INFINITY, 255}, {NAN, 0},
+        {-2.5, 0},
+        {2.5, 255},
+        {0, 128},
+        {-2.5 + 5.0 / 255 * 0.49, 0},
+        {-2.5 + 5.0 / 255 * 0.51, 1},
+        {-3, 0},
+        {-1e300, 0},
+        {3, 255},
+        {1e300, 255},
+        {-INFINITY, 0},
+        {INFINITY, 255},
+        {NAN, 0},
     };
     for (const CASE &c : acase)
         EXPECT_EQ(plat::IoRangeByte(range, c.d), c.b) << c.d;

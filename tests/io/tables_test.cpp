@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The demo and wave devices fill a burst from tables over their periods; here
 // each read is worked out on its own, by the signals' formulas, and the two
-// must agree byte for byte at every read time, start and length.
+// must agree byte for byte at every read time, start and length. The demo's
+// serial line counts its time from the burst's first read, the rest from the
+// bus clock's.
 #include <math.h>
 
 #include <numbers>
@@ -18,9 +20,10 @@ BYTE SerialAt(uint64_t tNs)
 {
     static const char kText[] = "Hello from the port bus!\r\n";
     const uint64_t cChars = sizeof kText - 1;
-    const uint64_t b = tNs / 4000 % (cChars * 12 + 24);
-    const uint64_t uChar = b / 12, uPos = b % 12;
-    if (uChar >= cChars || uPos >= 9) return 0x01;
+    const uint64_t b = tNs / 4000 % (24 + cChars * 12);
+    if (b < 24) return 0x01;
+    const uint64_t uChar = (b - 24) / 12, uPos = (b - 24) % 12;
+    if (uPos >= 9) return 0x01;
     if (uPos == 0) return 0;
     return (BYTE)kText[uChar] >> (uPos - 1) & 1;
 }
@@ -53,19 +56,25 @@ BYTE QuadAt(uint64_t tNs)
     return abGray[uPos & 3];
 }
 
-BYTE DemoAt(uint64_t tNs) { return SerialAt(tNs) | SpiAt(tNs) | PwmAt(tNs) | SquareAt(tNs) | QuadAt(tNs); }
+BYTE DemoAt(uint64_t tNs, uint64_t tBurstNs)
+{
+    return SerialAt(tBurstNs) | SpiAt(tNs) | PwmAt(tNs) | SquareAt(tNs) | QuadAt(tNs);
+}
 
-BYTE WaveAt(uint64_t tNs)
+BYTE WaveAt(uint64_t tNs, uint64_t)
 {
     const uint64_t i = tNs / 250 % 1000;
     return (BYTE)lround(128.0 + 120.0 * sin(2.0 * std::numbers::pi * (double)i / 1000));
 }
 
-std::vector<BYTE> ReadByRead(BYTE (*pfnAt)(uint64_t), uint64_t ullClock, ULONG ulNs, size_t cb)
+// The level at the bus clock's time and at the time since the burst began.
+typedef BYTE (*PFNAT)(uint64_t tNs, uint64_t tBurstNs);
+
+std::vector<BYTE> ReadByRead(PFNAT pfnAt, uint64_t ullClock, ULONG ulNs, size_t cb)
 {
     std::vector<BYTE> ab(cb);
     for (size_t k = 0; k < cb; ++k)
-        ab[k] = pfnAt((ullClock + k) * ulNs);
+        ab[k] = pfnAt((ullClock + k) * ulNs, k * ulNs);
     return ab;
 }
 
@@ -74,7 +83,7 @@ TEST(TabulatedDevices, AgreeWithTheSignalsReadByRead)
     const struct {
         const char *pszName;
         std::unique_ptr<plat::IoDevice> (*pfnMake)();
-        BYTE (*pfnAt)(uint64_t);
+        PFNAT pfnAt;
     } devices[] = {{"demo", plat::IoMakeDemoDevice, DemoAt}, {"wave", plat::IoMakeWaveDevice, WaveAt}};
     // Read times whose periods are short, long, longer than a table keeps
     // (7, 1) and shorter than one read (2500000); starts at 0, inside and

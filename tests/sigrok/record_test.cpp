@@ -119,6 +119,27 @@ TEST_F(Recording, TheDecodersReadTheDemoSignals)
     EXPECT_EQ(strSpi.rfind("spi-1: 3C00\nspi-1: 3C01\nspi-1: 3C02\n", 0), 0u) << strSpi.substr(0, 200);
 }
 
+// A burst taken when the bus clock stands anywhere, in the middle of what
+// was once a character, starts with the serial line idle: the decoder's
+// first byte is the text's first.
+TEST_F(Recording, EveryBurstStartsWithAWholeSerialFrame)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    UseBench("0x378 demo\n");
+    const size_t acb[] = {1000, 4093, 65536};
+    for (size_t k = 0; k < std::size(acb); ++k)
+        Capture(0x378, acb[k]);
+    for (size_t k = 1; k < std::size(acb); ++k) {
+        SCOPED_TRACE(k + 1);
+        std::string strUart =
+            CliText("-i " + Burst((int)k + 1) + " -P uart:rx=D0:baudrate=250000:format=ascii -A uart=rx-data");
+        std::string strText;
+        for (size_t i = 0; (i = strUart.find("uart-1: ", i)) != std::string::npos; i += 8)
+            strText += strUart.substr(i + 8, strUart.find('\n', i) - i - 8);
+        EXPECT_EQ(strText.rfind("Hello from the port bus![0D][0A]", 0), 0u) << strText.substr(0, 80);
+    }
+}
+
 TEST_F(Recording, ABurstThatCannotBeWrittenIsToldAndTheCaptureGoesOn)
 {
     UseBench("0x378 demo\n");
