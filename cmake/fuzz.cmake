@@ -11,12 +11,14 @@ set(FUZZ_COMPILE_OPTIONS -fsanitize=fuzzer-no-link,${FUZZ_SANITIZERS} -fno-sanit
                          -fno-omit-frame-pointer)
 set(FUZZ_LINK_OPTIONS -fsanitize=fuzzer,${FUZZ_SANITIZERS})
 
-# The port bus sources and the file and text helpers they call,
+# The port bus sources and the file, memory and text helpers they call,
 # instrumented; only what a target calls is linked.
 file(GLOB FUZZ_IO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/io/*.cpp
      ${CMAKE_SOURCE_DIR}/platform/bench/*.cpp ${CMAKE_SOURCE_DIR}/platform/bus/*.cpp
      ${CMAKE_SOURCE_DIR}/platform/port/*.cpp ${CMAKE_SOURCE_DIR}/platform/record/*.cpp
-     ${CMAKE_SOURCE_DIR}/platform/file/*.cpp ${CMAKE_SOURCE_DIR}/platform/dos/room.cpp ${CMAKE_SOURCE_DIR}/platform/text/quote.cpp
+     ${CMAKE_SOURCE_DIR}/platform/file/*.cpp ${CMAKE_SOURCE_DIR}/platform/dos/room.cpp
+     ${CMAKE_SOURCE_DIR}/platform/dos/memory.cpp ${CMAKE_SOURCE_DIR}/platform/dos/window.cpp
+     ${CMAKE_SOURCE_DIR}/platform/text/quote.cpp
      ${CMAKE_SOURCE_DIR}/platform/text/utf8.cpp ${CMAKE_SOURCE_DIR}/platform/text/cp865.cpp)
 add_library(fuzz_io STATIC ${FUZZ_IO_SOURCES})
 target_include_directories(fuzz_io PUBLIC ${CMAKE_SOURCE_DIR})

@@ -180,7 +180,7 @@ std::string IoBenchQuotedPath(const std::string &strPath) { return Quoted(strPat
 uint64_t IoBenchRoom::Left()
 {
     if (!m_fRead) {
-        m_cbRoom = std::min(MemoryRoom(), MappingRoom());
+        m_cbRoom = AllocationRoom();
         m_fRead = true;
     }
     return m_cbRoom - std::min(m_cbRoom, m_cbKept);

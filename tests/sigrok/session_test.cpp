@@ -158,12 +158,12 @@ private:
     bool m_fSet;
 };
 
-constexpr uint64_t kMiB = 1 << 20;
+constexpr uint64_t CB_MIB = 1 << 20;
 
 // What sample k of a long capture is: a pattern that repeats every 4 MiB.
 BYTE LongSample(uint64_t k)
 {
-    const uint64_t i = k % (4 * kMiB);
+    const uint64_t i = k % (4 * CB_MIB);
     return (BYTE)(i + (i >> 10) + (i >> 17));
 }
 
@@ -171,7 +171,7 @@ BYTE LongSample(uint64_t k)
 // a long capture: a file of about a megabyte.
 std::vector<BYTE> LongCapture(const CliCapture &cap)
 {
-    std::vector<BYTE> abChunk(4 * kMiB);
+    std::vector<BYTE> abChunk(4 * CB_MIB);
     for (size_t i = 0; i < abChunk.size(); ++i)
         abChunk[i] = LongSample(i);
     srtest::ZIPPART chunk = srtest::Deflated("", abChunk);
@@ -319,13 +319,13 @@ TEST_F(SessionLine, MemoryIsMeasuredBeforeItIsTaken)
     const CliCapture cap = TakeCliCapture(m_strDir);
     ASSERT_EQ(cap.parts.size(), 3u);
     srtest::WriteAll(m_strDir + "/long.sr", LongCapture(cap));
-    srtest::WriteAll(m_strDir + "/claim.sr", ClaimingCapture(cap, 900 * kMiB));
+    srtest::WriteAll(m_strDir + "/claim.sr", ClaimingCapture(cap, 900 * CB_MIB));
     // Room for the samples and the largest margin the room keeps, and 64 MiB.
-    const AddressSpaceLimit limit(256 * kMiB + 256 * kMiB + 64 * kMiB);
+    const AddressSpaceLimit limit(256 * CB_MIB + 256 * CB_MIB + 64 * CB_MIB);
     if (!limit.Set()) GTEST_SKIP() << "the address space is limited more already";
     std::string strError;
     ASSERT_TRUE(plat::IoBusUseBenchText("0x300 sr long.sr\n", "my.bench", m_strDir.c_str(), &strError)) << strError;
-    const std::vector<BYTE> ab = Capture(0x300, 4 * kMiB + 4096);
+    const std::vector<BYTE> ab = Capture(0x300, 4 * CB_MIB + 4096);
     size_t cWrong = 0;
     for (size_t k = 0; k < ab.size(); ++k)
         cWrong += ab[k] != LongSample(k);
@@ -349,11 +349,11 @@ TEST_F(SessionLine, MemoryIsMeasuredBeforeItIsTaken)
 TEST_F(SessionLine, ALimitedSessionRefusesTheLineAndIsNotKilled)
 {
     SKIP_WITHOUT_SIGROK_CLI();
-    pmtest::MemoryCgroup cg(300 * kMiB);
+    pmtest::MemoryCgroup cg(300 * CB_MIB);
     if (!cg.Made()) GTEST_SKIP() << "no memory cgroup: " << cg.Why();
     const CliCapture cap = TakeCliCapture(m_strDir);
     ASSERT_EQ(cap.parts.size(), 3u);
-    srtest::WriteAll(m_strDir + "/claim.sr", ClaimingCapture(cap, 900 * kMiB));
+    srtest::WriteAll(m_strDir + "/claim.sr", ClaimingCapture(cap, 900 * CB_MIB));
     srtest::WriteAll(m_strDir + "/ports.bench", srtest::Bytes("0x378 sr claim.sr\n"));
     std::string strRunDir;
     const apptest::RUN run =
