@@ -207,27 +207,20 @@ MRESULT OnChar(HWND hwnd, BUTTON *pb, MPARAM mp1, MPARAM mp2)
 
 MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    BUTTON *pb = CtlData<BUTTON>(hwnd);
-    if (msg == WM_CREATE) {
-        WinSetWindowPtr(hwnd, QWL_USER, new BUTTON());
-        return MRFROMLONG(FALSE);
-    }
-    if (!pb) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    MRESULT mr;
+    BUTTON *pb = CtlRecord<BUTTON>(hwnd, msg, mp1, mp2, &mr);
+    if (!pb) return mr;
     switch (msg) {
-        case WM_DESTROY:
-            WinSetWindowPtr(hwnd, QWL_USER, nullptr);
-            delete pb;
+        case WM_CREATE:
+            return MRFROMLONG(FALSE);
+        case WM_PAINT:
+            CtlPaint(hwnd, [&](HPS hps) {
+                if (IsRadio(hwnd))
+                    PaintRadio(hps, hwnd, pb);
+                else
+                    PaintPush(hps, hwnd, pb);
+            });
             return 0;
-        case WM_PAINT: {
-            RECTL rcl;
-            HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
-            if (IsRadio(hwnd))
-                PaintRadio(hps, hwnd, pb);
-            else
-                PaintPush(hps, hwnd, pb);
-            WinEndPaint(hps);
-            return 0;
-        }
         case WM_BUTTON1DOWN:
             if (!CtlEnabled(hwnd)) return MRFROMLONG(TRUE);
             WinSetFocus(HWND_DESKTOP, hwnd);

@@ -38,4 +38,40 @@ T *CtlData(HWND hwnd)
     return static_cast<T *>(WinQueryWindowPtr(hwnd, QWL_USER));
 }
 
+// The opening of a control's window procedure: the record for msg, made
+// (empty, for the procedure's WM_CREATE to fill) on WM_CREATE. Null when
+// nothing is left to do, and *pmr is the answer: on WM_DESTROY, which frees
+// the record, and for a message that comes before WM_CREATE.
+template <typename T>
+T *CtlRecord(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT *pmr)
+{
+    if (msg == WM_CREATE) {
+        T *p = new T();
+        WinSetWindowPtr(hwnd, QWL_USER, p);
+        return p;
+    }
+    T *p = CtlData<T>(hwnd);
+    if (!p) {
+        *pmr = WinDefWindowProc(hwnd, msg, mp1, mp2);
+        return nullptr;
+    }
+    if (msg == WM_DESTROY) {
+        WinSetWindowPtr(hwnd, QWL_USER, nullptr);
+        delete p;
+        *pmr = 0;
+        return nullptr;
+    }
+    return p;
+}
+
+// WM_PAINT: paint(hps) inside the paint bracket.
+template <typename F>
+void CtlPaint(HWND hwnd, F paint)
+{
+    RECTL rcl;
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
+    paint(hps);
+    WinEndPaint(hps);
+}
+
 }  // namespace plat

@@ -227,27 +227,17 @@ MRESULT OnMouse(HWND hwnd, ENTRY *pe, ULONG msg, MPARAM mp1)
 
 MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    ENTRY *pe = CtlData<ENTRY>(hwnd);
-    if (msg == WM_CREATE) {
-        pe = new ENTRY();
-        if (const CREATESTRUCT *pcs = static_cast<const CREATESTRUCT *>(PVOIDFROMMP(mp2)); pcs && pcs->pszText)
-            pe->str = pcs->pszText;
-        WinSetWindowPtr(hwnd, QWL_USER, pe);
-        return MRFROMLONG(FALSE);
-    }
-    if (!pe) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    MRESULT mr;
+    ENTRY *pe = CtlRecord<ENTRY>(hwnd, msg, mp1, mp2, &mr);
+    if (!pe) return mr;
     switch (msg) {
-        case WM_DESTROY:
-            WinSetWindowPtr(hwnd, QWL_USER, nullptr);
-            delete pe;
+        case WM_CREATE:
+            if (const CREATESTRUCT *pcs = static_cast<const CREATESTRUCT *>(PVOIDFROMMP(mp2)); pcs && pcs->pszText)
+                pe->str = pcs->pszText;
+            return MRFROMLONG(FALSE);
+        case WM_PAINT:
+            CtlPaint(hwnd, [&](HPS hps) { Paint(hps, hwnd, pe); });
             return 0;
-        case WM_PAINT: {
-            RECTL rcl;
-            HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
-            Paint(hps, hwnd, pe);
-            WinEndPaint(hps);
-            return 0;
-        }
         case WM_CHAR:
             return OnChar(hwnd, pe, mp1, mp2);
         case WM_BUTTON1DOWN:

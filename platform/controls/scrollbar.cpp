@@ -271,31 +271,21 @@ void SetRange(SCROLL *ps, SHORT sPos, SHORT sFirst, SHORT sLast)
 
 MRESULT ScrollBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    SCROLL *ps = CtlData<SCROLL>(hwnd);
-    if (msg == WM_CREATE) {
-        ps = new SCROLL();
-        const SBCDATA *psbcd = static_cast<const SBCDATA *>(PVOIDFROMMP(mp1));
-        if (psbcd && psbcd->cb >= sizeof(SBCDATA)) {
-            SetRange(ps, psbcd->posThumb, psbcd->posFirst, psbcd->posLast);
-            ps->sVisible = psbcd->cVisible;
-            ps->sTotal = psbcd->cTotal;
-        }
-        WinSetWindowPtr(hwnd, QWL_USER, ps);
-        return MRFROMLONG(FALSE);
-    }
-    if (!ps) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    MRESULT mr;
+    SCROLL *ps = CtlRecord<SCROLL>(hwnd, msg, mp1, mp2, &mr);
+    if (!ps) return mr;
     switch (msg) {
-        case WM_DESTROY:
-            WinSetWindowPtr(hwnd, QWL_USER, nullptr);
-            delete ps;
+        case WM_CREATE:
+            if (const SBCDATA *psbcd = static_cast<const SBCDATA *>(PVOIDFROMMP(mp1));
+                psbcd && psbcd->cb >= sizeof(SBCDATA)) {
+                SetRange(ps, psbcd->posThumb, psbcd->posFirst, psbcd->posLast);
+                ps->sVisible = psbcd->cVisible;
+                ps->sTotal = psbcd->cTotal;
+            }
+            return MRFROMLONG(FALSE);
+        case WM_PAINT:
+            CtlPaint(hwnd, [&](HPS hps) { Paint(hps, hwnd, ps); });
             return 0;
-        case WM_PAINT: {
-            RECTL rcl;
-            HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
-            Paint(hps, hwnd, ps);
-            WinEndPaint(hps);
-            return 0;
-        }
         case WM_BUTTON1DOWN:
             if (CtlEnabled(hwnd)) OnButtonDown(hwnd, ps, CtlMousePoint(mp1));
             return MRFROMLONG(TRUE);

@@ -262,30 +262,20 @@ MRESULT OnQueryInfo(HWND hwnd, SLIDER *psl, MPARAM mp1)
 
 MRESULT SliderWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    SLIDER *psl = CtlData<SLIDER>(hwnd);
-    if (msg == WM_CREATE) {
-        psl = new SLIDER();
-        const SLDCDATA *psd = static_cast<const SLDCDATA *>(PVOIDFROMMP(mp1));
-        if (psd && psd->cbSize >= sizeof(SLDCDATA)) {
-            psl->cIncrements = std::max<LONG>(1, psd->usScale1Increments);
-            psl->cxSpacingGiven = psd->usScale1Spacing;
-        }
-        WinSetWindowPtr(hwnd, QWL_USER, psl);
-        return MRFROMLONG(FALSE);
-    }
-    if (!psl) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    MRESULT mr;
+    SLIDER *psl = CtlRecord<SLIDER>(hwnd, msg, mp1, mp2, &mr);
+    if (!psl) return mr;
     switch (msg) {
-        case WM_DESTROY:
-            WinSetWindowPtr(hwnd, QWL_USER, nullptr);
-            delete psl;
+        case WM_CREATE:
+            if (const SLDCDATA *psd = static_cast<const SLDCDATA *>(PVOIDFROMMP(mp1));
+                psd && psd->cbSize >= sizeof(SLDCDATA)) {
+                psl->cIncrements = std::max<LONG>(1, psd->usScale1Increments);
+                psl->cxSpacingGiven = psd->usScale1Spacing;
+            }
+            return MRFROMLONG(FALSE);
+        case WM_PAINT:
+            CtlPaint(hwnd, [&](HPS hps) { Paint(hps, hwnd, psl); });
             return 0;
-        case WM_PAINT: {
-            RECTL rcl;
-            HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
-            Paint(hps, hwnd, psl);
-            WinEndPaint(hps);
-            return 0;
-        }
         case WM_BUTTON1DOWN:
             if (!CtlEnabled(hwnd)) return MRFROMLONG(TRUE);
             if (WinQueryFocus(HWND_DESKTOP) != hwnd) WinSetFocus(HWND_DESKTOP, hwnd);

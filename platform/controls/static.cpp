@@ -59,16 +59,14 @@ MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             // A group box lets the mouse and the drawing of what it frames through.
             if (IsGroupBox(hwnd)) WndSetTransparent(hwnd, true);
             return MRFROMLONG(FALSE);
-        case WM_PAINT: {
-            RECTL rcl;
-            HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &rcl);
-            if (IsGroupBox(hwnd))
-                PaintGroupBox(hps, hwnd);
-            else
-                PaintText(hps, hwnd);
-            WinEndPaint(hps);
+        case WM_PAINT:
+            CtlPaint(hwnd, [&](HPS hps) {
+                if (IsGroupBox(hwnd))
+                    PaintGroupBox(hps, hwnd);
+                else
+                    PaintText(hps, hwnd);
+            });
             return 0;
-        }
         case WM_ENABLE:
         case WM_SETTEXT:
             if (IsGroupBox(hwnd))
