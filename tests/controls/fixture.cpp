@@ -56,6 +56,35 @@ HWND ControlTest::Make(PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG 
 
 void ControlTest::Idle() { ASSERT_TRUE(plat::TestRunUntilIdle()); }
 
+void ControlTest::PlayHeld(const std::string &strScenario, LONG y, const std::vector<HELDSTEP> &asteps,
+                           const std::function<void(LONG)> &setpos,
+                           const std::function<std::vector<NOTE>(const std::vector<LONG> &)> &notes)
+{
+    plat::TestAdvanceClock(0);
+    for (size_t i = 0; i < asteps.size(); i++) {
+        const HELDSTEP &s = asteps[i];
+        switch (s.kind) {
+            case PRESS:
+                plat::TestPress(s.l, y);
+                break;
+            case MOVE:
+                plat::TestMouseMove(s.l, y);
+                break;
+            case RELEASE:
+                plat::TestRelease(s.l, y);
+                break;
+            case WAIT:
+                plat::TestAdvanceClock((ULONG)s.l);
+                break;
+            case SETPOS:
+                setpos(s.l);
+                break;
+        }
+        Idle();
+        EXPECT_NOTES(strScenario + ", step " + std::to_string(i + 1), TakeNotes(), notes(s.aHeard));
+    }
+}
+
 std::vector<NOTE> ControlTest::TakeNotes()
 {
     std::vector<NOTE> a;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,17 @@ NOTE HScroll(USHORT id, SHORT sPos, USHORT usCmd);
 
 std::string Describe(const std::vector<NOTE> &a);
 
+// A step of a pointer held on a control: press, move or release at x, wait
+// (the window timers' clock moves on by that many ms), or set the control's
+// position as its owner would; then what the owner hears, in the terms of
+// the test (the commands of a scroll bar, the increments of a slider).
+enum HELD { PRESS, MOVE, RELEASE, WAIT, SETPOS };
+struct HELDSTEP {
+    HELD kind;
+    LONG l;  // x for PRESS, MOVE and RELEASE; ms for WAIT; the position for SETPOS
+    std::vector<LONG> aHeard;
+};
+
 class ControlTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -43,6 +55,12 @@ protected:
     std::vector<NOTE> TakeNotes();
     // The WM_CHAR messages that bubbled up to the owner since the last TakeNotes (their mp2).
     std::vector<ULONG> BubbledKeys();
+    // Plays the steps with the pointer on row y, each followed by a run until
+    // idle and a check that the owner heard notes(step's aHeard); SETPOS
+    // steps call setpos. The timers' clock moves only with WAIT steps.
+    void PlayHeld(const std::string &strScenario, LONG y, const std::vector<HELDSTEP> &asteps,
+                  const std::function<void(LONG)> &setpos,
+                  const std::function<std::vector<NOTE>(const std::vector<LONG> &)> &notes);
 
     HWND hwndOwner = 0;
 };

@@ -256,17 +256,12 @@ TEST_F(ScrollBarTest, WithoutAutoTrackTheThumbWaitsForTheRelease)
 // with the release. The timers' clock moves only when the test says.
 TEST_F(ScrollBarTest, HeldArrowsAndShaftRepeatUntilTheEndOrTheRelease)
 {
-    enum KIND { PRESS, MOVE, RELEASE, WAIT, SETPOS };
-    struct STEP {
-        KIND kind;
-        LONG l;                    // x for PRESS, MOVE and RELEASE; ms for WAIT; the position for SETPOS
-        std::vector<USHORT> cmds;  // what the owner hears, each with the bar's position
-    };
+    // A step hears the commands, each with the bar's position.
     const LONG xLeft = BX + 10, xRight = BX + BCX - 10;
     const struct {
         const char *pszScenario;
         SHORT sPos;  // the range is 0 to 10
-        std::vector<STEP> steps;
+        std::vector<HELDSTEP> asteps;
     } aCases[] = {
         {"right arrow held to the end",
          7,
@@ -316,36 +311,21 @@ TEST_F(ScrollBarTest, HeldArrowsAndShaftRepeatUntilTheEndOrTheRelease)
           {WAIT, REPEAT_RATE_MS, {}},
           {RELEASE, 560, {SB_ENDSCROLL}}}},
     };
-    plat::TestAdvanceClock(0);
     for (const auto &c : aCases) {
         HWND hwnd = MakeBar(0, 10, c.sPos);
         SHORT sPos = c.sPos;
-        for (size_t i = 0; i < c.steps.size(); i++) {
-            const STEP &s = c.steps[i];
-            switch (s.kind) {
-                case PRESS:
-                    TestPress(s.l, Y);
-                    break;
-                case MOVE:
-                    TestMouseMove(s.l, Y);
-                    break;
-                case RELEASE:
-                    TestRelease(s.l, Y);
-                    break;
-                case WAIT:
-                    plat::TestAdvanceClock((ULONG)s.l);
-                    break;
-                case SETPOS:
-                    sPos = (SHORT)s.l;
-                    WinSendMsg(hwnd, SBM_SETPOS, MPFROMSHORT(sPos), MPVOID);
-                    break;
-            }
-            Idle();
-            std::vector<NOTE> expected;
-            for (USHORT usCmd : s.cmds)
-                expected.push_back(HScroll(ID_BAR, sPos, usCmd));
-            EXPECT_NOTES(std::string(c.pszScenario) + ", step " + std::to_string(i + 1), TakeNotes(), expected);
-        }
+        PlayHeld(
+            c.pszScenario, Y, c.asteps,
+            [&](LONG l) {
+                sPos = (SHORT)l;
+                WinSendMsg(hwnd, SBM_SETPOS, MPFROMSHORT(sPos), MPVOID);
+            },
+            [&](const std::vector<LONG> &aCmd) {
+                std::vector<NOTE> notes;
+                for (LONG lCmd : aCmd)
+                    notes.push_back(HScroll(ID_BAR, sPos, (USHORT)lCmd));
+                return notes;
+            });
         WinDestroyWindow(hwnd);
     }
 }

@@ -189,16 +189,11 @@ TEST_F(SliderTest, FocusNotifications)
 // rate, while the pointer stays on it, and stops at the end or the release.
 TEST_F(SliderTest, HeldButtonsRepeatUntilTheEndOrTheRelease)
 {
-    enum KIND { PRESS, MOVE, RELEASE, WAIT };
-    struct STEP {
-        KIND kind;
-        LONG l;                  // x for PRESS, MOVE and RELEASE; ms for WAIT
-        std::vector<LONG> aInc;  // the increments of the SLN_CHANGEs the owner hears
-    };
+    // A step hears the increments of the SLN_CHANGEs.
     const struct {
         const char *pszScenario;
         LONG iStart, iEnd;  // of 120 increments
-        std::vector<STEP> steps;
+        std::vector<HELDSTEP> asteps;
     } aCases[] = {
         {"forward held to the end",
          116,
@@ -228,35 +223,18 @@ TEST_F(SliderTest, HeldButtonsRepeatUntilTheEndOrTheRelease)
          0,
          {{PRESS, BACK_X, {}}, {WAIT, 10 * REPEAT_DELAY_MS, {}}, {RELEASE, BACK_X, {}}}},
     };
-    plat::TestAdvanceClock(0);
     for (const auto &c : aCases) {
         HWND hwnd = MakeSlider(4);
         SetIncrement(hwnd, c.iStart);
         WinSetFocus(HWND_DESKTOP, hwnd);
         Idle();
         TakeNotes();
-        for (size_t i = 0; i < c.steps.size(); i++) {
-            const STEP &s = c.steps[i];
-            switch (s.kind) {
-                case PRESS:
-                    TestPress(s.l, Y);
-                    break;
-                case MOVE:
-                    TestMouseMove(s.l, Y);
-                    break;
-                case RELEASE:
-                    TestRelease(s.l, Y);
-                    break;
-                case WAIT:
-                    plat::TestAdvanceClock((ULONG)s.l);
-                    break;
-            }
-            Idle();
-            std::vector<NOTE> expected;
-            for (LONG k : s.aInc)
-                expected.push_back(Sln(SLN_CHANGE, (ULONG)(4 * k)));
-            EXPECT_NOTES(std::string(c.pszScenario) + ", step " + std::to_string(i + 1), TakeNotes(), expected);
-        }
+        PlayHeld(c.pszScenario, Y, c.asteps, nullptr, [](const std::vector<LONG> &aInc) {
+            std::vector<NOTE> notes;
+            for (LONG k : aInc)
+                notes.push_back(Sln(SLN_CHANGE, (ULONG)(4 * k)));
+            return notes;
+        });
         EXPECT_EQ(Increment(hwnd), c.iEnd) << c.pszScenario;
         WinDestroyWindow(hwnd);
     }
