@@ -19,6 +19,7 @@
 #include "common/state.h"
 #include "display/display.h"
 #include "platform/io/device.h"
+#include "tests/support/pmtest.h"
 
 namespace {
 
@@ -26,33 +27,6 @@ constexpr LONG CB_SAMPLES = 64 * 1024;
 constexpr size_t CB_FRAME = 640 * 480 * 4;
 
 using CLOCK = std::chrono::steady_clock;
-
-MRESULT PlainWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg == WM_PAINT) {
-        WinEndPaint(WinBeginPaint(hwnd, NULLHANDLE, nullptr));
-        return 0;
-    }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-HAB Connect()
-{
-    static HAB hab = [] {
-        setenv("PM_DISPLAY", "headless", 0);
-        HAB habNew = WinInitialize(0);
-        WinCreateMsgQueue(habNew, 0);
-        WinRegisterClass(habNew, "benchplain", PlainWndProc, 0, 0);
-        return habNew;
-    }();
-    return hab;
-}
-
-HWND CreatePlain(HWND hwndParent, LONG x, LONG y, LONG cx, LONG cy)
-{
-    return WinCreateWindow(hwndParent, "benchplain", "", WS_VISIBLE, x, y, cx, cy, hwndParent, HWND_TOP, 1, nullptr,
-                           nullptr);
-}
 
 // The references: memset of one buffer just flushed from every cache, and
 // of another that the previous round left in the cache.
@@ -135,8 +109,8 @@ PBYTE Samples(DATA data)
 
 void BM_ClearDesktop(benchmark::State &state)
 {
-    Connect();
-    HWND hwndScreen = CreatePlain(HWND_DESKTOP, 0, 0, 640, 480);
+    pmtest::Init();
+    HWND hwndScreen = pmtest::MakeWindow(HWND_DESKTOP, 0, 0, 640, 480);
     Measure(state, [&] {
         RECTL rcl = {0, 0, 640, 480};
         HPS hps = WinGetPS(hwndScreen);
@@ -149,10 +123,10 @@ void BM_ClearDesktop(benchmark::State &state)
 // One pass into a pane placed as the program places it, under its parent.
 void Pass(benchmark::State &state, HWND *phwnd, LONG y, LONG cy, void (*pfnDraw)(HPS))
 {
-    Connect();
-    HWND hwndParent = CreatePlain(HWND_DESKTOP, 0, 0, 640, 430);
+    pmtest::Init();
+    HWND hwndParent = pmtest::MakeWindow(HWND_DESKTOP, 0, 0, 640, 430);
     ResetAppState();
-    *phwnd = CreatePlain(hwndParent, 140, y, 490, cy);
+    *phwnd = pmtest::MakeWindow(hwndParent, 140, y, 490, cy);
     appstate.pbBuffer = Samples((DATA)state.range(0));
     appstate.cbBuffer = CB_SAMPLES;
     appstate.lZoom = (LONG)state.range(1);

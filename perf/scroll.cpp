@@ -18,10 +18,10 @@
 #include <chrono>
 #include <vector>
 
-#include "app/startup.h"
 #include "common/state.h"
 #include "display/display.h"
 #include "platform/testapi.h"
+#include "tests/app/mainwindow.h"
 #include "view/view.h"
 
 namespace {
@@ -37,11 +37,7 @@ void StartMainWindow()
     static bool fStarted = false;
     if (fStarted) return;
     fStarted = true;
-    setenv("PM_DISPLAY", "headless", 0);
-    HMQ hmq = 0;
-    HWND hwndClient = 0;
-    StartProgram(&hmq, &hwndClient);
-    plat::TestRunUntilIdle();
+    apptest::StartMainWindow();
 
     PVOID pv = NULL;
     DosAllocMem(&pv, CB_SAMPLES, PAG_READ | PAG_WRITE | PAG_COMMIT);

@@ -8,11 +8,11 @@
 
 #include <stdlib.h>
 
-#include "app/startup.h"
 #include "common/state.h"
 #include "display/display.h"
 #include "platform/fb/framebuffer.h"
 #include "platform/testapi.h"
+#include "tests/app/mainwindow.h"
 
 namespace {
 
@@ -23,10 +23,7 @@ constexpr LONG CB_SAMPLES = 64 * 1024;
 void StartMainWindow()
 {
     static bool fStarted = [] {
-        setenv("PM_DISPLAY", "headless", 0);
-        HMQ hmq = 0;
-        HWND hwndClient = 0;
-        StartProgram(&hmq, &hwndClient);
+        apptest::StartMainWindow();
         PBYTE pb = (PBYTE)malloc(CB_SAMPLES);
         for (LONG i = 0; i < CB_SAMPLES; i++)
             pb[i] = (i & 1) ? 0xFF : 0x00;
