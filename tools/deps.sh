@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages that building and testing need, if missing,
-# and the npm packages of the VNC client tests at their locked versions;
-# or, given package names, those Debian packages only.
+# Installs the Debian packages that are missing:
+#   tools/deps.sh --run     what building and running the two programs needs
+#   tools/deps.sh           that, what testing needs, and the npm packages of
+#                           the VNC client tests at their locked versions
+#   tools/deps.sh NAME...   those Debian packages only
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=("$@")
-[ ${#packages[@]} -gt 0 ] || packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libfreetype-dev fonts-dejavu-core libpng-dev libsdl2-dev libcap-dev libdeflate-dev
-          xvfb xauth libxtst-dev libx11-dev libsigrok-dev sigrok-cli
-          clang dpkg-dev fakeroot file lintian appstream desktop-file-utils libgl1-mesa-dri libglx-mesa0
-          libvncserver-dev novnc chromium iproute2 qemu-user)
-command -v npm >/dev/null || [ $# -gt 0 ] || packages+=(nodejs npm)
+run=(build-essential cmake pkg-config libfreetype-dev fonts-dejavu-core libpng-dev libsdl2-dev libx11-dev libcap-dev
+     libdeflate-dev libvncserver-dev libsigrok-dev)
+test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst-dev sigrok-cli
+      clang dpkg-dev fakeroot file lintian appstream desktop-file-utils libgl1-mesa-dri libglx-mesa0
+      novnc chromium iproute2 qemu-user)
+mode=test
+if [ "${1:-}" = --run ]; then
+  mode=run
+  packages=("${run[@]}")
+elif [ $# -gt 0 ]; then
+  mode=named
+  packages=("$@")
+else
+  packages=("${run[@]}" "${test[@]}")
+  command -v npm >/dev/null || packages+=(nodejs npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -19,10 +30,13 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  # Running needs no package's recommendations; the tests' tools bring theirs.
+  recommends=()
+  [ $mode != run ] || recommends=(--no-install-recommends)
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${recommends[@]}" "${missing[@]}"
 fi
-if [ $# -eq 0 ]; then
+if [ $mode = test ]; then
   lock=tests/vnc/package-lock.json
   if [ -f "$lock" ] && { [ ! -d tests/vnc/node_modules ] || [ "$lock" -nt tests/vnc/node_modules ]; }; then
     (cd tests/vnc && npm ci --no-audit --no-fund --loglevel=error)

@@ -19,7 +19,7 @@ jobs=$(nproc)
 build() {  # build-dir, ctest -R regex (empty: every test), extra cmake flags...
   local dir=$1 only=$2
   shift 2
-  cmake -S . -B "$dir" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300 ${only:+-R "$only"}) | tee "$dir/ctest.log"
   passed=$((passed + $(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")))
