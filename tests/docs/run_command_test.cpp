@@ -77,12 +77,22 @@ protected:
     // Runs tools/run.sh from the user's folder with only these variables set.
     RUN Run(const std::string &strArgs, const std::vector<std::string> &astrEnv, const std::string &strWrap = "")
     {
-        std::string strCmd = "cd " + Quote(m_user.string()) + " && env -i PATH=" + Quote(m_bin.string()) +
-                             ":/usr/bin:/bin HOME=" + Quote(m_top.string());
-        for (const std::string &s : astrEnv)
-            strCmd += " " + Quote(s);
-        strCmd += " " + strWrap + " " + Quote((m_root / "tools/run.sh").string()) + " " + strArgs + " 2>" +
-                  Quote((m_top / "stderr").string()) + " >/dev/null";
+        // Appended word by word: GCC 12 warns wrongly of overlap on "literal" + a temporary.
+        std::string strCmd = "cd ";
+        for (const std::string &s :
+             {Quote(m_user.string()), std::string(" && env -i PATH="), Quote(m_bin.string() + ":/usr/bin:/bin"),
+              std::string(" HOME="), Quote(m_top.string())})
+            strCmd += s;
+        for (const std::string &s : astrEnv) {
+            strCmd += ' ';
+            strCmd += Quote(s);
+        }
+        for (const std::string &s :
+             {strWrap, Quote((m_root / "tools/run.sh").string()), strArgs,
+              std::string("2>") + Quote((m_top / "stderr").string()), std::string(">/dev/null")}) {
+            strCmd += ' ';
+            strCmd += s;
+        }
         const int iWait = std::system(strCmd.c_str());
         RUN r;
         r.iStatus = WIFEXITED(iWait) ? WEXITSTATUS(iWait) : -1;
