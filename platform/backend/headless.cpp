@@ -14,6 +14,8 @@ void Alarm() { fprintf(stderr, "%s: the alarm sounded\n", program_invocation_sho
 
 }  // namespace
 
+// No pointer either: the busy sign is only the window core's state (BusyShown),
+// which a script's run has no use for on stderr.
 const BACKEND g_backendHeadless = {.pfnAlarm = Alarm};
 
 }  // namespace plat

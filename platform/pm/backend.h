@@ -57,6 +57,10 @@ struct BACKEND {
     void (*pfnMinimize)() = [] {};
     // WinAlarm: tells the user, by sound or sight, that something was refused.
     void (*pfnAlarm)() = [] {};
+    // The program has not come back for its input for a while (fBusy), or
+    // is back: the display shows that it is busy (the wait pointer) until
+    // told otherwise. Called by the window core's own thread, in order.
+    void (*pfnBusy)(bool fBusy) = [](bool) {};
 };
 
 // Tells the open backend that the framebuffer's dirty rectangle grew.

@@ -81,4 +81,9 @@ void DisplayAlarm()
     if (const BACKEND *pb = g_pBackend) pb->pfnAlarm();
 }
 
+void DisplayBusy(bool fBusy)
+{
+    if (const BACKEND *pb = g_pBackend) pb->pfnBusy(fBusy);
+}
+
 }  // namespace plat

@@ -8,6 +8,7 @@
 
 #include "platform/core/sync.h"
 #include "platform/dos/idle.h"
+#include "platform/pm/busy.h"
 #include "platform/pm/services.h"
 #include "platform/pm/timer.h"
 #include "platform/pm/window.h"
@@ -89,8 +90,36 @@ void MqNotePaint(MQ *pmq)
     MqNoteWorkLocked(pmq);
 }
 
+namespace {
+
+// The input queue's thread is back for its input while in MqGetMsg, and away
+// handling what it took once it leaves: the busy sign watches the gap.
+class BACKFORINPUT {
+public:
+    explicit BACKFORINPUT(const MQ *pmq) : m_fInput(pmq->fInputQueue)
+    {
+        if (!m_fInput) return;
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        BusyNoteBackLocked();
+    }
+    ~BACKFORINPUT()
+    {
+        if (!m_fInput) return;
+        std::lock_guard<std::mutex> lock(SyncMutex());
+        BusyNoteAwayLocked();
+    }
+    BACKFORINPUT(const BACKFORINPUT &) = delete;
+    BACKFORINPUT &operator=(const BACKFORINPUT &) = delete;
+
+private:
+    bool m_fInput;
+};
+
+}  // namespace
+
 bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock)
 {
+    const BACKFORINPUT back(pmq);
     for (;;) {
         RAWINPUT ri;
         bool fInput = false;

@@ -24,11 +24,12 @@ void WndSetTransparent(HWND hwnd, bool fTransparent);
 void DisplayOpen();
 void DisplayClose();
 
-// The main frame's title and icon, minimising, and the bell, for the host display.
+// The main frame's title and icon, minimising, the bell and the busy sign, for the host display.
 void DisplaySetTitle(PCSZ pszTitle);
 void DisplaySetIcon(const ICONTEMPLATE *pIcon);
 void DisplayMinimize();
 void DisplayAlarm();
+void DisplayBusy(bool fBusy);
 
 // Defined by the drawing calls: paints rcl of the desktop (desktop
 // coordinates) in its background colour, around the windows on it. With
