@@ -41,6 +41,8 @@ struct REQUESTS {
     std::vector<uint32_t> aulIcon;  // ARGB, top row first
     bool fMinimize = false;
     bool fAlarm = false;
+    bool fBusyChanged = false;
+    bool fBusy = false;
 };
 
 struct SDLBACKEND {
@@ -65,6 +67,7 @@ struct SDLHOST {
     SDL_Window *pWindow = nullptr;
     SDL_Renderer *pRenderer = nullptr;
     SDL_Texture *pTexture = nullptr;
+    SDL_Cursor *pWait = nullptr;  // the busy sign; null where the host has none
     SDLMAP map{};
 };
 
@@ -167,11 +170,13 @@ bool CreateHost(SDLHOST *pHost, bool *pfNoRenderer)
         return false;
     }
     SDL_SetTextureBlendMode(pHost->pTexture, SDL_BLENDMODE_NONE);
+    pHost->pWait = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
     return true;
 }
 
 void DestroyHost(SDLHOST *pHost)
 {
+    if (pHost->pWait != nullptr) SDL_FreeCursor(pHost->pWait);
     if (pHost->pTexture != nullptr) SDL_DestroyTexture(pHost->pTexture);
     if (pHost->pRenderer != nullptr) SDL_DestroyRenderer(pHost->pRenderer);
     if (pHost->pWindow != nullptr) SDL_DestroyWindow(pHost->pWindow);
@@ -246,6 +251,8 @@ void ApplyRequests(SDLHOST *pHost)
     }
     if (req.fMinimize) SDL_MinimizeWindow(pHost->pWindow);
     if (req.fAlarm) SoundAlarm(pHost);
+    // The host's own wait pointer over the window, as over any program that is busy.
+    if (req.fBusyChanged && pHost->pWait != nullptr) SDL_SetCursor(req.fBusy ? pHost->pWait : SDL_GetDefaultCursor());
 }
 
 // Handles one event; false when the backend is to stop.
@@ -402,6 +409,14 @@ void SdlAlarm()
     WakeForRequestLocked();
 }
 
+void SdlBusy(bool fBusy)
+{
+    std::lock_guard<std::mutex> lock(s_sdl.mtx);
+    s_sdl.req.fBusyChanged = true;
+    s_sdl.req.fBusy = fBusy;
+    WakeForRequestLocked();
+}
+
 }  // namespace
 
 const BACKEND g_backendSdl = {
@@ -412,6 +427,7 @@ const BACKEND g_backendSdl = {
     .pfnIcon = SdlIcon,
     .pfnMinimize = SdlMinimize,
     .pfnAlarm = SdlAlarm,
+    .pfnBusy = SdlBusy,
 };
 
 }  // namespace plat

@@ -15,6 +15,7 @@
 
 #include "hostcheck.h"
 #include "platform/fb/framebuffer.h"
+#include "platform/pm/busy.h"
 #include "platform/pm/services.h"
 #include "tests/support/pmtest.h"
 #include "xhost.h"
@@ -268,6 +269,27 @@ TEST_F(SdlDisplay, AlarmRingsTheBell)
     EXPECT_EQ(xhost::CountBells(0), 0);
     WinAlarm(HWND_DESKTOP, 0);
     EXPECT_EQ(xhost::CountBells(10000), 1);
+}
+
+// The pointer over the host window is the wait pointer while the program
+// (the test thread) has been away from its messages for a while, and the
+// host's usual one again once it takes them: the one it shows over the root
+// window beside the host window.
+TEST_F(SdlDisplay, TheWaitPointerShowsWhileTheProgramIsBusy)
+{
+    if (s_win.y < 8) GTEST_SKIP() << "the host window leaves no root window above it";
+    xhost::MovePointer(s_win, 10, -4);
+    const std::vector<unsigned long> aulUsual = xhost::PointerShape();
+    ASSERT_FALSE(aulUsual.empty()) << "the X server has no XFixes";
+    xhost::MovePointer(s_win, 100, 100);
+    EXPECT_TRUE(PumpUntil([&] { return xhost::PointerShape() == aulUsual; }));
+    // Away from its messages from now on.
+    bool fWait = false;
+    for (long msEnd = NowMs() + 10000; !fWait && NowMs() <= msEnd; usleep(1000))
+        fWait = xhost::PointerShape() != aulUsual;
+    EXPECT_TRUE(fWait);
+    EXPECT_TRUE(BusyShown());
+    EXPECT_TRUE(PumpUntil([&] { return xhost::PointerShape() == aulUsual; }));
 }
 
 TEST_F(SdlDisplay, CloseButtonAsksTheActiveWindow)

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -276,6 +277,20 @@ void MovePointer(const HOSTWIN &win, int x, int y)
 {
     s_x.XTestFakeMotionEvent(s_x.pDisplay, -1, win.x + x, win.y + y, CurrentTime);
     s_x.XSync(s_x.pDisplay, False);
+}
+
+std::vector<unsigned long> PointerShape()
+{
+    using Fn = decltype(&::XFixesGetCursorImage);
+    static void *s_pvXfixes = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
+    static Fn s_pfnGet = s_pvXfixes ? (Fn)dlsym(s_pvXfixes, "XFixesGetCursorImage") : nullptr;
+    std::vector<unsigned long> aul;
+    XFixesCursorImage *pImage = s_pfnGet ? s_pfnGet(s_x.pDisplay) : nullptr;
+    if (pImage == nullptr) return aul;
+    aul = {pImage->width, pImage->height, pImage->xhot, pImage->yhot};
+    aul.insert(aul.end(), pImage->pixels, pImage->pixels + (size_t)pImage->width * pImage->height);
+    s_x.XFree(pImage);
+    return aul;
 }
 
 void LeftButton(bool fDown)

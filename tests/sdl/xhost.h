@@ -42,6 +42,9 @@ std::vector<unsigned long> CardinalProperty(const HOSTWIN &win, const char *pszN
 // put on a spare key code first.
 void MovePointer(const HOSTWIN &win, int x, int y);
 void LeftButton(bool fDown);
+// The shape the pointer shows where it is now (XFixes): its width, height
+// and hot spot, then its ARGB pixels; empty without XFixes.
+std::vector<unsigned long> PointerShape();
 void Key(const char *pszKeysym, bool fDown);
 void Tap(const char *pszKeysym);
 void Focus(const HOSTWIN &win);
