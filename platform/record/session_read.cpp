@@ -162,6 +162,7 @@ bool PlanLogic(const std::vector<ZipItem> &items, std::map<std::string, std::str
     if (device.count("total probes") && !SmallNumber(device["total probes"], &cChannels))
         return Fail(pstrWhy, "total probes " + Quoted(device["total probes"]) + " is not a number");
     cChannels = std::min(cChannels, 8 * cbUnit);
+    if (cChannels == 0) return Fail(pstrWhy, "the session holds no logic channels");
     if (uByte >= cbUnit || 8 * uByte >= cChannels)
         return Fail(pstrWhy, "byte " + std::to_string(uByte) + " is past its " + std::to_string(cChannels) +
                                  " logic channels (byte=0 to byte=" + std::to_string((cChannels + 7) / 8 - 1) + ")");
