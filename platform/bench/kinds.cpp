@@ -38,7 +38,7 @@ bool SrChoice(const std::vector<std::string> &astrWords, IoSessionChoice *pchoic
     if (const char *psz = opt.Get("byte")) {
         const std::string str = psz;
         if (panalog->strChannel.size()) {
-            *pstrWhy = "sr: byte= chooses logic channels and channel= an analog one: give one of them";
+            *pstrWhy = "sr: byte= chooses eight logic channels, channel= one analog channel: not both";
             return false;
         }
         if (str.size() > 2 || str.find_first_not_of("0123456789") != std::string::npos) {

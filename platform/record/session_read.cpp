@@ -164,7 +164,7 @@ bool PlanLogic(const std::vector<ZipItem> &items, std::map<std::string, std::str
     cChannels = std::min(cChannels, 8 * cbUnit);
     if (cChannels == 0) return Fail(pstrWhy, "the session holds no logic channels");
     if (uByte >= cbUnit || 8 * uByte >= cChannels)
-        return Fail(pstrWhy, "byte " + std::to_string(uByte) + " is past its " + std::to_string(cChannels) +
+        return Fail(pstrWhy, "byte=" + std::to_string(uByte) + " is past its " + std::to_string(cChannels) +
                                  " logic channels (byte=0 to byte=" + std::to_string((cChannels + 7) / 8 - 1) + ")");
     if (!Chunks(items, strCapture + "-", &pplan->chunks, pstrWhy)) return false;
     if (const ZipItem *pwhole = Find(items, strCapture)) {
@@ -204,7 +204,9 @@ bool PlanAnalog(const std::vector<ZipItem> &items, std::map<std::string, std::st
     }
     if (strNumber.empty()) {
         if (fLogicName)
-            return Fail(pstrWhy, "channel " + Quoted(strName) + " is a logic channel: byte=K plays eight of them");
+            return Fail(pstrWhy,
+                        "channel " + Quoted(strName) +
+                            " is a logic channel: logic channels are read eight at a time (byte= chooses which)");
         return Fail(pstrWhy, "it has no analog channel " + Quoted(strName) + " (" +
                                  (astrAnalog.empty() ? "it has none" : "it has " + ListedWithOr(astrAnalog)) + ")");
     }

@@ -275,11 +275,11 @@ TEST_F(SessionLine, CraftedArchivesAreReadOrRefusedWithTheReason)
         {"a byte past its channels",
          {version, meta, logic},
          " byte=1",
-         "byte 1 is past its 8 logic channels (byte=0 to byte=0)"},
+         "byte=1 is past its 8 logic channels (byte=0 to byte=0)"},
         {"a logic channel named as an analog one",
          {version, meta, logic},
          " channel=D3",
-         "channel 'D3' is a logic channel: byte=K plays eight of them"},
+         "channel 'D3' is a logic channel: logic channels are read eight at a time (byte= chooses which)"},
         {"an analog channel it does not have",
          {version, meta, logic},
          " channel=A0",
@@ -300,6 +300,26 @@ TEST_F(SessionLine, CraftedArchivesAreReadOrRefusedWithTheReason)
         }
         EXPECT_FALSE(fTaken);
         EXPECT_EQ(strError, "my.bench:1: session file '" + m_strDir + "/" + strName + "': " + c.pszSaid);
+    }
+    // Options are refused before the file is read.
+    const struct {
+        const char *pszOptions, *pszSaid;
+    } aoptions[] = {
+        {" byte=x", "sr: bad byte 'x' (0 is the first eight channels)"},
+        {" byte=100", "sr: bad byte '100' (0 is the first eight channels)"},
+        {" range=0:1", "sr: range= needs channel=, the analog channel it maps"},
+        {" channel=A0 range=1:0", "sr: range '1:0' is empty: LOW must lie below HIGH"},
+        {" byte=0 channel=A0", "sr: byte= chooses eight logic channels, channel= one analog channel: not both"},
+        {" rate=1M", "sr: unknown option 'rate' (byte, channel or range)"},
+        {" byte=0 byte=1", "sr: byte is given twice"},
+        {" more", "sr: 'more' is not KEY=VALUE"},
+    };
+    for (const auto &o : aoptions) {
+        SCOPED_TRACE(o.pszOptions);
+        std::string strError;
+        EXPECT_FALSE(plat::IoBusUseBenchText(std::string("0x300 sr missing.sr") + o.pszOptions + "\n", "my.bench",
+                                             m_strDir.c_str(), &strError));
+        EXPECT_EQ(strError, std::string("my.bench:1: ") + o.pszSaid);
     }
 }
 
@@ -402,7 +422,7 @@ TEST_F(SessionLine, UnitsRunOnFromOneChunkIntoTheNext)
     }
     std::string strError;
     EXPECT_FALSE(plat::IoBusUseBenchText("0x300 sr wide.sr byte=2\n", "my.bench", m_strDir.c_str(), &strError));
-    EXPECT_NE(strError.find("byte 2 is past its 16 logic channels (byte=0 to byte=1)"), std::string::npos) << strError;
+    EXPECT_NE(strError.find("byte=2 is past its 16 logic channels (byte=0 to byte=1)"), std::string::npos) << strError;
 }
 
 // A capture sigrok-cli made at 20 MHz with four channels renamed, replayed
