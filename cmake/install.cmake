@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installation: both editions, the man page (compressed, and under both
-# names), the desktop entry with its AppStream metainfo, the icon as PNGs,
+# Installation: both editions, their man pages (compressed), the user guides,
+# the desktop entry with its AppStream metainfo, the icon as PNGs,
 # which a host tool makes at build time from icon 42 itself, and the
 # copyright and changelog in the form Debian keeps them.
 #   cmake --install build --prefix /usr/local
@@ -21,16 +21,33 @@ endfunction()
 set(SAMPLE_DOCS ${CMAKE_BINARY_DIR}/docs)
 file(MAKE_DIRECTORY ${SAMPLE_DOCS})
 sample_gzip(${CMAKE_SOURCE_DIR}/docs/sample.1 ${SAMPLE_DOCS}/sample.1.gz)
+sample_gzip(${CMAKE_SOURCE_DIR}/docs/sample-no.1 ${SAMPLE_DOCS}/sample-no.1.gz)
 sample_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog ${SAMPLE_DOCS}/changelog.Debian.gz)
-file(CREATE_LINK sample.1.gz ${SAMPLE_DOCS}/sample-no.1.gz SYMBOLIC)
-add_custom_target(docs ALL DEPENDS ${SAMPLE_DOCS}/sample.1.gz ${SAMPLE_DOCS}/changelog.Debian.gz)
+# The user guides beside the README, compressed as Debian keeps documentation.
+file(GLOB SAMPLE_GUIDES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+set(SAMPLE_GUIDES_GZ "")
+foreach(guide ${CMAKE_SOURCE_DIR}/README.md ${SAMPLE_GUIDES})
+  get_filename_component(name ${guide} NAME)
+  sample_gzip(${guide} ${SAMPLE_DOCS}/${name}.gz)
+  list(APPEND SAMPLE_GUIDES_GZ ${SAMPLE_DOCS}/${name}.gz)
+  list(APPEND SAMPLE_INSTALLED ${CMAKE_INSTALL_DOCDIR}/${name}.gz)
+endforeach()
+add_custom_target(docs ALL DEPENDS ${SAMPLE_DOCS}/sample.1.gz ${SAMPLE_DOCS}/sample-no.1.gz
+                                   ${SAMPLE_DOCS}/changelog.Debian.gz ${SAMPLE_GUIDES_GZ})
 
-install(FILES ${SAMPLE_DOCS}/sample.1.gz ${SAMPLE_DOCS}/sample-no.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${SAMPLE_DOCS}/changelog.Debian.gz ${CMAKE_SOURCE_DIR}/packaging/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The English page under both names; the Norwegian edition's page where man
+# finds it for a Norwegian locale.
+file(CREATE_LINK sample.1.gz ${SAMPLE_DOCS}/sample-no-en.1.gz SYMBOLIC)
+install(FILES ${SAMPLE_DOCS}/sample.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${SAMPLE_DOCS}/sample-no-en.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 RENAME sample-no.1.gz)
+install(FILES ${SAMPLE_DOCS}/sample-no.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/nb/man1)
+install(FILES ${SAMPLE_DOCS}/changelog.Debian.gz ${CMAKE_SOURCE_DIR}/packaging/copyright ${SAMPLE_GUIDES_GZ}
+              ${CMAKE_SOURCE_DIR}/docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR})
+list(APPEND SAMPLE_INSTALLED ${CMAKE_INSTALL_DOCDIR}/screenshot.png)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/sample.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/org.example.sample.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 list(APPEND SAMPLE_INSTALLED ${CMAKE_INSTALL_MANDIR}/man1/sample.1.gz ${CMAKE_INSTALL_MANDIR}/man1/sample-no.1.gz
+     ${CMAKE_INSTALL_MANDIR}/nb/man1/sample-no.1.gz
      ${CMAKE_INSTALL_DOCDIR}/changelog.Debian.gz ${CMAKE_INSTALL_DOCDIR}/copyright
      ${CMAKE_INSTALL_DATADIR}/applications/sample.desktop
      ${CMAKE_INSTALL_DATADIR}/metainfo/org.example.sample.metainfo.xml)

@@ -3,9 +3,10 @@
 // the resource itself, without the window system:
 //   iconpng SIZE OUT.png             the image of that size, or the largest one
 //                                    scaled by nearest neighbour, as RGBA
-//   iconpng --check PREFIX FILE...   each FILE exists under PREFIX; PNGs under
-//                                    a NxN folder are N x N RGBA images with
-//                                    both clear and opaque pixels
+//   iconpng --check PREFIX FILE...   each FILE exists under PREFIX; the PNGs
+//                                    of icons/ are in a NxN folder and are
+//                                    N x N RGBA images with both clear and
+//                                    opaque pixels
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -119,7 +120,8 @@ int Check(const std::string &strPrefix, int cFiles, char **apszFiles)
         } else if (strPath.compare(strPrefix.size(), 5, "/bin/") == 0 && !(st.st_mode & S_IXUSR)) {
             fprintf(stderr, "iconpng: %s is not executable\n", strPath.c_str());
             cBad++;
-        } else if (strPath.size() > 4 && strPath.compare(strPath.size() - 4, 4, ".png") == 0) {
+        } else if (strPath.find("/icons/", strPrefix.size()) != std::string::npos && strPath.size() > 4 &&
+                   strPath.compare(strPath.size() - 4, 4, ".png") == 0) {
             const ULONG cx = SizeFromPath(strPath.substr(strPrefix.size()));
             if (cx == 0) {
                 fprintf(stderr, "iconpng: %s is in no NxN folder\n", strPath.c_str());
