@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "io_test.h"
+#include "platform/testapi.h"
 
 namespace {
 
@@ -123,6 +124,31 @@ TEST_F(BenchFile, DataFilesThatAreNotFilesAreRefusedAtOnce)
         EXPECT_EQ(strError, "my.bench:1: cannot read data file " + c.strReason);
     }
     unlink(strFifo.c_str());
+    rmdir(szTemplate);
+}
+
+// A data file is measured against the memory the session may still take
+// before it is read, together with what the lines before it keep.
+TEST_F(BenchFile, DataFilesMustFitTheMemoryLeft)
+{
+    char szTemplate[] = "/tmp/sample-bench-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    const std::string strDir = szTemplate, strFile = strDir + "/big.bin";
+    FILE *pf = fopen(strFile.c_str(), "wb");
+    ASSERT_NE(pf, nullptr);
+    ASSERT_EQ(ftruncate(fileno(pf), 3 << 20), 0);
+    fclose(pf);
+    plat::TestLimitMemory(8 << 20);
+    std::string strError;
+    const bool fOne = plat::IoBusUseBenchText("0x300 file big.bin\n", "my.bench", szTemplate, &strError);
+    const bool fThree = plat::IoBusUseBenchText("0x300 file big.bin\n0x301 file big.bin\n0x302 file big.bin\n",
+                                                "my.bench", szTemplate, &strError);
+    plat::TestLimitMemory(0);
+    EXPECT_TRUE(fOne);
+    EXPECT_FALSE(fThree);
+    EXPECT_EQ(strError.rfind("my.bench:3: data file '" + strFile + "' takes 3 MiB of memory, more than the ", 0), 0u)
+        << strError;
+    unlink(strFile.c_str());
     rmdir(szTemplate);
 }
 
