@@ -44,10 +44,11 @@ struct BACKEND {
     void (*pfnClose)() = [] {};
     // The framebuffer's dirty rectangle grew. Called after every primitive
     // that drew, by whichever thread drew, sometimes with DesktopMutex held, so
-    // thousands of times a frame: it only notes the change and wakes the
-    // backend's own thread, which takes the changed rectangles with
-    // FbTakeDirty under DesktopMutex and shows them at a pace of its own (at
-    // most once a frame). The first call after a FbTakeDirty must wake it.
+    // thousands of times a frame: a backend that shows the pixels only notes
+    // the change and wakes a thread of its own, which takes the changed
+    // rectangles with FbTakeDirty under DesktopMutex and shows them at a pace
+    // of its own (at most once a frame). The first call after a FbTakeDirty
+    // must wake that thread.
     void (*pfnChanged)() = [] {};
     // The main frame's title in code page 865, valid during the call only.
     void (*pfnTitle)(PCSZ pszTitle) = [](PCSZ) {};
