@@ -154,14 +154,14 @@ inline void Runs(benchmark::internal::Benchmark *pb)
 }  // namespace perfref
 
 // main for a benchmark program: the load runs while the benchmarks do.
-#define PERF_MAIN()                                                   \
-    int main(int argc, char **argv)                                   \
-    {                                                                 \
-        perfref::LOAD load;                                           \
-        benchmark::Initialize(&argc, argv);                           \
+#define PERF_MAIN()                                                       \
+    int main(int argc, char **argv)                                       \
+    {                                                                     \
+        perfref::LOAD load;                                               \
+        benchmark::Initialize(&argc, argv);                               \
         if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
-        benchmark::AddCustomContext("load", load.Describe());         \
-        benchmark::RunSpecifiedBenchmarks();                          \
-        benchmark::Shutdown();                                        \
-        return 0;                                                     \
+        benchmark::AddCustomContext("load", load.Describe());             \
+        benchmark::RunSpecifiedBenchmarks();                              \
+        benchmark::Shutdown();                                            \
+        return 0;                                                         \
     }
