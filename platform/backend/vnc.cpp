@@ -62,6 +62,9 @@ struct VNCBACKEND {
     std::string strPassword;
     char *apszPasswords[2] = {nullptr, nullptr};
     rfbCursorPtr pArrow = nullptr;
+    rfbCursorPtr pWait = nullptr;  // the pointer while the program is busy
+    std::atomic<bool> fBusy{false};
+    std::atomic<bool> fBusyChanged{false};
     int cViewers = 0;
     // What the viewers are sent: the desktop's pixels as of the last copy, top row first.
     uint32_t aulFrame[DESKTOP_CX * DESKTOP_CY];
@@ -238,7 +241,16 @@ void BeforeUpdate(rfbClientPtr pcl)
     pcl->turboQualityLevel = -1;
     if (pcl->preferredEncoding == rfbEncodingZYWRLE) pcl->preferredEncoding = rfbEncodingZRLE;
     if (pcl->scaledScreen != pcl->screen) rfbCloseClient(pcl);
-    pcl->screen->cursor = pcl->enableCursorShapeUpdates ? s_vnc.pArrow : nullptr;
+    pcl->screen->cursor = !pcl->enableCursorShapeUpdates ? nullptr : s_vnc.fBusy ? s_vnc.pWait : s_vnc.pArrow;
+}
+
+// The pointer changed: each viewer that draws its own is sent the new one.
+void SendPointerShapes()
+{
+    rfbClientIteratorPtr pit = rfbGetClientIterator(s_vnc.pScreen);
+    while (rfbClientPtr pcl = rfbClientIteratorNext(pit))
+        if (pcl->enableCursorShapeUpdates) pcl->cursorWasChanged = TRUE;
+    rfbReleaseClientIterator(pit);
 }
 
 rfbBool CheckPassword(rfbClientPtr pcl, const char *pbResponse, int cb)
@@ -340,6 +352,7 @@ void Run()
         if (s_vnc.cViewers > 0 && s_vnc.fChangePending) WaitPlatformIdle(SETTLE_MS);
         fSend = s_vnc.fChangePending.exchange(false) && s_vnc.cViewers > 0 && CopyChanges();
         if (s_vnc.fAlarm.exchange(false)) rfbSendBell(s_vnc.pScreen);
+        if (s_vnc.fBusyChanged.exchange(false)) SendPointerShapes();
     }
     rfbShutdownServer(s_vnc.pScreen, TRUE);
     s_vnc.pScreen->cursor = nullptr;
@@ -348,12 +361,31 @@ void Run()
     s_vnc.pScreen = nullptr;
     rfbFreeCursor(s_vnc.pArrow);
     s_vnc.pArrow = nullptr;
+    rfbFreeCursor(s_vnc.pWait);
+    s_vnc.pWait = nullptr;
     close(s_vnc.fdListen);
     s_vnc.fdListen = -1;
     // fdWake stays open: another thread may still wake a thread that has gone.
 }
 
-// The pointer viewers draw themselves: a plain arrow, white with a black rim.
+// A pointer viewers draw themselves, from rows of its pixels: '.' white,
+// 'x' black, ' ' none.
+rfbCursorPtr MakePointer(const char *pszShape, size_t cb, int cx, int cy, int xHot, int yHot)
+{
+    std::string strSource(cb, 0), strMask(cb, 0);
+    for (size_t i = 0; i < cb; i++) {
+        strSource[i] = pszShape[i] == '.' ? 'x' : pszShape[i] == 0 ? 0 : ' ';
+        strMask[i] = pszShape[i] == ' ' ? ' ' : pszShape[i];
+    }
+    rfbCursorPtr pc = rfbMakeXCursor(cx, cy, strSource.data(), strMask.data());
+    pc->foreRed = pc->foreGreen = pc->foreBlue = 0xFFFF;
+    pc->backRed = pc->backGreen = pc->backBlue = 0;
+    pc->xhot = (unsigned short)xHot;
+    pc->yhot = (unsigned short)yHot;
+    return pc;
+}
+
+// The usual pointer: a plain arrow, white with a black rim.
 rfbCursorPtr MakeArrow()
 {
     static const char s_szShape[] = "x           "
@@ -373,15 +405,26 @@ rfbCursorPtr MakeArrow()
                                     "x    x..x   "
                                     "     x..x   "
                                     "      xx    ";
-    char szSource[sizeof s_szShape], szMask[sizeof s_szShape];
-    for (size_t i = 0; i < sizeof s_szShape; i++) {
-        szSource[i] = s_szShape[i] == '.' ? 'x' : s_szShape[i] == 0 ? 0 : ' ';
-        szMask[i] = s_szShape[i] == ' ' ? ' ' : s_szShape[i];
-    }
-    rfbCursorPtr pc = rfbMakeXCursor(12, 17, szSource, szMask);
-    pc->foreRed = pc->foreGreen = pc->foreBlue = 0xFFFF;
-    pc->backRed = pc->backGreen = pc->backBlue = 0;
-    return pc;
+    return MakePointer(s_szShape, sizeof s_szShape, 12, 17, 0, 0);
+}
+
+// The pointer while the program is busy: a clock, white with a black rim.
+rfbCursorPtr MakeWait()
+{
+    static const char s_szShape[] = "    xxxxx    "
+                                    "  xx.....xx  "
+                                    " x....x....x "
+                                    " x....x....x "
+                                    "x.....x.....x"
+                                    "x.....x.....x"
+                                    "x.....xxxx..x"
+                                    "x...........x"
+                                    "x...........x"
+                                    " x.........x "
+                                    " x.........x "
+                                    "  xx.....xx  "
+                                    "    xxxxx    ";
+    return MakePointer(s_szShape, sizeof s_szShape, 13, 13, 6, 6);
 }
 
 bool VncOpen()
@@ -426,6 +469,7 @@ bool VncOpen()
     ps->newClientHook = OnNewViewer;
     ps->displayHook = BeforeUpdate;
     s_vnc.pArrow = MakeArrow();
+    s_vnc.pWait = MakeWait();
     ps->cursor = nullptr;
     if (!s_vnc.strPassword.empty()) {
         s_vnc.apszPasswords[0] = s_vnc.strPassword.data();
@@ -466,6 +510,13 @@ void VncTitle(PCSZ pszTitle)
     Wake();
 }
 
+void VncBusy(bool fBusy)
+{
+    s_vnc.fBusy = fBusy;
+    s_vnc.fBusyChanged = true;
+    Wake();
+}
+
 void VncAlarm()
 {
     s_vnc.fAlarm = true;
@@ -481,6 +532,7 @@ const BACKEND g_backendVnc = {
     .pfnChanged = VncChanged,
     .pfnTitle = VncTitle,
     .pfnAlarm = VncAlarm,
+    .pfnBusy = VncBusy,
 };
 
 }  // namespace plat

@@ -216,6 +216,30 @@ TEST_F(VncDisplay, KeysArriveAsTheHostDisplaysDo)
     WinDestroyWindow(hwnd);
 }
 
+// A viewer that draws the pointer itself is sent the wait pointer once the
+// program (the test thread) has been away from its messages for a while, and
+// the arrow again once it takes them.
+TEST_F(VncDisplay, TheWaitPointerShowsWhileTheProgramIsBusy)
+{
+    Viewer v;
+    v.fPointerShapes = true;
+    ASSERT_TRUE(v.Connect(s_iPort));
+    ASSERT_TRUE(DispatchUntil([&] {
+        v.PumpUntil([] { return false; }, 20);
+        return v.cPointerShapes > 0 && v.cxPointer == 12;
+    }));
+    const std::vector<uint8_t> abArrow = v.abPointerMask;
+    // Away from its messages from now on.
+    EXPECT_TRUE(v.PumpUntil([&] { return v.cxPointer != 12; }));
+    EXPECT_EQ(v.cxPointer, 13);
+    EXPECT_EQ(v.cyPointer, 13);
+    EXPECT_TRUE(DispatchUntil([&] {
+        v.PumpUntil([] { return false; }, 20);
+        return v.cxPointer == 12;
+    }));
+    EXPECT_EQ(v.abPointerMask, abArrow);
+}
+
 TEST_F(VncDisplay, WinAlarmRingsEveryViewersBell)
 {
     Viewer av[2];

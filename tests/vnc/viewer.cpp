@@ -33,6 +33,14 @@ void OnRect(rfbClient *pc, int x, int y, int w, int h)
     if (pv->fnRect) pv->fnRect(x, y, w, h);
 }
 void OnFinished(rfbClient *pc) { Self(pc)->cUpdates++; }
+void OnPointerShape(rfbClient *pc, int, int, int cx, int cy, int)
+{
+    Viewer *pv = Self(pc);
+    pv->cPointerShapes++;
+    pv->cxPointer = cx;
+    pv->cyPointer = cy;
+    pv->abPointerMask.assign(pc->rcMask, pc->rcMask + (size_t)cx * cy);
+}
 
 const char *s_pszPassword = nullptr;
 char *GivePassword(rfbClient *) { return strdup(s_pszPassword != nullptr ? s_pszPassword : ""); }
@@ -71,6 +79,8 @@ bool Viewer::Connect(int iPort, const char *pszPassword, const char *pszEncoding
     pc->FinishedFrameBufferUpdate = OnFinished;
     pc->GetPassword = GivePassword;
     pc->canHandleNewFBSize = FALSE;
+    pc->appData.useRemoteCursor = fPointerShapes ? TRUE : FALSE;
+    pc->GotCursorShape = OnPointerShape;
     if (pszEncodings != nullptr) pc->appData.encodingsString = pszEncodings;
     rfbClientSetClientData(pc, &s_iTag, this);
     s_pszPassword = pszPassword;

@@ -47,6 +47,13 @@ public:
     // Called for each rectangle received, once it is in the frame.
     std::function<void(int x, int yTop, int cx, int cy)> fnRect;
 
+    // Set before Connect: the viewer draws the pointer itself, in the shape
+    // the server sends, which it keeps here (its mask, a byte a pixel).
+    bool fPointerShapes = false;
+    int cPointerShapes = 0;
+    int cxPointer = 0, cyPointer = 0;
+    std::vector<uint8_t> abPointerMask;
+
     int cBells = 0;
     long cUpdates = 0;    // framebuffer updates finished
     long cbRawRects = 0;  // bytes the rectangles of all updates would take raw
