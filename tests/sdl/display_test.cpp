@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -283,10 +284,16 @@ TEST_F(SdlDisplay, TheWaitPointerShowsWhileTheProgramIsBusy)
     ASSERT_FALSE(aulUsual.empty()) << "the X server has no XFixes";
     xhost::MovePointer(s_win, 100, 100);
     EXPECT_TRUE(PumpUntil([&] { return xhost::PointerShape() == aulUsual; }));
-    // Away from its messages from now on.
+    // Away from its messages from now on. SDL hides the pointer for a moment
+    // as it changes it: the wait pointer is another that shows.
+    auto FShows = [](const std::vector<unsigned long> &aul) {
+        return std::any_of(aul.begin() + 4, aul.end(), [](unsigned long ul) { return (ul >> 24) != 0; });
+    };
     bool fWait = false;
-    for (long msEnd = NowMs() + 10000; !fWait && NowMs() <= msEnd; usleep(1000))
-        fWait = xhost::PointerShape() != aulUsual;
+    for (long msEnd = NowMs() + 10000; !fWait && NowMs() <= msEnd; usleep(1000)) {
+        const std::vector<unsigned long> aul = xhost::PointerShape();
+        fWait = aul != aulUsual && FShows(aul);
+    }
     EXPECT_TRUE(fWait);
     EXPECT_TRUE(BusyShown());
     EXPECT_TRUE(PumpUntil([&] { return xhost::PointerShape() == aulUsual; }));
