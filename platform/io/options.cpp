@@ -8,18 +8,6 @@
 #include "platform/text/quote.h"
 
 namespace plat {
-namespace {
-
-// "a, b or c"
-std::string Listed(const std::vector<std::string> &astr)
-{
-    std::string str;
-    for (size_t i = 0; i < astr.size(); ++i)
-        str += (i == 0 ? "" : i + 1 == astr.size() ? " or " : ", ") + astr[i];
-    return str;
-}
-
-}  // namespace
 
 // from_chars reads a number the same in every locale.
 bool IoParseDecimal(const std::string &str, double *pd)
@@ -52,7 +40,7 @@ bool IoParseOptions(const std::string &strKind, const std::vector<std::string> &
         for (const std::string &strAllowed : astrKeys)
             fKnown = fKnown || strAllowed == strKey;
         if (!fKnown) {
-            *pstrWhy = strKind + ": unknown option " + Quoted(strKey) + " (" + Listed(astrKeys) + ")";
+            *pstrWhy = strKind + ": unknown option " + Quoted(strKey) + " (" + ListedWithOr(astrKeys) + ")";
             return false;
         }
         if (opt.values.count(strKey)) {

@@ -251,8 +251,10 @@ bool RateListed(sr_dev_inst *psdi, uint64_t ullRate, std::string *pstrRates)
     } else if (GVariant *pvarRates = g_variant_lookup_value(pvar, "samplerates", G_VARIANT_TYPE("at"))) {
         const uint64_t *pull = static_cast<const uint64_t *>(g_variant_get_fixed_array(pvarRates, &c, sizeof *pull));
         fListed = std::find(pull, pull + c, ullRate) != pull + c;
+        std::vector<std::string> astrRates;
         for (gsize i = 0; i < c; ++i)
-            *pstrRates += (i == 0 ? "" : i + 1 == c ? " or " : ", ") + RateText(pull[i]);
+            astrRates.push_back(RateText(pull[i]));
+        *pstrRates = plat::ListedWithOr(astrRates);
         g_variant_unref(pvarRates);
     }
     g_variant_unref(pvar);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/io/io_test.h"
+#include "tests/sigrok/fakes.h"
 #include "tests/sigrok/tools.h"
 
 namespace {
@@ -108,6 +109,16 @@ TEST_F(SigrokDevice, TheRatesTheDeviceListsAreTaken)
             << strError;
         EXPECT_EQ(bench.devices[0].second->SignalInfo().ullRateHz, c.ullHz) << c.pszRate;
     }
+}
+
+// A rate the device lists one by one is taken.
+TEST_F(SigrokDevice, ARateOfTheDevicesListIsTaken)
+{
+    srfake::g_fRatesListed = true;
+    std::string strError;
+    const bool fTaken = plat::IoBusUseBenchText("0x378 sigrok demo samplerate=1M\n", "my.bench", ".", &strError);
+    srfake::g_fRatesListed = false;
+    EXPECT_TRUE(fTaken) << strError;
 }
 
 // A build without libsigrok refuses the line kind and says why.

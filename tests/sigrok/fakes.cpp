@@ -6,6 +6,7 @@ namespace srfake {
 uint64_t g_ullCutMs = 0;
 bool g_fNoTriggers = false;
 bool g_fNoCaptureRatio = false;
+bool g_fRatesListed = false;
 uint64_t g_ullVdivNum = 0, g_ullVdivDen = 0;
 std::atomic<int> g_cRunning{0};
 
@@ -51,6 +52,15 @@ extern "C" int sr_config_list(const sr_dev_driver *pdrv, const sr_dev_inst *psdi
     using Fn = int (*)(const sr_dev_driver *, const sr_dev_inst *, const sr_channel_group *, uint32_t, GVariant **);
     static const Fn pfnReal = Real<Fn>("sr_config_list");
     if (uKey == SR_CONF_TRIGGER_MATCH && srfake::g_fNoTriggers) return SR_ERR_NA;
+    if (uKey == SR_CONF_SAMPLERATE && srfake::g_fRatesListed) {
+        static const uint64_t s_aullRates[] = {20000, 1000000, 24000000};
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&builder, "{sv}", "samplerates",
+                              g_variant_new_fixed_array(G_VARIANT_TYPE("t"), s_aullRates, 3, sizeof(uint64_t)));
+        *ppvar = g_variant_ref_sink(g_variant_builder_end(&builder));
+        return SR_OK;
+    }
     return pfnReal(pdrv, psdi, pcg, uKey, ppvar);
 }
 

@@ -17,6 +17,8 @@ extern uint64_t g_ullCutMs;
 extern bool g_fNoTriggers;
 // The device has no capture ratio.
 extern bool g_fNoCaptureRatio;
+// The device lists its rates one by one: 20 kHz, 1 MHz and 24 MHz.
+extern bool g_fRatesListed;
 // The volts per division the device reports for every channel group, as
 // num/den; 0/0: none.
 extern uint64_t g_ullVdivNum, g_ullVdivDen;

@@ -40,6 +40,35 @@ TEST(SigrokProgram, ThePanesShowTheDevicesSamples)
     EXPECT_FALSE(sigrok.apix == blank.apix);
 }
 
+// A burst whose trigger never fires fails at its time-out: the panes show
+// the samples of the burst before, and standard error says why.
+TEST(SigrokProgram, ATriggerThatDoesNotFireLeavesThePanesAsTheyWere)
+{
+    SKIP_WITHOUT_SIGROK();
+    const std::string strDir = srtest::TempDir();
+    const std::string strBench = strDir + "/ports.bench";
+    const std::string strText = "0x378 sigrok demo samplerate=1k trigger=D7=e timeout=0.3\n0x379 wave\n";
+    srtest::WriteAll(strBench, std::vector<BYTE>(strText.begin(), strText.end()));
+    // 64 kB of the sine, then the same buffer from the port whose trigger waits.
+    const std::string strScript =
+        "key Alt+C\nkey Tab\nkey Tab\ntype 64\nkey Tab\nkey Tab\ntype 0x379\nkey Enter\nkey Alt+S\nshot before.png\n"
+        "key Alt+C\nkey Tab\nkey Tab\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\nkey Alt+S\nshot after.png\nclose\n";
+    std::string strRunDir;
+    const apptest::RUN run = apptest::RunProgram("sample", strScript, {"PM_PORTS=" + strBench}, &strRunDir);
+    EXPECT_EQ(run.iStatus, 0) << run.strStderr;
+    EXPECT_NE(
+        run.strStderr.find("port bus: sigrok demo: 0 of 65536 samples read: the trigger did not fire within 0.3 s\n"),
+        std::string::npos)
+        << run.strStderr;
+    const apptest::SHOT before = apptest::ReadShot(strRunDir + "/before.png");
+    const apptest::SHOT after = apptest::ReadShot(strRunDir + "/after.png");
+    const apptest::SHOT blank = ShotOf("0x379 const 0\n");
+    ASSERT_EQ(before.cx, 640);
+    EXPECT_TRUE(before.apix == after.apix);
+    EXPECT_FALSE(before.apix == blank.apix);
+    EXPECT_EQ(system(("rm -rf " + strDir + " " + strRunDir).c_str()), 0);
+}
+
 // With libsigrok or without it, in which case no sigrok line is taken.
 TEST(SigrokProgram, AFaultyLineStopsStartUp)
 {

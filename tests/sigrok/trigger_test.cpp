@@ -113,6 +113,7 @@ TEST_F(SigrokTrigger, FaultsRefuseTheLineWithTheReason)
          nullptr},
         {"trigger=D0=r", "trigger 'D0=r' refused: the device has no triggers: not applicable", &srfake::g_fNoTriggers},
         {"trigger=D0=r pretrigger=10", "pretrigger=10 refused: not applicable", &srfake::g_fNoCaptureRatio},
+        {"samplerate=2M", "samplerate 2M refused: the device takes 20 kHz, 1 MHz or 24 MHz", &srfake::g_fRatesListed},
         {"pretrigger=10", "sigrok: pretrigger= places a trigger (trigger=)", nullptr},
         {"trigger=D0=r pretrigger=101", "sigrok: bad pretrigger '101' (the percent", nullptr},
         {"trigger=D0=r pretrigger=-1", "sigrok: bad pretrigger '-1'", nullptr},
