@@ -3,10 +3,13 @@
 // the resource itself, without the window system:
 //   iconpng SIZE OUT.png             the image of that size, or the largest one
 //                                    scaled by nearest neighbour, as RGBA
+//   iconpng --svg OUT.svg            the largest image as a scalable drawing
+// Both with an outline round the parts that a dark or a light panel hides.
 //   iconpng --check PREFIX FILE...   each FILE exists under PREFIX; the PNGs
 //                                    of icons/ are in a NxN folder and are
 //                                    N x N RGBA images with both clear and
 //                                    opaque pixels
+#include <errno.h>
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -21,6 +24,10 @@
 #include "platform/os.h"
 
 namespace {
+
+// Shades that get an outline, and its colours: the 16 colours' light and dark grey.
+constexpr int DARK_LUMA = 0x60, LIGHT_LUMA = 0xE0;
+constexpr uint32_t OUTLINE_OF_DARK = 0xFFC0C0C0, OUTLINE_OF_LIGHT = 0xFF808080;
 
 const ICONTEMPLATE *FindIcon()
 {
@@ -38,10 +45,45 @@ const ICONIMAGE *ChooseImage(const ICONTEMPLATE *pIcon, ULONG cx)
     return plat::IconLargestImage(pIcon);
 }
 
+// The image's pixels with an outline round its parts that a panel of their
+// own shade would swallow: light round the dark ones (black vanishes on a
+// dark panel), grey round the white ones (which vanish on a light panel).
+std::vector<uint32_t> OutlinedPixels(const ICONIMAGE *pImage)
+{
+    const int cx = (int)pImage->cx, cy = (int)pImage->cy;
+    std::vector<uint32_t> aul((size_t)cx * cy);
+    plat::IconImageToArgb(pImage, aul.data());
+    // The luma (of 255) of an opaque pixel, -1 outside the image or where it is clear.
+    auto Luma = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= cx || y >= cy) return -1;
+        const uint32_t ul = aul[(size_t)y * cx + x];
+        if ((ul >> 24) == 0) return -1;
+        return (int)((((ul >> 16) & 0xFF) * 3 + ((ul >> 8) & 0xFF) * 6 + (ul & 0xFF)) / 10);
+    };
+    std::vector<uint32_t> aulOut = aul;
+    for (int y = 0; y < cy; y++) {
+        for (int x = 0; x < cx; x++) {
+            if (aul[(size_t)y * cx + x] != 0) continue;
+            bool fDark = false, fLight = false;
+            for (int dy = -1; dy <= 1; dy++) {
+                for (int dx = -1; dx <= 1; dx++) {
+                    const int iLuma = Luma(x + dx, y + dy);
+                    fDark |= iLuma >= 0 && iLuma < DARK_LUMA;
+                    fLight |= iLuma > LIGHT_LUMA;
+                }
+            }
+            if (fDark)
+                aulOut[(size_t)y * cx + x] = OUTLINE_OF_DARK;
+            else if (fLight)
+                aulOut[(size_t)y * cx + x] = OUTLINE_OF_LIGHT;
+        }
+    }
+    return aulOut;
+}
+
 bool WritePng(const ICONIMAGE *pImage, ULONG cx, const char *pszPath)
 {
-    std::vector<uint32_t> aulArgb((size_t)pImage->cx * pImage->cy);
-    plat::IconImageToArgb(pImage, aulArgb.data());
+    const std::vector<uint32_t> aulArgb = OutlinedPixels(pImage);
     std::vector<BYTE> abRgba((size_t)cx * cx * 4);
     for (ULONG y = 0; y < cx; y++) {
         for (ULONG x = 0; x < cx; x++) {
@@ -61,6 +103,41 @@ bool WritePng(const ICONIMAGE *pImage, ULONG cx, const char *pszPath)
     png.format = PNG_FORMAT_RGBA;
     if (!png_image_write_to_file(&png, pszPath, 0, abRgba.data(), 0, nullptr)) {
         fprintf(stderr, "iconpng: %s: %s\n", pszPath, png.message);
+        return false;
+    }
+    return true;
+}
+
+// The image as a scalable drawing: a square per pixel, a row's run of one
+// colour as one rectangle, edges kept crisp at every size.
+bool WriteSvg(const ICONIMAGE *pImage, const char *pszPath)
+{
+    const std::vector<uint32_t> aul = OutlinedPixels(pImage);
+    FILE *pf = fopen(pszPath, "w");
+    if (pf == nullptr) {
+        fprintf(stderr, "iconpng: %s: %s\n", pszPath, strerror(errno));
+        return false;
+    }
+    fprintf(pf,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%u\" height=\"%u\" viewBox=\"0 0 %u %u\" "
+            "shape-rendering=\"crispEdges\">\n",
+            (unsigned)pImage->cx, (unsigned)pImage->cy, (unsigned)pImage->cx, (unsigned)pImage->cy);
+    for (ULONG y = 0; y < pImage->cy; y++) {
+        for (ULONG x = 0; x < pImage->cx;) {
+            const uint32_t ul = aul[(size_t)y * pImage->cx + x];
+            ULONG xEnd = x + 1;
+            while (xEnd < pImage->cx && aul[(size_t)y * pImage->cx + xEnd] == ul)
+                xEnd++;
+            if (ul >> 24)
+                fprintf(pf, "<rect x=\"%u\" y=\"%u\" width=\"%u\" height=\"1\" fill=\"#%06x\"/>\n", (unsigned)x, (unsigned)y,
+                        (unsigned)(xEnd - x), (unsigned)(ul & 0xFFFFFF));
+            x = xEnd;
+        }
+    }
+    fprintf(pf, "</svg>\n");
+    if (fclose(pf) != 0) {
+        fprintf(stderr, "iconpng: %s: %s\n", pszPath, strerror(errno));
         return false;
     }
     return true;
@@ -139,16 +216,17 @@ int Check(const std::string &strPrefix, int cFiles, char **apszFiles)
 int main(int argc, char **argv)
 {
     if (argc >= 3 && strcmp(argv[1], "--check") == 0) return Check(argv[2], argc - 3, argv + 3);
-    char *pszEnd = nullptr;
-    const unsigned long cx = argc == 3 ? strtoul(argv[1], &pszEnd, 10) : 0;
-    if (argc != 3 || *pszEnd != 0 || cx < 1 || cx > 1024) {
-        fprintf(stderr, "usage: iconpng SIZE OUT.png  |  iconpng --check PREFIX FILE...\n");
-        return 2;
-    }
     const ICONTEMPLATE *pIcon = FindIcon();
     if (pIcon == nullptr || pIcon->cImages == 0) {
         fprintf(stderr, "iconpng: the module has no icon %d\n", ID_RESOURCES);
         return 1;
+    }
+    if (argc == 3 && strcmp(argv[1], "--svg") == 0) return WriteSvg(plat::IconLargestImage(pIcon), argv[2]) ? 0 : 1;
+    char *pszEnd = nullptr;
+    const unsigned long cx = argc == 3 ? strtoul(argv[1], &pszEnd, 10) : 0;
+    if (argc != 3 || *pszEnd != 0 || cx < 1 || cx > 1024) {
+        fprintf(stderr, "usage: iconpng SIZE OUT.png  |  iconpng --svg OUT.svg  |  iconpng --check PREFIX FILE...\n");
+        return 2;
     }
     return WritePng(ChooseImage(pIcon, (ULONG)cx), (ULONG)cx, argv[2]) ? 0 : 1;
 }
