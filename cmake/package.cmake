@@ -3,8 +3,7 @@
 #   cmake --build build && (cd build && cpack)     -> build/package/sample_<version>_<arch>.deb
 # Build it from a Release build with Debian's hardening flags, as
 # tools/test.sh does (see docs/installing.md).
-set(SAMPLE_MAINTAINER "sample maintainers <maintainers@users.noreply.c-seed-8cc15e67.example>" CACHE STRING
-    "Maintainer of the Debian package: name <address>")
+# SAMPLE_MAINTAINER is set beside the AppStream id in cmake/install.cmake.
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE SAMPLE_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE SAMPLE_DPKG_STATUS)
 if(NOT SAMPLE_DPKG_STATUS EQUAL 0)
@@ -35,13 +34,25 @@ a bit pattern.
 
 Without real port access the program reads a simulated bench of digital
 signals and a sine; with the capability CAP_SYS_RAWIO it reads the port
-itself, and through ppdev it reads parallel ports as a member of group lp.
+itself (a debconf question, no by default, limits the program to the group
+sample-ports and gives it that capability), and through ppdev it reads
+parallel ports as a member of group lp. It also reads USB logic analysers
+through libsigrok, records every burst as a sigrok session file, and serves
+its window to VNC viewers and browsers.
 The package holds the English edition (sample) and the Norwegian one
 (sample-no).")
 # The library dependencies are worked out from the binaries by dpkg-shlibdeps;
 # the font is read from a fixed path.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# The maintainer scripts ask debconf, make a system group and set the
+# capability.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, debconf (>= 0.5) | debconf-2.0, adduser, libcap2-bin")
+# The other side of the sigrok lines and recordings, of the VNC display in a
+# browser, and the FX2 analysers' firmware.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sigrok-cli, pulseview, novnc, sigrok-firmware-fx2lafw")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/packaging/debian/config ${CMAKE_SOURCE_DIR}/packaging/debian/templates
+    ${CMAKE_SOURCE_DIR}/packaging/debian/postinst ${CMAKE_SOURCE_DIR}/packaging/debian/postrm)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -49,7 +60,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXE
 include(CPack)
 
 # Build the package, check it with lintian, unpack it into a scratch root and
-# run both installed editions there headless with a one-line script.
+# run both installed editions there headless with a one-line script, and
+# install it in a throwaway copy of this system for its maintainer scripts.
 option(SAMPLE_PACKAGE_TESTS "Also test the Debian package (needs dpkg-dev, fakeroot, lintian)" OFF)
 if(NOT BUILD_TESTING OR NOT SAMPLE_PACKAGE_TESTS)
   return()
@@ -68,6 +80,9 @@ add_test(NAME package.unpack COMMAND sh -c "rm -rf \"$1\" && \"$2\" -x \"$3\" \"
 set_tests_properties(package.build PROPERTIES FIXTURES_SETUP deb)
 set_tests_properties(package.lintian PROPERTIES FIXTURES_REQUIRED deb)
 set_tests_properties(package.unpack PROPERTIES FIXTURES_REQUIRED deb FIXTURES_SETUP deb_root)
+# The maintainer scripts installed, upgraded, reconfigured and purged in a throwaway copy of this system.
+add_test(NAME package.maintainer_scripts COMMAND ${CMAKE_SOURCE_DIR}/tools/debtest.sh ${SAMPLE_DEB})
+set_tests_properties(package.maintainer_scripts PROPERTIES FIXTURES_REQUIRED deb SKIP_RETURN_CODE 77)
 foreach(exe sample sample-no)
   set(shot ${SAMPLE_DEB_ROOT}/${exe}.png)
   file(WRITE ${CMAKE_BINARY_DIR}/package/${exe}.script "shot ${shot}\n")

@@ -11,7 +11,7 @@ run=(build-essential cmake pkg-config libfreetype-dev fonts-dejavu-core libpng-d
      libdeflate-dev libvncserver-dev libsigrok-dev)
 test=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst-dev sigrok-cli
       clang dpkg-dev fakeroot file lintian appstream desktop-file-utils libgl1-mesa-dri libglx-mesa0
-      novnc chromium iproute2 qemu-user)
+      novnc chromium iproute2 qemu-user librsvg2-bin libcap2-bin)
 mode=test
 if [ "${1:-}" = --run ]; then
   mode=run

@@ -4,6 +4,7 @@
 //   iconpng SIZE OUT.png             the image of that size, or the largest one
 //                                    scaled by nearest neighbour, as RGBA
 //   iconpng --svg OUT.svg            the largest image as a scalable drawing
+//   iconpng --same A.png B.png       the two have the same pixels
 // Both with an outline round the parts that a dark or a light panel hides.
 //   iconpng --check PREFIX FILE...   each FILE exists under PREFIX; the PNGs
 //                                    of icons/ are in a NxN folder and are
@@ -130,8 +131,8 @@ bool WriteSvg(const ICONIMAGE *pImage, const char *pszPath)
             while (xEnd < pImage->cx && aul[(size_t)y * pImage->cx + xEnd] == ul)
                 xEnd++;
             if (ul >> 24)
-                fprintf(pf, "<rect x=\"%u\" y=\"%u\" width=\"%u\" height=\"1\" fill=\"#%06x\"/>\n", (unsigned)x, (unsigned)y,
-                        (unsigned)(xEnd - x), (unsigned)(ul & 0xFFFFFF));
+                fprintf(pf, "<rect x=\"%u\" y=\"%u\" width=\"%u\" height=\"1\" fill=\"#%06x\"/>\n", (unsigned)x,
+                        (unsigned)y, (unsigned)(xEnd - x), (unsigned)(ul & 0xFFFFFF));
             x = xEnd;
         }
     }
@@ -185,6 +186,42 @@ bool CheckPng(const std::string &strPath, ULONG cx)
     return true;
 }
 
+// A PNG's pixels as RGBA, or false with the reason told.
+bool ReadRgba(const char *pszPath, png_image *ppng, std::vector<BYTE> *pab)
+{
+    memset(ppng, 0, sizeof *ppng);
+    ppng->version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(ppng, pszPath)) {
+        fprintf(stderr, "iconpng: %s: not a PNG: %s\n", pszPath, ppng->message);
+        return false;
+    }
+    ppng->format = PNG_FORMAT_RGBA;
+    pab->resize(PNG_IMAGE_SIZE(*ppng));
+    if (!png_image_finish_read(ppng, nullptr, pab->data(), 0, nullptr)) {
+        fprintf(stderr, "iconpng: %s: %s\n", pszPath, ppng->message);
+        return false;
+    }
+    return true;
+}
+
+// Whether two PNGs have the same pixels; fully clear pixels are alike whatever their colour.
+int Same(const char *pszA, const char *pszB)
+{
+    png_image pngA, pngB;
+    std::vector<BYTE> abA, abB;
+    if (!ReadRgba(pszA, &pngA, &abA) || !ReadRgba(pszB, &pngB, &abB)) return 1;
+    if (pngA.width != pngB.width || pngA.height != pngB.height) {
+        fprintf(stderr, "iconpng: %s is %ux%u, %s %ux%u\n", pszA, pngA.width, pngA.height, pszB, pngB.width,
+                pngB.height);
+        return 1;
+    }
+    size_t cDiffer = 0;
+    for (size_t i = 0; i < abA.size(); i += 4)
+        cDiffer += !(abA[i + 3] == 0 && abB[i + 3] == 0) && memcmp(&abA[i], &abB[i], 4) != 0;
+    if (cDiffer != 0) fprintf(stderr, "iconpng: %s and %s differ in %zu pixels\n", pszA, pszB, cDiffer);
+    return cDiffer == 0 ? 0 : 1;
+}
+
 int Check(const std::string &strPrefix, int cFiles, char **apszFiles)
 {
     int cBad = 0;
@@ -216,6 +253,7 @@ int Check(const std::string &strPrefix, int cFiles, char **apszFiles)
 int main(int argc, char **argv)
 {
     if (argc >= 3 && strcmp(argv[1], "--check") == 0) return Check(argv[2], argc - 3, argv + 3);
+    if (argc == 4 && strcmp(argv[1], "--same") == 0) return Same(argv[2], argv[3]);
     const ICONTEMPLATE *pIcon = FindIcon();
     if (pIcon == nullptr || pIcon->cImages == 0) {
         fprintf(stderr, "iconpng: the module has no icon %d\n", ID_RESOURCES);
@@ -225,7 +263,8 @@ int main(int argc, char **argv)
     char *pszEnd = nullptr;
     const unsigned long cx = argc == 3 ? strtoul(argv[1], &pszEnd, 10) : 0;
     if (argc != 3 || *pszEnd != 0 || cx < 1 || cx > 1024) {
-        fprintf(stderr, "usage: iconpng SIZE OUT.png  |  iconpng --svg OUT.svg  |  iconpng --check PREFIX FILE...\n");
+        fprintf(stderr, "usage: iconpng SIZE OUT.png  |  iconpng --svg OUT.svg  |  iconpng --check PREFIX FILE...  |  "
+                        "iconpng --same A.png B.png\n");
         return 2;
     }
     return WritePng(ChooseImage(pIcon, (ULONG)cx), (ULONG)cx, argv[2]) ? 0 : 1;
