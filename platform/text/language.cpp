@@ -21,11 +21,18 @@ LANGUAGE PlatformLanguage()
             break;
         }
     }
-    if (!pszLocale) return LANGUAGE_ENGLISH;
+    if (!pszLocale) return EditionLanguage();
     size_t cch = strcspn(pszLocale, "_.@");
+    // "C.UTF-8" and "POSIX" name no language.
+    if ((cch == 1 && pszLocale[0] == 'C') || (cch == 5 && strncmp(pszLocale, "POSIX", 5) == 0))
+        return EditionLanguage();
     for (const char *pszCode : {"nb", "nn", "no"})
         if (cch == strlen(pszCode) && strncmp(pszLocale, pszCode, cch) == 0) return LANGUAGE_NORWEGIAN;
     return LANGUAGE_ENGLISH;
 }
+
+// Weak, so that the Norwegian edition's definition takes its place; the
+// English edition, the tests and the tools link none.
+[[gnu::weak]] LANGUAGE EditionLanguage() { return LANGUAGE_ENGLISH; }
 
 }  // namespace plat
