@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,12 +38,25 @@ std::string ReadAll(const fs::path &p)
     return ss.str();
 }
 
-// Every first group of the pattern in the text.
-void Collect(const std::string &strText, const std::regex &re, std::set<std::string> *pset)
+bool IsWordChar(char ch) { return isalnum((unsigned char)ch) || ch == '_'; }
+
+// Every word of the characters given that follows strBefore in the text and
+// is followed by strAfter; with fWordStart, strBefore must start a word.
+void Collect(const std::string &strText, const std::string &strBefore, const char *pszChars,
+             const std::string &strAfter, bool fWordStart, std::set<std::string> *pset)
 {
-    for (auto it = std::sregex_iterator(strText.begin(), strText.end(), re); it != std::sregex_iterator(); ++it)
-        pset->insert((*it)[1]);
+    for (size_t i = strText.find(strBefore); i != std::string::npos; i = strText.find(strBefore, i + 1)) {
+        if (fWordStart && i > 0 && IsWordChar(strText[i - 1])) continue;
+        const size_t iWord = i + strBefore.size();
+        const size_t iEnd = strText.find_first_not_of(pszChars, iWord);
+        if (iEnd != std::string::npos && iEnd > iWord && strText.compare(iEnd, strAfter.size(), strAfter) == 0)
+            pset->insert(strText.substr(iWord, iEnd - iWord));
+    }
 }
+
+const char UPPER[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+const char LOWER[] = "abcdefghijklmnopqrstuvwxyz-";
+const char DIGITS[] = "0123456789";
 
 // The program's and the platform's sources, not the tests'.
 std::vector<fs::path> ProgramSources()
@@ -64,17 +77,24 @@ FROMCODE FromCode()
     FROMCODE fc;
     for (const fs::path &p : ProgramSources()) {
         const std::string str = ReadAll(p);
-        Collect(str, std::regex("getenv\\(\"(PM_[A-Z0-9_]+)\"\\)"), &fc.settings);
+        Collect(str, "getenv(\"PM_", UPPER, "\")", false, &fc.settings);
         // The port reader is a process of its own; its status is not the program's.
-        if (p.filename() != "portreader.cpp") Collect(str, std::regex("\\b_?exit\\(([0-9]+)"), &fc.statuses);
+        if (p.filename() != "portreader.cpp") {
+            Collect(str, "exit(", DIGITS, "", true, &fc.statuses);
+            Collect(str, "_exit(", DIGITS, "", true, &fc.statuses);
+        }
     }
-    Collect(ReadAll(SOURCE_DIR / "app/main.cpp"), std::regex("return ([0-9]+);"), &fc.statuses);
+    std::set<std::string> settings;
+    for (const std::string &str : fc.settings)
+        settings.insert("PM_" + str);
+    fc.settings = settings;
+    Collect(ReadAll(SOURCE_DIR / "app/main.cpp"), "return ", DIGITS, ";", true, &fc.statuses);
     for (const plat::IoBenchKind &k : plat::IoBenchKinds())
         fc.kinds.insert(k.pszName);
-    Collect(ReadAll(SOURCE_DIR / "platform/bench/bench.cpp"), std::regex("words\\[0\\] == \"([a-z][a-z-]*)\""),
-            &fc.kinds);
-    Collect(ReadAll(SOURCE_DIR / "platform/automation/script.cpp"), std::regex("\\bv [!=]= \"([a-z]+)\""),
-            &fc.commands);
+    Collect(ReadAll(SOURCE_DIR / "platform/bench/bench.cpp"), "words[0] == \"", LOWER, "\"", false, &fc.kinds);
+    const std::string strScript = ReadAll(SOURCE_DIR / "platform/automation/script.cpp");
+    Collect(strScript, "v == \"", LOWER, "\"", true, &fc.commands);
+    Collect(strScript, "v != \"", LOWER, "\"", true, &fc.commands);
     return fc;
 }
 
@@ -97,10 +117,20 @@ std::map<std::string, std::vector<std::vector<std::string>>> Tags(const std::str
             fTag = true;
         } else if (fTag) {
             fTag = false;
-            std::string str = std::regex_replace(strLine, std::regex("^\\.[A-Z]+ ?"), "");
-            str = std::regex_replace(str, std::regex("\\\\f(\\[[^]]*\\]|.)"), "");
-            str = std::regex_replace(str, std::regex("\\\\-"), "-");
-            str = std::regex_replace(str, std::regex("[\"]"), " ");
+            // The macro (.B, .BI, ...), then font changes (\\fB, \\f[CR]) and quotes out, \\- as -.
+            size_t i = strLine[0] == '.' ? strLine.find_first_of(" ") : 0;
+            std::string str;
+            for (i = i == std::string::npos ? strLine.size() : i; i < strLine.size(); i++) {
+                if (strLine.compare(i, 2, "\\f") == 0 && i + 2 < strLine.size()) {
+                    i = strLine[i + 2] == '[' ? strLine.find(']', i) : i + 2;
+                    if (i == std::string::npos) break;
+                } else if (strLine.compare(i, 2, "\\-") == 0) {
+                    str += '-';
+                    i++;
+                } else {
+                    str += strLine[i] == '"' ? ' ' : strLine[i];
+                }
+            }
             std::istringstream words(str);
             std::vector<std::string> a;
             for (std::string w; words >> w;)
