@@ -23,8 +23,8 @@
 namespace {
 
 enum { FILE_DEVICE, DEMO_DEVICE, WAVE_DEVICE };
-const USHORT PORT = 0x300;
-const size_t CB_RECORDING = 64 * 1024;
+constexpr USHORT PORT = 0x300;
+constexpr size_t CB_RECORDING = 64 * 1024;
 
 std::vector<BYTE> &Recording()
 {

@@ -18,14 +18,14 @@ namespace {
 
 BYTE SerialAt(uint64_t tNs)
 {
-    static const char kText[] = "Hello from the port bus!\r\n";
-    const uint64_t cChars = sizeof kText - 1;
+    static const char szText[] = "Hello from the port bus!\r\n";
+    const uint64_t cChars = sizeof szText - 1;
     const uint64_t b = tNs / 4000 % (24 + cChars * 12);
     if (b < 24) return 0x01;
     const uint64_t uChar = (b - 24) / 12, uPos = (b - 24) % 12;
     if (uPos >= 9) return 0x01;
     if (uPos == 0) return 0;
-    return (BYTE)kText[uChar] >> (uPos - 1) & 1;
+    return (BYTE)szText[uChar] >> (uPos - 1) & 1;
 }
 
 BYTE SpiAt(uint64_t tNs)

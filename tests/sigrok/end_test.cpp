@@ -22,7 +22,7 @@ namespace {
 
 constexpr BYTE OLD = 0xA5;
 // The demo driver at a thousand samples a second, with a trigger that never fires.
-constexpr char kWaitingBench[] = "0x378 sigrok demo samplerate=1k trigger=D7=e timeout=20\n";
+constexpr char WAITING_BENCH[] = "0x378 sigrok demo samplerate=1k trigger=D7=e timeout=20\n";
 
 class SigrokEnd : public ::testing::Test {
 protected:
@@ -69,7 +69,7 @@ std::thread PostWhileWaiting(plat::RAWKIND kind)
 TEST_F(SigrokEnd, EscOrTheCloseEndsABurstThatWaits)
 {
     for (plat::RAWKIND kind : {plat::RAW_KEY, plat::RAW_CLOSE, plat::RAW_CLOSEMAIN}) {
-        UseBench(kWaitingBench);
+        UseBench(WAITING_BENCH);
         const size_t cb = 65536;
         LowBuffer buf(cb, OLD);
         StderrCapture err;
@@ -87,7 +87,7 @@ TEST_F(SigrokEnd, EscOrTheCloseEndsABurstThatWaits)
 // Outside such a burst Esc is a key like any other, and nothing is ended.
 TEST_F(SigrokEnd, EscOutsideABurstIsAKey)
 {
-    UseBench(kWaitingBench);
+    UseBench(WAITING_BENCH);
     EXPECT_FALSE(plat::IoBusBurstWaits());
     EXPECT_FALSE(plat::IoBusEndBurst());
     ASSERT_TRUE(plat::TestKey("Esc"));
