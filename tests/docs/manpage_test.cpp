@@ -5,11 +5,6 @@
 // in the Norwegian edition's.
 // The lists come from the code itself, so a new one that the pages lack
 // fails here.
-// GCC 12 with the sanitizers takes std::regex's states for uninitialized
-// (libstdc++'s std::function in regex_automaton.h); they are not.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
