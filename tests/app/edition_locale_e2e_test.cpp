@@ -53,7 +53,8 @@ TEST(EditionLocale, WhereTheLocaleNamesNoLanguageTheSystemMenuFollowsTheEdition)
         SCOPED_TRACE(std::string(c.pszProgram) + " " + Shown(c.astrLocale));
         const bool fNorwegian = std::string(c.pszProgram) == "sample-no";
         const apptest::SHOT own = SystemMenuShot(c.pszProgram, {fNorwegian ? "LANG=nb_NO.UTF-8" : "LANG=en_US.UTF-8"});
-        const apptest::SHOT other = SystemMenuShot(c.pszProgram, {fNorwegian ? "LANG=en_US.UTF-8" : "LANG=nb_NO.UTF-8"});
+        const apptest::SHOT other =
+            SystemMenuShot(c.pszProgram, {fNorwegian ? "LANG=en_US.UTF-8" : "LANG=nb_NO.UTF-8"});
         ASSERT_EQ(own.apix.size(), 640u * 480u);
         ASSERT_NE(own.apix, other.apix) << "the system menu did not open, or its language shows nowhere";
         const apptest::SHOT shot = SystemMenuShot(c.pszProgram, c.astrLocale);
