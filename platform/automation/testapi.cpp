@@ -31,7 +31,7 @@ bool TestRunUntilIdle(ULONG ulTimeoutMs)
             else
                 WinDispatchMsg(0, &q);
         }
-        std::unique_lock<std::mutex> lock(SyncMutex());
+        std::unique_lock lock(SyncMutex());
         if (!MqHasWorkLocked(pmq) && ThreadsIdleLocked()) return true;
         WatchUntilLocked(lock, deadline, [pmq] { return MqHasWorkLocked(pmq) || ThreadsIdleLocked(); });
         if (std::chrono::steady_clock::now() >= deadline && !MqHasWorkLocked(pmq)) return ThreadsIdleLocked();

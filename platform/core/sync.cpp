@@ -8,50 +8,55 @@ namespace plat {
 
 namespace {
 
-struct WATCHER {
-    std::condition_variable *pcv;
+struct Watcher {
+    WAITER *pw;
     const std::function<bool()> *pfnReady;
 };
 
 // Never destroyed, like the lock: painter threads still note changes while
 // the process runs its exit handlers.
-std::vector<WATCHER> &Watchers()
+std::vector<Watcher> &Watchers()
 {
-    static std::vector<WATCHER> *paw = new std::vector<WATCHER>;
+    static std::vector<Watcher> *paw = new std::vector<Watcher>;
     return *paw;
 }
 
 }  // namespace
 
-std::mutex &SyncMutex()
+SYNCMUTEX &SyncMutex()
 {
-    static std::mutex *pmtx = new std::mutex;
+    static SYNCMUTEX *pmtx = new SYNCMUTEX;
     return *pmtx;
 }
 
-std::condition_variable &OwnCondition()
+bool SleepLocked(std::unique_lock<SYNCMUTEX> &lock, std::chrono::steady_clock::time_point tpEnd)
 {
-    thread_local std::condition_variable cv;
-    return cv;
+    WAITER &w = OwnWaiter();
+    ArmLocked(w);
+    lock.unlock();
+    bool fWoken = SleepUnlocked(w, tpEnd);
+    lock.lock();
+    AfterSleepLocked(w, fWoken);
+    return fWoken || std::chrono::steady_clock::now() < tpEnd;
 }
 
-bool WatchUntilLocked(std::unique_lock<std::mutex> &lock, std::chrono::steady_clock::time_point tpEnd,
+bool WatchUntilLocked(std::unique_lock<SYNCMUTEX> &lock, std::chrono::steady_clock::time_point tpEnd,
                       const std::function<bool()> &fnReady)
 {
     if (fnReady()) return true;
-    std::condition_variable &cv = OwnCondition();
-    std::vector<WATCHER> &aw = Watchers();
-    aw.push_back(WATCHER{&cv, &fnReady});
-    while (!fnReady() && cv.wait_until(lock, tpEnd) != std::cv_status::timeout) {
+    WAITER *pw = &OwnWaiter();
+    std::vector<Watcher> &aw = Watchers();
+    aw.push_back(Watcher{pw, &fnReady});
+    while (!fnReady() && SleepLocked(lock, tpEnd)) {
     }
-    aw.erase(std::find_if(aw.begin(), aw.end(), [&cv](const WATCHER &w) { return w.pcv == &cv; }));
+    aw.erase(std::find_if(aw.begin(), aw.end(), [pw](const Watcher &w) { return w.pw == pw; }));
     return fnReady();
 }
 
 void NoteChangeLocked()
 {
-    for (const WATCHER &w : Watchers())
-        if ((*w.pfnReady)()) w.pcv->notify_one();
+    for (const Watcher &w : Watchers())
+        if ((*w.pfnReady)()) WakeLocked(*w.pw);
 }
 
 }  // namespace plat

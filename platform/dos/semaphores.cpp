@@ -20,7 +20,7 @@ struct SLOT {
     bool fPosted = false;
     TID tidOwner = 0;
     ULONG cRequests = 0;
-    std::vector<std::condition_variable *> apcvWaiters;  // the threads blocked on it
+    std::vector<WAITER *> apwWaiters;  // the threads blocked on it
 };
 
 // A handle is the slot's index + 1 in its low bits and the slot's generation
@@ -57,7 +57,7 @@ APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SEMKIND kind, bool fPosted, TID tidO
 {
     // Names serve to open a semaphore from elsewhere, which nothing here offers.
     if (pszName != nullptr || ph == nullptr) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     SEMTABLE &tab = Tab();
     if (DosFaultDue(DOSREQ_SEMAPHORE)) return ERROR_TOO_MANY_HANDLES;
     ULONG i;
@@ -84,10 +84,10 @@ APIRET CreateSem(PCSZ pszName, LHANDLE *ph, SEMKIND kind, bool fPosted, TID tidO
 // with nothing to wake it, so it is refused.
 APIRET CloseSem(LHANDLE h, SEMKIND kind)
 {
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     SLOT *pslot = FindLocked(h, kind);
     if (pslot == nullptr) return ERROR_INVALID_HANDLE;
-    if (!pslot->apcvWaiters.empty() || pslot->tidOwner != 0) return ERROR_SEM_BUSY;
+    if (!pslot->apwWaiters.empty() || pslot->tidOwner != 0) return ERROR_SEM_BUSY;
     pslot->kind = SEM_FREE;
     pslot->gen = (pslot->gen + 1) & GEN_MASK;
     Tab().aiFree.push_back((h & INDEX_MASK) - 1);
@@ -101,16 +101,17 @@ APIRET CloseSem(LHANDLE h, SEMKIND kind)
 APIRET WaitSem(LHANDLE h, WAITKIND kind, ULONG ulTimeout)
 {
     using Clock = std::chrono::steady_clock;
-    Clock::time_point tpEnd = Clock::now() + std::chrono::milliseconds(ulTimeout);
+    Clock::time_point tpEnd = ulTimeout == SEM_INDEFINITE_WAIT ? Clock::time_point::max()
+                                                               : Clock::now() + std::chrono::milliseconds(ulTimeout);
     TID tid = CurrentTid();
-    std::unique_lock<std::mutex> lock(SyncMutex());
+    std::unique_lock lock(SyncMutex());
     SLOT *pslot = FindLocked(h, KindOfWait(kind));
     if (pslot == nullptr) return ERROR_INVALID_HANDLE;
     if (!WaitSatisfiedLocked(kind, h, tid)) {
         if (ulTimeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
         THREADSTATE *pts = CurrentThreadLocked();
-        std::condition_variable &cv = OwnCondition();
-        pslot->apcvWaiters.push_back(&cv);
+        WAITER *pw = &OwnWaiter();
+        pslot->apwWaiters.push_back(pw);
         if (pts != nullptr) {
             pts->kind = kind;
             pts->h = h;
@@ -119,9 +120,7 @@ APIRET WaitSem(LHANDLE h, WAITKIND kind, ULONG ulTimeout)
         NoteChangeLocked();
         bool fSatisfied = true;
         while (!WaitSatisfiedLocked(kind, h, tid)) {
-            if (ulTimeout == SEM_INDEFINITE_WAIT) {
-                cv.wait(lock);
-            } else if (cv.wait_until(lock, tpEnd) == std::cv_status::timeout) {
+            if (!SleepLocked(lock, tpEnd)) {
                 fSatisfied = WaitSatisfiedLocked(kind, h, tid);
                 break;
             }
@@ -129,8 +128,8 @@ APIRET WaitSem(LHANDLE h, WAITKIND kind, ULONG ulTimeout)
         // The table may have grown meanwhile; the slot itself cannot have
         // gone, as closing it is refused while it has waiters.
         pslot = FindLocked(h, KindOfWait(kind));
-        std::vector<std::condition_variable *> &apcv = pslot->apcvWaiters;
-        apcv.erase(std::find(apcv.begin(), apcv.end(), &cv));
+        std::vector<WAITER *> &apw = pslot->apwWaiters;
+        apw.erase(std::find(apw.begin(), apw.end(), pw));
         if (pts != nullptr) pts->kind = WAIT_NONE;
         NoteChangeLocked();
         if (!fSatisfied) return ERROR_TIMEOUT;
@@ -145,8 +144,8 @@ APIRET WaitSem(LHANDLE h, WAITKIND kind, ULONG ulTimeout)
 
 void WakeWaitersLocked(const SLOT &slot)
 {
-    for (std::condition_variable *pcv : slot.apcvWaiters)
-        pcv->notify_one();
+    for (WAITER *pw : slot.apwWaiters)
+        WakeLocked(*pw);
 }
 
 }  // namespace
@@ -199,13 +198,13 @@ APIRET DosCloseEventSem(HEV hev) { return CloseSem(hev, SEM_EVENT); }
 
 APIRET DosPostEventSem(HEV hev)
 {
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     return PostEventSemLocked(hev);
 }
 
 APIRET DosResetEventSem(HEV hev, PULONG pulPostCt)
 {
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     SLOT *pslot = FindLocked(hev, SEM_EVENT);
     if (pslot == nullptr) return ERROR_INVALID_HANDLE;
     if (pulPostCt == nullptr) return ERROR_INVALID_PARAMETER;
@@ -220,7 +219,7 @@ APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout) { return WaitSem(hev, WAIT_EVEN
 
 APIRET DosQueryEventSem(HEV hev, PULONG pulPostCt)
 {
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     const SLOT *pslot = FindLocked(hev, SEM_EVENT);
     if (pslot == nullptr) return ERROR_INVALID_HANDLE;
     if (pulPostCt == nullptr) return ERROR_INVALID_PARAMETER;
@@ -239,6 +238,6 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) { return WaitSem(hmtx, WAI
 
 APIRET DosReleaseMutexSem(HMTX hmtx)
 {
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     return ReleaseMutexSemLocked(hmtx);
 }

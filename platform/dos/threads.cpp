@@ -60,7 +60,7 @@ void *RunThread(void *pv)
     t_tid = si.pts->tid;
     t_pts = si.pts;
     si.pfn(si.param);
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     UnregisterLocked(si.pts);
     delete si.pts;
     t_pts = nullptr;
@@ -107,7 +107,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG 
     // already keeps the platform from being idle.
     THREADSTATE *pts = new THREADSTATE{0, WAIT_NONE, NULLHANDLE, false};
     {
-        std::lock_guard<std::mutex> lock(SyncMutex());
+        std::lock_guard lock(SyncMutex());
         if (DosFaultDue(DOSREQ_THREAD)) {
             delete pts;
             return ERROR_MAX_THRDS_REACHED;
@@ -129,7 +129,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG 
     if (rc != 0) {
         delete psi;
         {
-            std::lock_guard<std::mutex> lock(SyncMutex());
+            std::lock_guard lock(SyncMutex());
             UnregisterLocked(pts);
         }
         delete pts;

@@ -5,7 +5,6 @@
 #include "platform/pm/busy.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -19,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 // Guarded by SyncMutex; never destroyed, as the watch outlives main.
 struct BUSYWATCH {
-    std::condition_variable cv;
+    WAITER *pwWatch = nullptr;  // the watch's own wake-up, once it runs
     bool fStarted = false;
     bool fBack = true;         // the input queue's thread is in its message loop
     uint64_t cBack = 0;        // times it has come back
@@ -40,12 +39,13 @@ BUSYWATCH &Watch()
 void Run()
 {
     BUSYWATCH &w = Watch();
-    std::unique_lock<std::mutex> lock(SyncMutex());
+    std::unique_lock lock(SyncMutex());
+    w.pwWatch = &OwnWaiter();
     for (;;) {
         const Clock::time_point tpDue = w.tpAway + std::chrono::milliseconds(BUSY_AFTER_MS);
         if (w.fShown) {
             if (w.cBack == w.cBackShown) {
-                w.cv.wait(lock);
+                SleepLocked(lock, Clock::time_point::max());
                 continue;
             }
             w.fShown = false;
@@ -53,11 +53,11 @@ void Run()
             DisplayBusy(false);
             lock.lock();
         } else if (!w.fWatching) {
-            w.cv.wait(lock);
+            SleepLocked(lock, Clock::time_point::max());
         } else if (w.fBack) {
             w.fWatching = false;
         } else if (Clock::now() < tpDue) {
-            w.cv.wait_until(lock, tpDue);
+            SleepLocked(lock, tpDue);
         } else {
             w.fShown = true;
             w.cBackShown = w.cBack;
@@ -75,7 +75,7 @@ void BusyNoteBackLocked()
     BUSYWATCH &w = Watch();
     w.fBack = true;
     ++w.cBack;
-    if (w.fShown) w.cv.notify_one();
+    if (w.fShown && w.pwWatch != nullptr) WakeLocked(*w.pwWatch);
 }
 
 void BusyNoteAwayLocked()
@@ -89,13 +89,13 @@ void BusyNoteAwayLocked()
     }
     if (!w.fWatching) {
         w.fWatching = true;
-        w.cv.notify_one();
+        if (w.pwWatch != nullptr) WakeLocked(*w.pwWatch);
     }
 }
 
 bool BusyShown()
 {
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     return Watch().fShown;
 }
 

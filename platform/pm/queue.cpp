@@ -60,14 +60,14 @@ bool HasWork(MQ *pmq)
 
 void MqNoteWorkLocked(MQ *pmq)
 {
-    if (pmq->fWaiting) pmq->cvWork.notify_one();
+    if (pmq->fWaiting) WakeLocked(*pmq->pwOwner);
     NoteChangeLocked();
 }
 
 void MqNoteClockLocked()
 {
     for (MQ *p : Queues().apmq)
-        if (p->fWaiting) p->cvWork.notify_one();
+        if (p->fWaiting) WakeLocked(*p->pwOwner);
     NoteChangeLocked();
 }
 
@@ -77,7 +77,7 @@ MQ *MqCurrent() { return t_pmq; }
 
 MQ *MqInput()
 {
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     for (MQ *p : Queues().apmq)
         if (p->fInputQueue) return p;
     return nullptr;
@@ -85,7 +85,7 @@ MQ *MqInput()
 
 void MqNotePaint(MQ *pmq)
 {
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     pmq->fPaintPending = true;
     MqNoteWorkLocked(pmq);
 }
@@ -99,13 +99,13 @@ public:
     explicit BACKFORINPUT(const MQ *pmq) : m_fInput(pmq->fInputQueue)
     {
         if (!m_fInput) return;
-        std::lock_guard<std::mutex> lock(SyncMutex());
+        std::lock_guard lock(SyncMutex());
         BusyNoteBackLocked();
     }
     ~BACKFORINPUT()
     {
         if (!m_fInput) return;
-        std::lock_guard<std::mutex> lock(SyncMutex());
+        std::lock_guard lock(SyncMutex());
         BusyNoteAwayLocked();
     }
     BACKFORINPUT(const BACKFORINPUT &) = delete;
@@ -124,7 +124,7 @@ bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock)
         RAWINPUT ri;
         bool fInput = false;
         {
-            std::unique_lock<std::mutex> lock(SyncMutex());
+            std::unique_lock lock(SyncMutex());
             if (!pmq->aPosted.empty()) {
                 *pqmsg = pmq->aPosted.front();
                 pmq->aPosted.pop_front();
@@ -152,7 +152,7 @@ bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock)
                 return true;
             }
         }
-        std::unique_lock<std::mutex> lock(SyncMutex());
+        std::unique_lock lock(SyncMutex());
         if (pmq->fPaintPending || !pmq->aPosted.empty() || (pmq->fInputQueue && !Queues().aInput.empty())) continue;
         if (TimerTakeLocked(pmq, pqmsg)) return true;
         if (!fBlock) return false;
@@ -160,11 +160,7 @@ bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock)
         NoteChangeLocked();
         // No predicate: a wake-up runs the loop again, which also takes a
         // timer's new due time into account.
-        auto tpWake = TimerWakeLocked(pmq);
-        if (tpWake == std::chrono::steady_clock::time_point::max())
-            pmq->cvWork.wait(lock);
-        else
-            pmq->cvWork.wait_until(lock, tpWake);
+        SleepLocked(lock, TimerWakeLocked(pmq));
         pmq->fWaiting = false;
     }
 }
@@ -182,7 +178,7 @@ bool PlatformIdleLocked()
 
 bool WaitPlatformIdle(ULONG ulTimeoutMs)
 {
-    std::unique_lock<std::mutex> lock(SyncMutex());
+    std::unique_lock lock(SyncMutex());
     return WatchUntilLocked(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(ulTimeoutMs),
                             PlatformIdleLocked);
 }
@@ -190,7 +186,7 @@ bool WaitPlatformIdle(ULONG ulTimeoutMs)
 void InputPost(const RAWINPUT &ri)
 {
     if (InputEndsBurst(ri)) return;
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     Queues().aInput.push_back(ri);
     for (MQ *p : Queues().apmq)
         if (p->fInputQueue) MqNoteWorkLocked(p);
@@ -213,9 +209,10 @@ using namespace plat;
 HMQ WinCreateMsgQueue(HAB, LONG)
 {
     if (t_pmq) return 0;
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     MQ *pmq = new MQ();
     pmq->tid = std::this_thread::get_id();
+    pmq->pwOwner = &OwnWaiter();
     bool fFirst = true;
     for (MQ *p : Queues().apmq)
         if (p->fInputQueue) fFirst = false;
@@ -228,7 +225,7 @@ HMQ WinCreateMsgQueue(HAB, LONG)
 BOOL WinDestroyMsgQueue(HMQ hmq)
 {
     if (!t_pmq || hmq == 0) return FALSE;
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     auto &v = Queues().apmq;
     for (size_t i = 0; i < v.size(); i++) {
         if (v[i] == t_pmq) {
@@ -260,7 +257,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     q.msg = msg;
     q.mp1 = mp1;
     q.mp2 = mp2;
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     pmq->aPosted.push_back(q);
     MqNoteWorkLocked(pmq);
     return TRUE;

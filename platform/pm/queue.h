@@ -3,11 +3,11 @@
 // the display delivers to the first of them. Guarded by SyncMutex().
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <thread>
 #include <vector>
 
+#include "platform/core/handoff.h"
 #include "platform/pm/backend.h"
 #include "platform/win.h"
 
@@ -24,11 +24,11 @@ struct MQ {
     std::thread::id tid;
     std::deque<QMSG> aPosted;
     std::vector<TIMER> aTimers;
-    bool fWaiting = false;           // blocked in WinGetMsg with nothing to do
-    std::condition_variable cvWork;  // wakes the owner out of that wait
-    bool fPaintPending = false;      // a window of this queue became invalid
-    bool fInputQueue = false;        // the queue that receives the display's input
-    ULONG cQuit = 0;                 // WM_QUIT seen by TestRunUntilIdle
+    bool fWaiting = false;       // blocked in WinGetMsg with nothing to do
+    WAITER *pwOwner = nullptr;   // wakes the owner out of that wait
+    bool fPaintPending = false;  // a window of this queue became invalid
+    bool fInputQueue = false;    // the queue that receives the display's input
+    ULONG cQuit = 0;             // WM_QUIT seen by TestRunUntilIdle
 };
 
 MQ *MqCurrent();            // the calling thread's queue, or null

@@ -62,14 +62,14 @@ Clock::time_point TimerWakeLocked(const MQ *pmq)
 
 void TimerForgetWindow(MQ *pmq, HWND hwnd)
 {
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     auto &a = pmq->aTimers;
     a.erase(std::remove_if(a.begin(), a.end(), [hwnd](const TIMER &t) { return t.hwnd == hwnd; }), a.end());
 }
 
 void TimerAdvanceClock(ULONG ulMs)
 {
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     if (!g_fStepClock) g_msStepClock = RealMs();
     g_fStepClock = true;
     g_msStepClock += ulMs;
@@ -91,7 +91,7 @@ ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout)
         pmq = pwnd && hwnd != HWND_DESKTOP ? pwnd->pmq : nullptr;
     }
     if (!pmq || idTimer == 0 || idTimer > 0xFFFF) return 0;
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     int64_t msDue = NowLocked() + dtTimeout;
     auto it = std::find_if(pmq->aTimers.begin(), pmq->aTimers.end(),
                            [&](const TIMER &t) { return t.hwnd == hwnd && t.id == idTimer; });
@@ -112,7 +112,7 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer)
         pmq = pwnd ? pwnd->pmq : nullptr;
     }
     if (!pmq) return FALSE;
-    std::lock_guard<std::mutex> lock(SyncMutex());
+    std::lock_guard lock(SyncMutex());
     auto it = std::find_if(pmq->aTimers.begin(), pmq->aTimers.end(),
                            [&](const TIMER &t) { return t.hwnd == hwnd && t.id == idTimer; });
     if (it == pmq->aTimers.end()) return FALSE;

@@ -49,14 +49,14 @@ TID StartThread(std::function<void()> fn, ULONG cbStack)
 
 bool WaitThreadsIdle(ULONG ulMs)
 {
-    std::unique_lock<std::mutex> lock(plat::SyncMutex());
+    std::unique_lock lock(plat::SyncMutex());
     return plat::WatchUntilLocked(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(ulMs),
                                   plat::ThreadsIdleLocked);
 }
 
 bool WaitThreadsBlockedOn(LHANDLE h, size_t cThreads, ULONG ulMs)
 {
-    std::unique_lock<std::mutex> lock(plat::SyncMutex());
+    std::unique_lock lock(plat::SyncMutex());
     auto tpEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ulMs);
     return plat::WatchUntilLocked(lock, tpEnd, [=] {
         size_t c = 0;

@@ -14,7 +14,7 @@ namespace {
 
 bool IdleNow()
 {
-    std::lock_guard<std::mutex> lock(plat::SyncMutex());
+    std::lock_guard lock(plat::SyncMutex());
     return plat::ThreadsIdleLocked();
 }
 
@@ -46,7 +46,7 @@ TEST(ThreadsIdle, BlockedOnAResetEventIsIdleUntilThePost)
     EXPECT_FALSE(fPassed);
     {
         // Under the lock the woken thread cannot run yet, and still counts.
-        std::lock_guard<std::mutex> lock(plat::SyncMutex());
+        std::lock_guard lock(plat::SyncMutex());
         ASSERT_EQ(plat::PostEventSemLocked(hev), NO_ERROR);
         EXPECT_FALSE(plat::ThreadsIdleLocked());
     }
@@ -69,7 +69,7 @@ TEST(ThreadsIdle, BlockedOnAMutexOwnedByAnotherIsIdleUntilTheRelease)
     ASSERT_TRUE(WaitThreadsIdle());
     EXPECT_FALSE(fPassed);
     {
-        std::lock_guard<std::mutex> lock(plat::SyncMutex());
+        std::lock_guard lock(plat::SyncMutex());
         ASSERT_EQ(plat::ReleaseMutexSemLocked(hmtx), NO_ERROR);
         EXPECT_FALSE(plat::ThreadsIdleLocked());
     }
