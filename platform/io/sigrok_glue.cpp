@@ -16,6 +16,8 @@
 
 #include <glib.h>
 #include <libsigrok/libsigrok.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <mutex>
@@ -50,6 +52,26 @@ struct SrgDevice {
 };
 
 namespace {
+
+// Threads that libsigrok starts (libusb's event thread among them) inherit
+// a mask that blocks every signal: otherwise SIGTERM, which the window
+// system takes as the main window's close, may be given to one of them and
+// end the process with the default action, before any burst is recorded.
+class SignalsBlocked {
+public:
+    SignalsBlocked()
+    {
+        sigset_t set;
+        sigfillset(&set);
+        pthread_sigmask(SIG_BLOCK, &set, &m_setOld);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_setOld, nullptr); }
+    SignalsBlocked(const SignalsBlocked &) = delete;
+    SignalsBlocked &operator=(const SignalsBlocked &) = delete;
+
+private:
+    sigset_t m_setOld;
+};
 
 struct Sigrok {
     std::mutex mtx;
@@ -511,6 +533,7 @@ SrgDevice *SrgOpen(const SrgOptions *popt, char *achWhy, size_t cbWhy)
 {
     Sigrok &sr = TheSigrok();
     std::lock_guard<std::mutex> lock(sr.mtx);
+    const SignalsBlocked blocked;
     LogCapture log;
     const std::string strName = std::string("sigrok ") + popt->pszDriver;
     if (sr.fShutDown) {

@@ -4,20 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/app/run_program.h"
 
@@ -181,42 +177,8 @@ TEST(EndToEnd, AScriptErrorNamesTheLineAndFails)
 // the program its own way: the main window closes and main returns 0.
 TEST(EndToEnd, SigtermEndsAHeadlessRunWithStatusZero)
 {
-    std::string strExe = std::string(SAMPLE_BIN_DIR) + "/sample";
-    pid_t pid = fork();
-    if (pid == 0) {
-        // The program starts with no signal blocked, whatever fork left.
-        sigset_t set;
-        sigemptyset(&set);
-        sigprocmask(SIG_SETMASK, &set, nullptr);
-        setenv("PM_DISPLAY", "headless", 1);
-        unsetenv("PM_SCRIPT");
-        execl(strExe.c_str(), strExe.c_str(), (char *)nullptr);
-        _exit(127);
-    }
-    // Wait until the program runs and has taken SIGTERM over (its main
-    // thread blocks it for the thread that turns it into the close request).
-    bool fReady = false;
-    std::string strProc = "/proc/" + std::to_string(pid);
-    char szReal[4096] = {0};
-    ASSERT_NE(realpath(strExe.c_str(), szReal), nullptr);
-    for (int i = 0; i < 2000 && !fReady; i++) {
-        char szExe[4096] = {0};
-        if (readlink((strProc + "/exe").c_str(), szExe, sizeof szExe - 1) <= 0 || strcmp(szExe, szReal) != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
-        std::ifstream in(strProc + "/status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind("SigBlk:", 0) == 0) fReady = (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-        if (!fReady) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(fReady);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const apptest::RUN run = apptest::EndBySigterm("sample", {});
+    EXPECT_EQ(run.iStatus, 0) << run.strStderr;
 }
 
 }  // namespace

@@ -3,17 +3,48 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/cgroup.h"
 
 namespace apptest {
+
+namespace {
+
+std::string ReadAll(const std::string &strPath)
+{
+    std::ifstream in(strPath);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int StatusOf(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Whether the process's main thread blocks SIGTERM.
+bool BlocksSigterm(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+}  // namespace
 
 RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::vector<std::string> &astrEnv,
                std::string *pstrFolder, const std::string &strCgroupProcs)
@@ -38,14 +69,51 @@ RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::
         execl(strExe.c_str(), strExe.c_str(), (char *)nullptr);
         _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     RUN run;
-    run.iStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream in(strErr);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    run.strStderr = ss.str();
+    run.iStatus = StatusOf(pid);
+    run.strStderr = ReadAll(strErr);
+    return run;
+}
+
+RUN EndBySigterm(const char *pszProgram, const std::vector<std::string> &astrEnv)
+{
+    char szTemplate[] = "/tmp/sample-run-XXXXXX";
+    const std::string strFolder = mkdtemp(szTemplate);
+    const std::string strErr = strFolder + "/stderr.txt";
+    const std::string strExe = std::string(SAMPLE_BIN_DIR) + "/" + pszProgram;
+    char szReal[4096] = {0};
+    if (!realpath(strExe.c_str(), szReal)) return RUN{127, strExe + ": not found"};
+    pid_t pid = fork();
+    if (pid == 0) {
+        // The program starts with no signal blocked, whatever fork left.
+        sigset_t set;
+        sigemptyset(&set);
+        sigprocmask(SIG_SETMASK, &set, nullptr);
+        int fd = open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        setenv("PM_DISPLAY", "headless", 1);
+        unsetenv("PM_SCRIPT");
+        unsetenv("PM_PORTS");
+        for (const std::string &s : astrEnv)
+            putenv(const_cast<char *>(s.c_str()));
+        execl(strExe.c_str(), strExe.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    const std::string strProc = "/proc/" + std::to_string(pid);
+    bool fReady = false;
+    for (int i = 0; i < 2000 && !fReady; i++) {
+        char szExe[4096] = {0};
+        fReady = readlink((strProc + "/exe").c_str(), szExe, sizeof szExe - 1) > 0 && strcmp(szExe, szReal) == 0 &&
+                 BlocksSigterm(pid);
+        if (!fReady) usleep(10000);
+    }
+    kill(pid, fReady ? SIGTERM : SIGKILL);
+    RUN run;
+    run.iStatus = StatusOf(pid);
+    run.strStderr = ReadAll(strErr);
+    if (!fReady) run.strStderr += "(never took SIGTERM over: killed)";
+    unlink(strErr.c_str());
+    rmdir(strFolder.c_str());
     return run;
 }
 

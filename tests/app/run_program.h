@@ -21,6 +21,12 @@ struct RUN {
 RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::vector<std::string> &astrEnv,
                std::string *pstrFolder, const std::string &strCgroupProcs = std::string());
 
+// Starts SAMPLE_BIN_DIR/<pszProgram> as RunProgram does but with no script,
+// so that it runs until a signal; once it has taken SIGTERM over (its main
+// thread blocks it for the thread that turns it into the close request),
+// sends it SIGTERM and returns how it ended.
+RUN EndBySigterm(const char *pszProgram, const std::vector<std::string> &astrEnv);
+
 // A screenshot the script took, as 0x00RRGGBB pixels, top row first; empty
 // if it cannot be read.
 struct SHOT {

@@ -69,6 +69,23 @@ TEST(SigrokProgram, ATriggerThatDoesNotFireLeavesThePanesAsTheyWere)
     EXPECT_EQ(system(("rm -rf " + strDir + " " + strRunDir).c_str()), 0);
 }
 
+// libsigrok starts threads of its own (libusb's event thread) when the
+// bench is read, before the window system takes SIGTERM over; SIGTERM still
+// closes the program its own way rather than killing it.
+TEST(SigrokProgram, SigtermEndsARunOnASigrokLineItsOwnWay)
+{
+    SKIP_WITHOUT_SIGROK();
+    const std::string strDir = srtest::TempDir();
+    const std::string strBench = strDir + "/ports.bench";
+    const std::string strText = "0x378 sigrok demo\n";
+    srtest::WriteAll(strBench, std::vector<BYTE>(strText.begin(), strText.end()));
+    for (int iRun = 0; iRun < 3; iRun++) {
+        const apptest::RUN run = apptest::EndBySigterm("sample", {"PM_PORTS=" + strBench});
+        EXPECT_EQ(run.iStatus, 0) << run.strStderr;
+    }
+    EXPECT_EQ(system(("rm -rf " + strDir).c_str()), 0);
+}
+
 // With libsigrok or without it, in which case no sigrok line is taken.
 TEST(SigrokProgram, AFaultyLineStopsStartUp)
 {
