@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/io/options.h"
 
+#include <float.h>
 #include <math.h>
 
 #include <charconv>
@@ -64,6 +65,15 @@ bool IoParseRange(const std::string &str, IoRange *prange, std::string *pstrWhy)
     }
     if (!(range.dLow < range.dHigh)) {
         *pstrWhy = "range " + Quoted(str) + " is empty: LOW must lie below HIGH";
+        return false;
+    }
+    // A recording holds the values a byte stands for as single-precision
+    // numbers: beyond them it would hold infinities, or one value for all.
+    if (!(fabs(range.dLow) <= FLT_MAX && fabs(range.dHigh) <= FLT_MAX &&
+          (range.dHigh - range.dLow) / 255.0 >= FLT_MIN)) {
+        *pstrWhy = "range " + Quoted(str) +
+                   " does not fit a recording's single-precision values (ends within -3.4e38 and 3.4e38, "
+                   "(HIGH - LOW) / 255 at least 1.2e-38)";
         return false;
     }
     *prange = range;

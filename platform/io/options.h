@@ -31,7 +31,8 @@ bool IoParseOptions(const std::string &strKind, const std::vector<std::string> &
 bool IoParseDecimal(const std::string &str, double *pd);
 
 // LOW:HIGH in the channel's unit (volts for a scope): the values that read
-// as 0 and as 255. Both finite, LOW below HIGH.
+// as 0 and as 255. LOW below HIGH, and every value between them and each
+// 255th of the span a single-precision number, as a recording holds them.
 struct IoRange {
     double dLow;
     double dHigh;

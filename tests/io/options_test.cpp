@@ -68,6 +68,13 @@ TEST(BenchOptions, RangesAreTwoFiniteNumbersLowFirst)
         {"1e999:2e999", 0, 0, "bad range '1e999:2e999'"},
         {"1:1", 0, 0, "range '1:1' is empty: LOW must lie below HIGH"},
         {"2:-2", 0, 0, "range '2:-2' is empty"},
+        // A recording holds the values in single precision.
+        {"-3e38:3e38", -3e38, 3e38, nullptr},
+        {"0:1e-35", 0, 1e-35, nullptr},
+        {"-1e308:1e308", 0, 0, "range '-1e308:1e308' does not fit a recording's single-precision values"},
+        {"0:4e38", 0, 0, "range '0:4e38' does not fit"},
+        {"-4e38:0", 0, 0, "range '-4e38:0' does not fit"},
+        {"0:1e-40", 0, 0, "range '0:1e-40' does not fit"},
     };
     // A locale whose decimal point is a comma reads the same ranges.
     const bool fComma = setlocale(LC_NUMERIC, "nb_NO.UTF-8") != nullptr;
