@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/app/run_program.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,14 +36,28 @@ int StatusOf(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Whether the process's main thread blocks SIGTERM.
-bool BlocksSigterm(pid_t pid)
+// Whether the process has taken SIGTERM over: its main thread blocks it and
+// one of its threads waits for it. The mask alone is not enough: the thread
+// sanitizer blocks every signal for a moment while it starts.
+bool TakesSigterm(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    const std::string strProc = "/proc/" + std::to_string(pid);
+    std::ifstream in(strProc + "/status");
     std::string line;
+    bool fBlocked = false;
     while (std::getline(in, line))
-        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
+        if (line.rfind("SigBlk:", 0) == 0) fBlocked = (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    if (!fBlocked) return false;
+    DIR *pdir = opendir((strProc + "/task").c_str());
+    if (!pdir) return false;
+    bool fWaits = false;
+    while (const dirent *pent = readdir(pdir)) {
+        long lCall = -1;
+        if (pent->d_name[0] != '.' && (std::ifstream(strProc + "/task/" + pent->d_name + "/syscall") >> lCall))
+            fWaits = fWaits || lCall == SYS_rt_sigtimedwait;
+    }
+    closedir(pdir);
+    return fWaits;
 }
 
 }  // namespace
@@ -104,7 +120,7 @@ RUN EndBySigterm(const char *pszProgram, const std::vector<std::string> &astrEnv
     for (int i = 0; i < 2000 && !fReady; i++) {
         char szExe[4096] = {0};
         fReady = readlink((strProc + "/exe").c_str(), szExe, sizeof szExe - 1) > 0 && strcmp(szExe, szReal) == 0 &&
-                 BlocksSigterm(pid);
+                 TakesSigterm(pid);
         if (!fReady) usleep(10000);
     }
     kill(pid, fReady ? SIGTERM : SIGKILL);

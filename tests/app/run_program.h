@@ -23,7 +23,7 @@ RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::
 
 // Starts SAMPLE_BIN_DIR/<pszProgram> as RunProgram does but with no script,
 // so that it runs until a signal; once it has taken SIGTERM over (its main
-// thread blocks it for the thread that turns it into the close request),
+// thread blocks it, and a thread waits for it to make it the close request),
 // sends it SIGTERM and returns how it ended.
 RUN EndBySigterm(const char *pszProgram, const std::vector<std::string> &astrEnv);
 
