@@ -1,27 +1,50 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Recording a burst as a sigrok session file against one write() of the
-// same bytes to a new file in the same folder (x_write: the recording's
-// time over the write's, both run interleaved); and a burst from libsigrok's
-// demo driver at several rates against the time its samples span
-// (x_span: the burst's time over count / rate).
+// The recorder, each figure a ratio measured in the same run, and each run
+// once on a quiet machine and once with a spinning thread on every other
+// core (load 1); run with --benchmark_repetitions for min/median/max.
+//   BM_HandOff      what the window waits for a recorded burst (the hand-off
+//                   to the recorder) over memcpy of as many bytes from a
+//                   source flushed from the caches into a target flushed too
+//                   (x_memcpy); queued 1 is a second burst handed over while
+//                   the first is still being written, which gets fresh memory.
+//   BM_Write        the recorder writing a burst of the demo bench (deflated
+//                   at the level given, 0 stored) over one write() of the same
+//                   bytes to a new file in the same folder (x_write).
+//   BM_BackToBack   bursts taken back to back from the demo bench as fast as
+//                   the bus gives them, recorded at the level given: the time
+//                   until all are on disk over the time the same bursts take
+//                   unrecorded (x_pace; 1 keeps up), and the window's time per
+//                   burst over that of the unrecorded ones (x_taken).
+//   BM_Size         a 7680 kB burst's recording (the default level) over what
+//                   sigrok-cli -i burst.sr -o resaved.sr writes (x_sigrok).
+// And a burst from libsigrok's demo driver at several rates against the time
+// its samples span (x_span: the burst's time over count / rate).
+#include <dirent.h>
 #include <fcntl.h>
+#include <immintrin.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "platform/bus/bus.h"
 #include "platform/io.h"
+#include "platform/record/record.h"
 #include "platform/record/session.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 IOPL_CODE void Burst(USHORT usPort, USHORT usSel, ULONG ulOffset, ULONG ulCount)
 {
@@ -30,35 +53,174 @@ IOPL_CODE void Burst(USHORT usPort, USHORT usSel, ULONG ulOffset, ULONG ulCount)
     IoEnableInterrupts();
 }
 
-double Seconds(std::chrono::steady_clock::time_point t0, std::chrono::steady_clock::time_point t1)
+double Seconds(Clock::time_point t0, Clock::time_point t1) { return std::chrono::duration<double>(t1 - t0).count(); }
+
+void Flush(const BYTE *pb, size_t cb)
 {
-    return std::chrono::duration<double>(t1 - t0).count();
+    for (size_t i = 0; i < cb; i += 64)
+        _mm_clflush(pb + i);
+    _mm_mfence();
 }
 
-void BM_RecordBurst(benchmark::State &state)
+// Memory below 2 GB, written once, as the program's buffer is.
+BYTE *LowBlock(size_t cb)
 {
-    const size_t cb = (size_t)state.range(0) * 1024;
+    void *pv = mmap(nullptr, cb, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (pv == MAP_FAILED) abort();
+    memset(pv, 0, cb);
+    return static_cast<BYTE *>(pv);
+}
+
+// A thread spinning on every core but one while it lives.
+class Load {
+public:
+    explicit Load(bool fOn)
+    {
+        const unsigned cCores = std::thread::hardware_concurrency();
+        for (unsigned u = 1; fOn && u < cCores; ++u)
+            m_threads.emplace_back([this] {
+                volatile uint64_t ull = 0;
+                while (!m_fStop.load(std::memory_order_relaxed))
+                    ull = ull * 6364136223846793005ull + 1;
+            });
+    }
+    ~Load()
+    {
+        m_fStop = true;
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_fStop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// A folder of its own for the recordings, removed with what is in it.
+class Folder {
+public:
+    Folder()
+    {
+        char ach[] = "/tmp/perf-record-XXXXXX";
+        if (!mkdtemp(ach)) abort();
+        m_str = ach;
+    }
+    ~Folder()
+    {
+        plat::IoRecordFlush();
+        if (system(("rm -rf " + m_str).c_str()) != 0) abort();
+    }
+    // Without a shell: a fork would make every page of the process
+    // copy-on-write, and the next writes would fault.
+    void Empty() const
+    {
+        DIR *pdir = opendir(m_str.c_str());
+        while (const dirent *pent = pdir ? readdir(pdir) : nullptr)
+            if (pent->d_name[0] != '.') unlinkat(dirfd(pdir), pent->d_name, 0);
+        if (pdir) closedir(pdir);
+    }
+    const std::string &Path() const { return m_str; }
+
+private:
+    std::string m_str;
+};
+
+std::vector<BYTE> DemoBytes(size_t cb)
+{
     std::vector<BYTE> ab(cb);
-    std::mt19937 rng(1);
-    for (BYTE &b : ab)
-        b = (BYTE)rng();
-    char achDir[] = "bench-record-XXXXXX";
-    if (!mkdtemp(achDir)) abort();
-    const std::string strDir = achDir, strRecord = strDir + "/burst-1.sr", strPlain = strDir + "/plain.bin";
+    plat::IoMakeDemoDevice()->ReadBurst(plat::IoClock{0, 1000}, ab.data(), cb);
+    return ab;
+}
+
+plat::IoSignalInfo Logic()
+{
     plat::IoSignalInfo info;
     info.ullRateHz = 1000000;
-    double dRecord = 0, dWrite = 0;
+    return info;
+}
+
+void RecordTo(const Folder &folder, const char *pszLevel)
+{
+    std::string strWhy;
+    if (!plat::IoRecordTo(folder.Path().c_str(), nullptr, pszLevel, &strWhy)) abort();
+}
+
+void BM_HandOff(benchmark::State &state)
+{
+    const size_t cb = (size_t)state.range(0) * 1024;
+    const bool fQueued = state.range(2) != 0;
+    Folder folder;
+    RecordTo(folder, nullptr);
+    const std::vector<BYTE> abDemo = DemoBytes(cb);
+    BYTE *pbSource = LowBlock(cb);
+    BYTE *pbTarget = LowBlock(cb);
+    memcpy(pbSource, abDemo.data(), cb);
+    const plat::IoSignalInfo info = Logic();
+    // The first hand-off maps the memory that the next ones reuse.
+    plat::IoRecordBurst(pbSource, cb, info);
+    plat::IoRecordFlush();
+    Load load(state.range(1) != 0);
+    double dHandOff = 0, dMemcpy = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        Flush(pbSource, cb);
+        Flush(pbTarget, cb);
+        const auto t0 = Clock::now();
+        memcpy(pbTarget, pbSource, cb);
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        Flush(pbSource, cb);
+        if (fQueued) plat::IoRecordBurst(pbSource, cb, info);
+        Flush(pbSource, cb);
+        const auto t2 = Clock::now();
+        plat::IoRecordBurst(pbSource, cb, info);
+        const auto t3 = Clock::now();
+        state.PauseTiming();
+        plat::IoRecordFlush();
+        folder.Empty();
+        state.ResumeTiming();
+        dMemcpy += Seconds(t0, t1);
+        dHandOff += Seconds(t2, t3);
+        state.SetIterationTime(Seconds(t2, t3));
+    }
+    state.counters["x_memcpy"] = dHandOff / dMemcpy;
+    state.counters["memcpy_us"] = 1e6 * dMemcpy / (double)state.iterations();
+    munmap(pbSource, cb);
+    munmap(pbTarget, cb);
+    RecordTo(folder, nullptr);
+}
+
+BENCHMARK(BM_HandOff)
+    ->ArgNames({"kB", "load", "queued"})
+    ->ArgsProduct({{7680, 256 * 1024}, {0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_Write(benchmark::State &state)
+{
+    const size_t cb = (size_t)state.range(0) * 1024;
+    const int iLevel = (int)state.range(1);
+    Folder folder;
+    const std::vector<BYTE> ab = DemoBytes(cb);
+    const std::string strRecord = folder.Path() + "/burst-1.sr", strPlain = folder.Path() + "/plain.bin";
+    const plat::IoSignalInfo info = Logic();
+    Load load(state.range(2) != 0);
+    double dRecord = 0, dWrite = 0;
+    off_t cbFile = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
         std::string strWhy;
-        if (!plat::IoWriteSessionFile(strRecord, ab.data(), cb, info, &strWhy)) state.SkipWithError(strWhy.c_str());
-        const auto t1 = std::chrono::steady_clock::now();
-        const int fd = open(strPlain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fdRecord = open(strRecord.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fdRecord < 0 || !plat::IoWriteSession(fdRecord, ab.data(), cb, info, iLevel, &strWhy) ||
+            close(fdRecord) != 0)
+            state.SkipWithError(strWhy.c_str());
+        const auto t1 = Clock::now();
+        const int fd = open(strPlain.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd < 0 || write(fd, ab.data(), cb) != (ssize_t)cb || close(fd) != 0)
             state.SkipWithError("the plain write failed");
-        const auto t2 = std::chrono::steady_clock::now();
-        // A new file each time: truncating the old one would be timed too.
+        const auto t2 = Clock::now();
         state.PauseTiming();
+        struct stat st;
+        if (stat(strRecord.c_str(), &st) == 0) cbFile = st.st_size;
         unlink(strRecord.c_str());
         unlink(strPlain.c_str());
         state.ResumeTiming();
@@ -66,13 +228,105 @@ void BM_RecordBurst(benchmark::State &state)
         dWrite += Seconds(t1, t2);
         state.SetIterationTime(Seconds(t0, t1));
     }
-    rmdir(strDir.c_str());
     state.SetBytesProcessed((int64_t)(state.iterations() * cb));
     state.counters["x_write"] = dRecord / dWrite;
     state.counters["write_us"] = 1e6 * dWrite / (double)state.iterations();
+    state.counters["x_size"] = (double)cbFile / (double)cb;
 }
 
-BENCHMARK(BM_RecordBurst)->ArgName("kB")->Arg(7680)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Write)
+    ->ArgNames({"kB", "level", "load"})
+    ->ArgsProduct({{7680, 256 * 1024}, {0, 1, 3, 6}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BackToBack(benchmark::State &state)
+{
+    const size_t cb = 7680 * 1024;
+    const int cBursts = 16;
+    const std::string strLevel = std::to_string(state.range(0));
+    Folder folder;
+    plat::IoBusUseBench(plat::IoBench{});
+    plat::IoBusAttach(0x378, plat::IoMakeDemoDevice());
+    BYTE *pb = LowBlock(cb);
+    const USHORT usSel = IoQueryDataSelector();
+    Load load(state.range(1) != 0);
+    double dPlain = 0, dTaken = 0, dAll = 0;
+    std::string strWhy;
+    for (auto _ : state) {
+        plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy);
+        const auto t0 = Clock::now();
+        for (int i = 0; i < cBursts; ++i)
+            Burst(0x378, usSel, (ULONG)(uintptr_t)pb, (ULONG)cb);
+        const auto t1 = Clock::now();
+        RecordTo(folder, strLevel.c_str());
+        const auto t2 = Clock::now();
+        for (int i = 0; i < cBursts; ++i)
+            Burst(0x378, usSel, (ULONG)(uintptr_t)pb, (ULONG)cb);
+        const auto t3 = Clock::now();
+        plat::IoRecordFlush();
+        const auto t4 = Clock::now();
+        state.PauseTiming();
+        folder.Empty();
+        state.ResumeTiming();
+        dPlain += Seconds(t0, t1);
+        dTaken += Seconds(t2, t3);
+        dAll += Seconds(t2, t4);
+        state.SetIterationTime(Seconds(t2, t4));
+    }
+    state.counters["x_pace"] = dAll / dPlain;
+    state.counters["x_taken"] = dTaken / dPlain;
+    state.counters["burst_us"] = 1e6 * dPlain / cBursts / (double)state.iterations();
+    munmap(pb, cb);
+    plat::IoBusUseBench(plat::IoBench{});
+}
+
+BENCHMARK(BM_BackToBack)
+    ->ArgNames({"level", "load"})
+    ->ArgsProduct({{0, 1, 3}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+enum { DEMO, WAVE, RANDOM };
+
+void BM_Size(benchmark::State &state)
+{
+    const size_t cb = 7680 * 1024;
+    Folder folder;
+    std::vector<BYTE> ab(cb);
+    plat::IoSignalInfo info = Logic();
+    if (state.range(0) == RANDOM) {
+        std::mt19937 rng(1);
+        for (BYTE &b : ab)
+            b = (BYTE)rng();
+    } else {
+        auto pdev = state.range(0) == DEMO ? plat::IoMakeDemoDevice() : plat::IoMakeWaveDevice();
+        pdev->ReadBurst(plat::IoClock{0, 1000}, ab.data(), cb);
+        info = pdev->SignalInfo();
+        info.ullRateHz = 1000000;
+    }
+    RecordTo(folder, nullptr);
+    double dRatio = 0;
+    for (auto _ : state) {
+        plat::IoRecordBurst(ab.data(), cb, info);
+        plat::IoRecordFlush();
+        const std::string strOurs = folder.Path() + "/burst-1.sr", strTheirs = folder.Path() + "/resaved.sr";
+        if (system(("sigrok-cli -i " + strOurs + " -o " + strTheirs + " 2>/dev/null").c_str()) != 0) {
+            state.SkipWithError("sigrok-cli could not resave the recording");
+            break;
+        }
+        struct stat stOurs, stTheirs;
+        if (stat(strOurs.c_str(), &stOurs) != 0 || stat(strTheirs.c_str(), &stTheirs) != 0) abort();
+        dRatio = (double)stOurs.st_size / (double)stTheirs.st_size;
+        state.counters["ours_kB"] = (double)stOurs.st_size / 1024;
+        state.counters["sigrok_kB"] = (double)stTheirs.st_size / 1024;
+        folder.Empty();
+        RecordTo(folder, nullptr);
+    }
+    state.counters["x_sigrok"] = dRatio;
+}
+
+BENCHMARK(BM_Size)->ArgName("data")->Arg(DEMO)->Arg(WAVE)->Arg(RANDOM)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SigrokDemoBurst(benchmark::State &state)
 {
@@ -89,9 +343,9 @@ void BM_SigrokDemoBurst(benchmark::State &state)
     const USHORT usSel = IoQueryDataSelector();
     double dBurst = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = Clock::now();
         Burst(0x300, usSel, (ULONG)(uintptr_t)pv, (ULONG)cSamples);
-        const auto t1 = std::chrono::steady_clock::now();
+        const auto t1 = Clock::now();
         dBurst += Seconds(t0, t1);
         state.SetIterationTime(Seconds(t0, t1));
     }

@@ -45,7 +45,9 @@ Bus &TheBus()
 
 std::unique_ptr<IoDevice> FloatingDevice(USHORT) { return IoMakeConstDevice(0xFF); }
 
-void InstallLocked(Bus &bus, IoBench bench)
+// The recording's settings are taken again with each bench; a setting the
+// recorder does not take is returned.
+std::string InstallLocked(Bus &bus, IoBench bench)
 {
     bus.devices.clear();
     for (auto &[usPort, pdev] : bench.devices)
@@ -55,20 +57,29 @@ void InstallLocked(Bus &bus, IoBench bench)
     bus.ullClock = 0;
     bus.last = {};
     bus.fConfigured = true;
-    IoRecordTo(getenv("PM_RECORD"));
+    std::string strWhy;
+    if (!IoRecordTo(getenv("PM_RECORD"), getenv("PM_RECORD_AS"), getenv("PM_RECORD_LEVEL"), &strWhy)) return strWhy;
+    return "";
 }
 
-void InstallHardwareLocked(Bus &bus)
+std::string InstallHardwareLocked(Bus &bus)
 {
-    InstallLocked(bus, IoBench{});
+    std::string strWhy = InstallLocked(bus, IoBench{});
     bus.pfnUnlisted = IoMakeHardwareDevice;
+    return strWhy;
 }
 
-void InstallPpdevLocked(Bus &bus)
+std::string InstallPpdevLocked(Bus &bus)
 {
-    InstallLocked(bus, IoBench{});
+    std::string strWhy = InstallLocked(bus, IoBench{});
     bus.pfnUnlisted = IoMakePpdevDevice;
     IoForgetPpdevNote();
+    return strWhy;
+}
+
+void TellSetting(const std::string &strWhy)
+{
+    if (!strWhy.empty()) fprintf(stderr, "port bus: %s\n", strWhy.c_str());
 }
 
 // PM_PORTS unset or empty: the demo bench; "hw": the real ports; "ppdev":
@@ -84,24 +95,19 @@ void EnsureConfigured()
         if (bus.fConfigured) return;
         const char *pszPorts = getenv("PM_PORTS");
         IoBench bench;
-        if (!pszPorts || !*pszPorts) {
-            InstallLocked(bus, IoDemoBench());
-            return;
-        }
-        if (std::string(pszPorts) == "hw") {
-            InstallHardwareLocked(bus);
-            return;
-        }
-        if (std::string(pszPorts) == "ppdev") {
-            InstallPpdevLocked(bus);
-            return;
-        }
-        if (IoReadBench(pszPorts, &bench, &strError)) {
-            InstallLocked(bus, std::move(bench));
-            return;
-        }
+        if (!pszPorts || !*pszPorts)
+            strError = InstallLocked(bus, IoDemoBench());
+        else if (std::string(pszPorts) == "hw")
+            strError = InstallHardwareLocked(bus);
+        else if (std::string(pszPorts) == "ppdev")
+            strError = InstallPpdevLocked(bus);
+        else if (IoReadBench(pszPorts, &bench, &strError))
+            strError = InstallLocked(bus, std::move(bench));
+        else
+            strError = "PM_PORTS: " + strError;
+        if (strError.empty()) return;
     }
-    fprintf(stderr, "port bus: PM_PORTS: %s\n", strError.c_str());
+    fprintf(stderr, "port bus: %s\n", strError.c_str());
     exit(2);
 }
 
@@ -111,7 +117,7 @@ void IoBusUseBench(IoBench bench)
 {
     Bus &bus = TheBus();
     std::lock_guard<std::mutex> lock(bus.mtx);
-    InstallLocked(bus, std::move(bench));
+    TellSetting(InstallLocked(bus, std::move(bench)));
 }
 
 bool IoBusUseBenchText(const std::string &strText, const char *pszName, const char *pszBaseDir, std::string *pstrError)
@@ -134,14 +140,14 @@ void IoBusUseHardware()
 {
     Bus &bus = TheBus();
     std::lock_guard<std::mutex> lock(bus.mtx);
-    InstallHardwareLocked(bus);
+    TellSetting(InstallHardwareLocked(bus));
 }
 
 void IoBusUsePpdev()
 {
     Bus &bus = TheBus();
     std::lock_guard<std::mutex> lock(bus.mtx);
-    InstallPpdevLocked(bus);
+    TellSetting(InstallPpdevLocked(bus));
 }
 
 void IoBusAttach(USHORT usPort, std::unique_ptr<IoDevice> pdev)

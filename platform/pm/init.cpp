@@ -15,6 +15,7 @@
 #include "platform/pm/focus.h"
 #include "platform/pm/services.h"
 #include "platform/pm/window.h"
+#include "platform/record/record.h"
 #include "platform/text/font.h"
 
 namespace plat {
@@ -42,6 +43,7 @@ void WatchSignals()
         ri.kind = RAW_CLOSEMAIN;
         InputPost(ri);
         sigwait(&set, &sig);
+        IoRecordAbandon("the program was ended at once by a second signal");
         _exit(128 + sig);
     }).detach();
 }

@@ -14,11 +14,11 @@
 
 namespace plat {
 
-// Writes the samples as a session file at strPath with the channels and the
-// rate that info gives, through a temporary file beside it, so that a file
-// under that name is always whole. False with the reason on a fault.
-bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, const IoSignalInfo &info,
-                        std::string *pstrWhy);
+// Writes the samples as a session file to fd, a new empty file open for
+// writing, with the channels and the rate that info gives; its entries
+// deflated at iLevel (libdeflate's 1 to 12) or stored (0). False with the
+// reason on a fault.
+bool IoWriteSession(int fd, const BYTE *pb, size_t cb, const IoSignalInfo &info, int iLevel, std::string *pstrWhy);
 
 // What a port plays of a session file: eight of its logic channels, or one
 // of its analog channels.

@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writing a session file in the srzip layout: "version" holds 2, "metadata"
-// an ini text naming the rate, the channels and the sample unit,
-// "logic-1-1" the logic samples and "analog-1-N-1" the analog channel N's
-// values as 32-bit floats. Analog channels are numbered on after the logic
-// ones, as libsigrok reads them.
-#include <errno.h>
-#include <stdlib.h>
+// Writing a session file in the srzip layout as libsigrok writes it:
+// "version" holds 2, "metadata" an ini text naming the rate, the channels
+// and the sample unit, "logic-1-K" the logic samples and "analog-1-N-K" the
+// analog channel N's values as 32-bit floats, both in chunks of 4 MB.
+// Analog channels are numbered on after the logic ones, as libsigrok reads
+// them.
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
 
 #include "platform/record/session.h"
 #include "platform/record/zip.h"
 
 namespace plat {
 namespace {
+
+constexpr size_t CB_CHUNK = 4 << 20;
 
 // As libsigrok writes rates: "1 MHz", "250 kHz", "333333 Hz".
 std::string RateText(uint64_t ullHz)
@@ -28,13 +31,7 @@ std::string RateText(uint64_t ullHz)
     return "0 Hz";
 }
 
-bool Fail(std::string *pstrWhy, const std::string &strWhy)
-{
-    *pstrWhy = strWhy;
-    return false;
-}
-
-std::string MetadataText(const IoSignalInfo &info, std::string *pstrAnalogEntry)
+std::string MetadataText(const IoSignalInfo &info, std::string *pstrAnalogBase)
 {
     // libsigrok takes the keys in this order: the logic channels' count
     // before the analog ones are numbered.
@@ -47,7 +44,7 @@ std::string MetadataText(const IoSignalInfo &info, std::string *pstrAnalogEntry)
     if (info.fAnalog) {
         const std::string strNumber = std::to_string(info.fLogic ? info.astrBits.size() + 1 : 1);
         strDevice += "analog" + strNumber + "=" + info.strAnalog + "\n";
-        *pstrAnalogEntry = "analog-1-" + strNumber + "-1";
+        *pstrAnalogBase = "analog-1-" + strNumber;
     }
     if (info.fLogic) strDevice += "unitsize=1\n";
     return "[global]\nsigrok version=0.5.2\n\n[device 1]\n" + strDevice;
@@ -55,49 +52,34 @@ std::string MetadataText(const IoSignalInfo &info, std::string *pstrAnalogEntry)
 
 }  // namespace
 
-bool IoWriteSessionFile(const std::string &strPath, const BYTE *pb, size_t cb, const IoSignalInfo &info,
-                        std::string *pstrWhy)
+bool IoWriteSession(int fd, const BYTE *pb, size_t cb, const IoSignalInfo &info, int iLevel, std::string *pstrWhy)
 {
-    std::string strAnalogEntry;
-    const std::string strMeta = MetadataText(info, &strAnalogEntry);
-    std::vector<float> afLevel;
+    static const std::string strVersion = "2";
+    std::string strAnalogBase;
+    const std::string strMeta = MetadataText(info, &strAnalogBase);
+    std::vector<ZipEntry> entries = {
+        {"version", strVersion.size(), reinterpret_cast<const BYTE *>(strVersion.data()), nullptr},
+        {"metadata", strMeta.size(), reinterpret_cast<const BYTE *>(strMeta.data()), nullptr}};
+    if (info.fLogic)
+        for (size_t i = 0, k = 1; i < cb || k == 1; i += CB_CHUNK, ++k)
+            entries.push_back({"logic-1-" + std::to_string(k), std::min(CB_CHUNK, cb - i), pb + i, nullptr});
     if (info.fAnalog) {
-        float afByte[256];
+        // Each byte's value, made a chunk at a time from a table of all 256.
+        auto pafLevel = std::make_shared<std::array<float, 256>>();
         for (unsigned u = 0; u < 256; ++u)
-            afByte[u] = (float)(info.dOffset + info.dScale * u);
-        afLevel.resize(cb);
-        for (size_t i = 0; i < cb; ++i)
-            afLevel[i] = afByte[pb[i]];
+            (*pafLevel)[u] = (float)(info.dOffset + info.dScale * u);
+        const size_t cPerChunk = CB_CHUNK / sizeof(float);
+        for (size_t i = 0, k = 1; i < cb || k == 1; i += cPerChunk, ++k) {
+            const size_t c = std::min(cPerChunk, cb - i);
+            const BYTE *pbFrom = pb + i;
+            entries.push_back({strAnalogBase + "-" + std::to_string(k), c * sizeof(float), nullptr,
+                               [pafLevel, pbFrom, c](BYTE *pbTo) {
+                                   for (size_t j = 0; j < c; ++j)
+                                       memcpy(pbTo + j * sizeof(float), &(*pafLevel)[pbFrom[j]], sizeof(float));
+                               }});
+        }
     }
-    const std::string strVersion = "2";
-    // The archive is written under a temporary name beside the final one
-    // and renamed once whole.
-    std::string strTemp = strPath + ".XXXXXX";
-    const int fd = mkstemp(strTemp.data());
-    if (fd < 0) return Fail(pstrWhy, "cannot write '" + strPath + "': " + strerror(errno));
-    std::string strWhy;
-    bool fOk = fchmod(fd, 0644) == 0;
-    if (!fOk) strWhy = strerror(errno);
-    std::vector<ZipEntry> entries = {{"version", reinterpret_cast<const BYTE *>(strVersion.data()), strVersion.size()},
-                                     {"metadata", reinterpret_cast<const BYTE *>(strMeta.data()), strMeta.size()}};
-    if (info.fLogic) entries.push_back({"logic-1-1", pb, cb});
-    if (info.fAnalog)
-        entries.push_back(
-            {strAnalogEntry, reinterpret_cast<const BYTE *>(afLevel.data()), afLevel.size() * sizeof(float)});
-    fOk = fOk && ZipWrite(fd, entries, &strWhy);
-    if (close(fd) != 0 && fOk) {
-        fOk = false;
-        strWhy = strerror(errno);
-    }
-    if (fOk && rename(strTemp.c_str(), strPath.c_str()) != 0) {
-        fOk = false;
-        strWhy = strerror(errno);
-    }
-    if (!fOk) {
-        unlink(strTemp.c_str());
-        return Fail(pstrWhy, "cannot write '" + strPath + "': " + strWhy);
-    }
-    return true;
+    return ZipWrite(fd, entries, iLevel, pstrWhy);
 }
 
 }  // namespace plat

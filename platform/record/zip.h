@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ZIP archives as sigrok session files use them: written with stored
-// entries, read with stored or deflated ones, no ZIP64.
+// ZIP archives as sigrok session files use them: written with stored or
+// deflated entries, read with stored or deflated ones, no ZIP64.
 #pragma once
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,17 @@ namespace plat {
 
 struct ZipEntry {
     std::string strName;
-    const BYTE *pb;
     size_t cb;
+    const BYTE *pb;                        // the entry's bytes, or null where fill makes them
+    std::function<void(BYTE *pbTo)> fill;  // writes the cb bytes at pbTo; may run on another thread
 };
 
-// Writes an archive of the entries to fd, a new empty file open for writing
-// (checksums may be put into its headers afterwards); false with the reason
-// on a fault.
-bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy);
+// Writes an archive of the entries to fd, a new empty file open for
+// writing: each entry deflated at iLevel (libdeflate's 1 to 12) where that
+// makes it smaller, else stored; iLevel 0 stores them all. Large entries are
+// prepared on other threads while the writing goes on. False with the
+// reason on a fault.
+bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, int iLevel, std::string *pstrWhy);
 
 // One entry of an archive held in memory, as its directory record and its
 // local header agree on it.

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writing a ZIP archive by hand, with libdeflate's checksum: a session file
-// is a few stored entries written with one writev while another thread
-// checksums them, so that recording a burst costs little more than writing
-// its bytes.
+// Writing a ZIP archive by hand with libdeflate: each entry is made (where
+// it is made from something else), checksummed and deflated whole in memory,
+// so that its local header carries its sizes and no descriptor follows it.
+// Large entries are prepared by a few threads at once, a bounded number
+// ahead of the writing, which sends each entry with one writev in order.
 #include <errno.h>
 #include <libdeflate.h>
 #include <string.h>
@@ -11,8 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <future>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <system_error>
+#include <thread>
 
 #include "platform/record/zip.h"
 #include "platform/record/zip_format.h"
@@ -20,10 +25,12 @@
 namespace plat {
 namespace {
 
-// From this many bytes of data on, the checksums are worked out beside the writing.
-constexpr size_t CB_CRC_BESIDE = 1 << 20;
-
-uint32_t Crc(const BYTE *pb, size_t cb) { return libdeflate_crc32(0, pb, cb); }
+constexpr uint16_t ZIP_STORED = 0, ZIP_DEFLATED = 8;
+// From this many bytes on an entry is prepared on a thread of its own.
+constexpr size_t CB_BESIDE = 256 << 10;
+constexpr unsigned MAX_WORKERS = 4;
+// Entries prepared and not yet written, per worker.
+constexpr size_t AHEAD_PER_WORKER = 2;
 
 // Now as the DOS time and date that ZIP entries carry.
 void DosNow(uint16_t *puTime, uint16_t *puDate)
@@ -35,16 +42,66 @@ void DosNow(uint16_t *puTime, uint16_t *puDate)
     *puDate = (uint16_t)((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
 }
 
+// An entry as it goes into the archive.
+struct Prepared {
+    uint32_t uCrc = 0;
+    uint16_t uMethod = ZIP_STORED;
+    const BYTE *pb = nullptr;  // the bytes written
+    size_t cb = 0;
+    std::unique_ptr<BYTE[]> pbMade, pbDeflated;
+    bool fMade = false;  // false: no memory to make it
+    bool fReady = false;
+};
+
+struct Compressor {
+    explicit Compressor(int iLevel) : pc(iLevel > 0 ? libdeflate_alloc_compressor(iLevel) : nullptr) {}
+    ~Compressor()
+    {
+        if (pc) libdeflate_free_compressor(pc);
+    }
+    libdeflate_compressor *pc;
+};
+
+// False where there is no memory for the bytes an entry is made from;
+// where there is none for its deflated form, it is stored.
+bool Prepare(const ZipEntry &e, libdeflate_compressor *pc, Prepared *pp)
+{
+    const BYTE *pb = e.pb;
+    if (!pb) {
+        pp->pbMade.reset(new (std::nothrow) BYTE[std::max<size_t>(e.cb, 1)]);
+        if (!pp->pbMade) return false;
+        e.fill(pp->pbMade.get());
+        pb = pp->pbMade.get();
+    }
+    pp->uCrc = libdeflate_crc32(0, pb, e.cb);
+    pp->pb = pb;
+    pp->cb = e.cb;
+    if (!pc || e.cb == 0) return true;
+    const size_t cbBound = libdeflate_deflate_compress_bound(pc, e.cb);
+    pp->pbDeflated.reset(new (std::nothrow) BYTE[cbBound]);
+    if (!pp->pbDeflated) return true;
+    const size_t cbDeflated = libdeflate_deflate_compress(pc, pb, e.cb, pp->pbDeflated.get(), cbBound);
+    if (cbDeflated == 0 || cbDeflated >= e.cb) {
+        pp->pbDeflated.reset();
+        return true;
+    }
+    pp->uMethod = ZIP_DEFLATED;
+    pp->pb = pp->pbDeflated.get();
+    pp->cb = cbDeflated;
+    pp->pbMade.reset();
+    return true;
+}
+
 // The fields a local header and its central record share, from the version on.
-void PutCommon(std::string *ps, uint16_t uTime, uint16_t uDate, uint32_t uCrc, const ZipEntry &e)
+void PutCommon(std::string *ps, uint16_t uTime, uint16_t uDate, const Prepared &p, const ZipEntry &e)
 {
     ZipPut16(ps, ZIP_VERSION);
     ZipPut16(ps, 0);  // flags
-    ZipPut16(ps, 0);  // stored
+    ZipPut16(ps, p.uMethod);
     ZipPut16(ps, uTime);
     ZipPut16(ps, uDate);
-    ZipPut32(ps, uCrc);
-    ZipPut32(ps, (uint32_t)e.cb);
+    ZipPut32(ps, p.uCrc);
+    ZipPut32(ps, (uint32_t)p.cb);
     ZipPut32(ps, (uint32_t)e.cb);
     ZipPut16(ps, (uint16_t)e.strName.size());
     ZipPut16(ps, 0);  // extra field
@@ -76,6 +133,93 @@ bool WriteAll(int fd, std::vector<iovec> aiov, std::string *pstrWhy)
     return true;
 }
 
+// The entries prepared ahead of the writing by a few threads.
+class Preparers {
+public:
+    Preparers(const std::vector<ZipEntry> &entries, int iLevel, std::vector<Prepared> *pprepared)
+        : m_entries(entries), m_iLevel(iLevel), m_prepared(*pprepared)
+    {
+        size_t cLarge = 0;
+        for (const ZipEntry &e : entries)
+            cLarge += e.cb >= CB_BESIDE;
+        const unsigned cCores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned cWant = (unsigned)std::min<size_t>({cLarge, MAX_WORKERS, std::max(1u, cCores - 1)});
+        m_cAhead = std::max(1u, cWant) * AHEAD_PER_WORKER;
+        for (unsigned u = 0; u < cWant; ++u) {
+            try {
+                m_threads.emplace_back([this] { Work(); });
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
+    }
+
+    ~Preparers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mtx);
+            m_fStop = true;
+        }
+        m_cv.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+    // Entry i prepared, here or by a worker.
+    const Prepared &Get(size_t i)
+    {
+        if (m_threads.empty() || m_entries[i].cb < CB_BESIDE) {
+            if (!m_pcompHere) m_pcompHere = std::make_unique<Compressor>(m_iLevel);
+            m_prepared[i].fMade = Prepare(m_entries[i], m_pcompHere->pc, &m_prepared[i]);
+            return m_prepared[i];
+        }
+        std::unique_lock<std::mutex> lock(m_mtx);
+        m_cv.wait(lock, [&] { return m_prepared[i].fReady; });
+        return m_prepared[i];
+    }
+
+    // Entry i is written: its memory goes, and one more may be prepared.
+    void Written(size_t i)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mtx);
+            m_prepared[i].pbMade.reset();
+            m_prepared[i].pbDeflated.reset();
+            m_iWritten = i + 1;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    void Work()
+    {
+        Compressor comp(m_iLevel);
+        std::unique_lock<std::mutex> lock(m_mtx);
+        for (;;) {
+            while (m_iNext < m_entries.size() && m_entries[m_iNext].cb < CB_BESIDE)
+                ++m_iNext;
+            m_cv.wait(lock, [&] { return m_fStop || m_iNext >= m_entries.size() || m_iNext < m_iWritten + m_cAhead; });
+            if (m_fStop || m_iNext >= m_entries.size()) return;
+            const size_t i = m_iNext++;
+            lock.unlock();
+            m_prepared[i].fMade = Prepare(m_entries[i], comp.pc, &m_prepared[i]);
+            lock.lock();
+            m_prepared[i].fReady = true;
+            m_cv.notify_all();
+        }
+    }
+
+    const std::vector<ZipEntry> &m_entries;
+    const int m_iLevel;
+    std::vector<Prepared> &m_prepared;
+    std::mutex m_mtx;
+    std::condition_variable m_cv;
+    size_t m_iNext = 0, m_iWritten = 0, m_cAhead = 1;
+    bool m_fStop = false;
+    std::vector<std::thread> m_threads;
+    std::unique_ptr<Compressor> m_pcompHere;  // the writing thread's own
+};
+
 bool Fail(std::string *pstrWhy, const std::string &strWhy)
 {
     *pstrWhy = strWhy;
@@ -84,55 +228,40 @@ bool Fail(std::string *pstrWhy, const std::string &strWhy)
 
 }  // namespace
 
-bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy)
+bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, int iLevel, std::string *pstrWhy)
 {
+    if (entries.size() > 0xFFFF) return Fail(pstrWhy, "too many entries for a ZIP archive without ZIP64");
     uint16_t uTime, uDate;
     DosNow(&uTime, &uDate);
-    size_t cbData = 0;
-    for (const ZipEntry &e : entries)
-        cbData += e.cb;
-    // Large data is checksummed on a thread of its own while the writing
-    // goes on; its local headers get their checksums afterwards.
-    std::vector<uint32_t> auCrc(entries.size());
-    auto Checksum = [&entries, &auCrc] {
-        for (size_t i = 0; i < entries.size(); ++i)
-            auCrc[i] = Crc(entries[i].pb, entries[i].cb);
-    };
-    std::future<void> checksums;
-    if (cbData >= CB_CRC_BESIDE) {
-        try {
-            checksums = std::async(std::launch::async, Checksum);
-        } catch (const std::system_error &) {
+    std::vector<Prepared> prepared(entries.size());
+    std::vector<uint64_t> aullLocal(entries.size());
+    uint64_t ullAt = 0;
+    {
+        Preparers preparers(entries, iLevel, &prepared);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const ZipEntry &e = entries[i];
+            const Prepared &p = preparers.Get(i);
+            if (!p.fMade) return Fail(pstrWhy, "not enough memory to make its entries");
+            std::string strLocal;
+            ZipPut32(&strLocal, ZIP_LOCAL_SIG);
+            PutCommon(&strLocal, uTime, uDate, p, e);
+            strLocal += e.strName;
+            aullLocal[i] = ullAt;
+            ullAt += strLocal.size() + p.cb;
+            if (e.cb > ZIP_MAX_FIELD || ullAt > ZIP_MAX_FIELD)
+                return Fail(pstrWhy, "too large for a ZIP archive without ZIP64");
+            if (!WriteAll(fd, {{strLocal.data(), strLocal.size()}, {const_cast<BYTE *>(p.pb), p.cb}}, pstrWhy))
+                return false;
+            preparers.Written(i);
         }
     }
-    const bool fBeside = checksums.valid();
-    if (!fBeside) Checksum();
-    std::vector<std::string> astrLocal(entries.size());
-    std::vector<uint64_t> aullLocal(entries.size());
-    std::vector<iovec> aiov;
-    uint64_t ullAt = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const ZipEntry &e = entries[i];
-        std::string &strLocal = astrLocal[i];
-        ZipPut32(&strLocal, ZIP_LOCAL_SIG);
-        PutCommon(&strLocal, uTime, uDate, fBeside ? 0 : auCrc[i], e);
-        strLocal += e.strName;
-        aullLocal[i] = ullAt;
-        ullAt += strLocal.size() + e.cb;
-        aiov.push_back({strLocal.data(), strLocal.size()});
-        aiov.push_back({const_cast<BYTE *>(e.pb), e.cb});
-    }
-    if (ullAt > ZIP_MAX_FIELD || entries.size() > 0xFFFF)
-        return Fail(pstrWhy, "too large for a ZIP archive without ZIP64");
-    bool fOk = WriteAll(fd, std::move(aiov), pstrWhy);
-    if (fBeside) checksums.get();
     // The directory and its end record.
     std::string strCentral;
     for (size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry &e = entries[i];
         ZipPut32(&strCentral, ZIP_CENTRAL_SIG);
         ZipPut16(&strCentral, ZIP_MADE_BY);
-        PutCommon(&strCentral, uTime, uDate, auCrc[i], e);
+        PutCommon(&strCentral, uTime, uDate, prepared[i], e);
         ZipPut16(&strCentral, 0);  // comment
         ZipPut16(&strCentral, 0);  // disk
         ZipPut16(&strCentral, 0);  // internal attributes
@@ -141,6 +270,8 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy
         strCentral += e.strName;
     }
     const size_t cbCentral = strCentral.size();
+    if (ullAt + cbCentral + ZIP_END_SIZE > ZIP_MAX_FIELD)
+        return Fail(pstrWhy, "too large for a ZIP archive without ZIP64");
     ZipPut32(&strCentral, ZIP_END_SIG);
     ZipPut16(&strCentral, 0);
     ZipPut16(&strCentral, 0);
@@ -149,16 +280,7 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, std::string *pstrWhy
     ZipPut32(&strCentral, (uint32_t)cbCentral);
     ZipPut32(&strCentral, (uint32_t)ullAt);
     ZipPut16(&strCentral, 0);
-    fOk = fOk && WriteAll(fd, {{strCentral.data(), strCentral.size()}}, pstrWhy);
-    for (size_t i = 0; fOk && fBeside && i < entries.size(); ++i) {
-        std::string strCrc;
-        ZipPut32(&strCrc, auCrc[i]);
-        errno = 0;
-        if (pwrite(fd, strCrc.data(), strCrc.size(), (off_t)(aullLocal[i] + ZIP_LOCAL_CRC_AT)) !=
-            (ssize_t)strCrc.size())
-            fOk = Fail(pstrWhy, errno ? strerror(errno) : "a checksum could not be written");
-    }
-    return fOk;
+    return WriteAll(fd, {{strCentral.data(), strCentral.size()}}, pstrWhy);
 }
 
 }  // namespace plat

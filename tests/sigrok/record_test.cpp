@@ -1,23 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every burst recorded as a sigrok session file, checked with sigrok-cli:
-// the samples come back exactly, the decoders read the demo signals, and a
-// burst that cannot be written leaves the capture and the folder unharmed.
+// the samples come back exactly, over runs one after another and at the same
+// time, the decoders read the demo signals, the level port is an analog
+// channel, and no folder, however hostile or broken, makes a recording
+// replace a file, follow another user's link or block, or go untold.
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
 
 #include <gtest/gtest.h>
 
+#include "platform/record/record.h"
 #include "tests/io/io_test.h"
 #include "tests/sigrok/tools.h"
 
 namespace {
+
+// A child of fork that records starts the recorder's thread in a process
+// whose parent had threads, which the thread sanitizer cannot follow (it
+// ends the child); the tests that need such children skip under it.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_RECORDING_CHILDREN() GTEST_SKIP() << "the thread sanitizer ends a child of fork that starts a thread"
+#else
+#define SKIP_RECORDING_CHILDREN() \
+    do {                          \
+    } while (0)
+#endif
+
+constexpr uid_t NOBODY = 65534;
+constexpr gid_t NOGROUP = 65534;
 
 class Recording : public ::testing::Test {
 protected:
@@ -25,10 +49,16 @@ protected:
     {
         m_strDir = srtest::TempDir();
         setenv("PM_RECORD", m_strDir.c_str(), 1);
+        unsetenv("PM_RECORD_AS");
+        unsetenv("PM_RECORD_LEVEL");
     }
     void TearDown() override
     {
+        plat::IoRecordFlush();
+        plat::IoRecordUseNamedTemporaries(false);
         unsetenv("PM_RECORD");
+        unsetenv("PM_RECORD_AS");
+        unsetenv("PM_RECORD_LEVEL");
         plat::IoBusForget();
         EXPECT_EQ(system(("rm -rf " + m_strDir).c_str()), 0);
     }
@@ -38,7 +68,7 @@ protected:
         std::vector<std::string> astr;
         DIR *pdir = opendir(m_strDir.c_str());
         while (dirent *pent = pdir ? readdir(pdir) : nullptr)
-            if (pent->d_name[0] != '.') astr.push_back(pent->d_name);
+            if (strcmp(pent->d_name, ".") != 0 && strcmp(pent->d_name, "..") != 0) astr.push_back(pent->d_name);
         if (pdir) closedir(pdir);
         std::sort(astr.begin(), astr.end());
         return astr;
@@ -55,50 +85,152 @@ std::string CliText(const std::string &strArgs)
     return std::string(ab.begin(), ab.end());
 }
 
+// The logic bytes sigrok-cli reads from a recording.
+std::vector<BYTE> CliBytes(const std::string &strPath)
+{
+    int iStatus;
+    std::vector<BYTE> ab = srtest::Run("sigrok-cli -i " + strPath + " -O binary", &iStatus);
+    EXPECT_EQ(iStatus, 0) << strPath;
+    return ab;
+}
+
+// A burst as the program takes it, and then all of it written.
+std::vector<BYTE> Recorded(USHORT usPort, size_t cb)
+{
+    std::vector<BYTE> ab = Capture(usPort, cb);
+    plat::IoRecordFlush();
+    return ab;
+}
+
+// Runs fn in a child process as nobody; whether it returned true.
+template <typename FN>
+bool AsNobody(FN fn)
+{
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0) _exit(3);
+        _exit(fn() ? 0 : 1);
+    }
+    int iStatus = 0;
+    waitpid(pid, &iStatus, 0);
+    return WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
+}
+
+bool IsSymlinkTo(const std::string &strPath, const std::string &strTarget)
+{
+    char ach[4096];
+    const ssize_t cch = readlink(strPath.c_str(), ach, sizeof ach);
+    return cch > 0 && std::string(ach, (size_t)cch) == strTarget;
+}
+
+std::string Text(const std::string &strPath)
+{
+    const std::vector<BYTE> ab = srtest::ReadAll(strPath);
+    return std::string(ab.begin(), ab.end());
+}
+
 TEST_F(Recording, SigrokCliGivesBackTheBurstsBytes)
 {
     SKIP_WITHOUT_SIGROK_CLI();
-    UseBench("0x378 demo\n0x379 const 0xA5\n");
-    const std::vector<BYTE> abDigital = Capture(0x378, 64 * 1024);
-    const std::vector<BYTE> abLatch = Capture(0x379, 16 * 1024 * 1024);
-    EXPECT_EQ((std::vector<std::string>{"burst-1.sr", "burst-2.sr"}), Files());
-    int iStatus;
-    EXPECT_EQ(srtest::Run("sigrok-cli -i " + Burst(1) + " -O binary", &iStatus), abDigital);
-    EXPECT_EQ(iStatus, 0);
-    EXPECT_EQ(srtest::Run("sigrok-cli -i " + Burst(2) + " -O binary", &iStatus), abLatch);
-    EXPECT_EQ(iStatus, 0);
+    // Two runs into one folder: the second numbers on after the first.
+    std::vector<std::vector<BYTE>> aab;
+    for (int iRun = 0; iRun < 2; ++iRun) {
+        UseBench("0x378 demo\n0x379 const 0xA5\n");
+        aab.push_back(Capture(0x378, 64 * 1024));
+        // Past a chunk of 4 MB, into a third.
+        aab.push_back(Capture(0x379, 9 * 1024 * 1024 + 17));
+        plat::IoRecordFlush();
+    }
+    ASSERT_EQ((std::vector<std::string>{"burst-1.sr", "burst-2.sr", "burst-3.sr", "burst-4.sr"}), Files());
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_TRUE(CliBytes(Burst(n)) == aab[n - 1]) << Burst(n);
 }
 
-// The level port is one analog channel whose values are the bytes read.
-TEST_F(Recording, TheWavePortIsAnAnalogChannelOfTheBytesValues)
+TEST_F(Recording, RunsAtTheSameTimeKeepEveryBurst)
 {
     SKIP_WITHOUT_SIGROK_CLI();
-    UseBench("0x379 wave\n");
-    const std::vector<BYTE> ab = Capture(0x379, 5000);
-    const std::string strShow = CliText("-i " + Burst(1) + " --show");
-    EXPECT_NE(strShow.find("- A0: analog\n"), std::string::npos) << strShow;
-    EXPECT_EQ(strShow.find(": logic\n"), std::string::npos) << strShow;
-    // The session driver gives analog channels the unit volt.
-    std::string strExpected = "V DC\n";
-    for (BYTE b : ab)
-        strExpected += std::to_string(b) + "\n";
-    const std::string strCsv = CliText("-i " + Burst(1) + " -O csv:header=false");
-    const size_t iDiffer =
-        std::mismatch(strCsv.begin(), strCsv.end(), strExpected.begin(), strExpected.end()).first - strCsv.begin();
-    EXPECT_EQ(strCsv.size(), strExpected.size());
-    EXPECT_EQ(iDiffer, strExpected.size()) << strCsv.substr(iDiffer > 20 ? iDiffer - 20 : 0, 40);
+    SKIP_RECORDING_CHILDREN();
+    UseBench("0x378 const 0x11\n0x379 const 0x22\n");
+    // Both runs find the folder empty, and so both start from burst-1.sr.
+    int afdGo[2];
+    ASSERT_EQ(pipe(afdGo), 0);
+    pid_t apid[2];
+    for (int iRun = 0; iRun < 2; ++iRun) {
+        fflush(stderr);
+        apid[iRun] = fork();
+        if (apid[iRun] == 0) {
+            char ch;
+            if (read(afdGo[0], &ch, 1) != 1) _exit(2);
+            for (size_t cb = 1000; cb <= 5000; cb += 1000)
+                Capture(iRun == 0 ? 0x378 : 0x379, cb);
+            plat::IoRecordFlush();
+            _exit(0);
+        }
+    }
+    ASSERT_EQ(write(afdGo[1], "gg", 2), 2);
+    close(afdGo[0]);
+    close(afdGo[1]);
+    for (pid_t pid : apid) {
+        int iStatus;
+        waitpid(pid, &iStatus, 0);
+        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
+    }
+    const std::vector<std::string> astrFiles = Files();
+    ASSERT_EQ(astrFiles.size(), 10u);
+    std::multiset<std::pair<BYTE, size_t>> got, want;
+    for (size_t cb = 1000; cb <= 5000; cb += 1000) {
+        want.insert({0x11, cb});
+        want.insert({0x22, cb});
+    }
+    for (const std::string &strName : astrFiles) {
+        const std::vector<BYTE> ab = CliBytes(m_strDir + "/" + strName);
+        ASSERT_FALSE(ab.empty()) << strName;
+        EXPECT_EQ(std::count(ab.begin(), ab.end(), ab[0]), (long)ab.size()) << strName;
+        got.insert({ab[0], ab.size()});
+    }
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(Recording, NumbersGoOnFromTheHighestInTheFolder)
+{
+    // Only burst-N.sr with N written as a run writes it counts.
+    for (const char *psz :
+         {"burst-7.sr", "burst-x.sr", "burst-0012.sr", "burst-99999999999999999999.sr", "burst-9.sr.txt", "notes.txt"})
+        srtest::WriteAll(m_strDir + "/" + psz, {'m', 'i', 'n', 'e'});
+    UseBench("0x378 demo\n");
+    Recorded(0x378, 1024);
+    Recorded(0x378, 1024);
+    EXPECT_EQ(Text(Burst(7)), "mine");
+    EXPECT_EQ((std::vector<std::string>{"burst-0012.sr", "burst-7.sr", "burst-8.sr", "burst-9.sr", "burst-9.sr.txt",
+                                        "burst-99999999999999999999.sr", "burst-x.sr", "notes.txt"}),
+              Files());
+}
+
+// The recorder writes a copy: the buffer may change as soon as the burst is
+// taken, before the file is written.
+TEST_F(Recording, TheBurstIsRecordedAsItWasTaken)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    UseBench("0x378 demo\n");
+    LowBuffer buf(1 << 20);
+    PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), (ULONG)buf.Size());
+    const std::vector<BYTE> ab = buf.Bytes(0, buf.Size());
+    memset(buf.Data(), 0x55, buf.Size());
+    plat::IoRecordFlush();
+    EXPECT_TRUE(CliBytes(Burst(1)) == ab);
 }
 
 TEST_F(Recording, TheRateFollowsTheBusOrTheDevice)
 {
     SKIP_WITHOUT_SIGROK_CLI();
     UseBench("bus-ns 250\n0x378 demo\n");
-    Capture(0x378, 1024);
+    Recorded(0x378, 1024);
     EXPECT_NE(CliText("-i " + Burst(1) + " --show").find("Samplerate: 4000000\n"), std::string::npos);
     if (!srtest::HaveLibsigrok()) return;
     UseBench("bus-ns 250\n0x378 sigrok demo samplerate=1G\n");
-    Capture(0x378, 1024);
-    const std::string strShow = CliText("-i " + Burst(1) + " --show");
+    Recorded(0x378, 1024);
+    const std::string strShow = CliText("-i " + Burst(2) + " --show");
     EXPECT_NE(strShow.find("Samplerate: 1000000000\n"), std::string::npos) << strShow;
     EXPECT_NE(strShow.find("- D7: logic\n"), std::string::npos) << strShow;
 }
@@ -107,7 +239,7 @@ TEST_F(Recording, TheDecodersReadTheDemoSignals)
 {
     SKIP_WITHOUT_SIGROK_CLI();
     UseBench("0x378 demo\n");
-    Capture(0x378, 64 * 1024);
+    Recorded(0x378, 64 * 1024);
     // The decoder finds its first start bit after the first pause in the text.
     std::string strUart = CliText("-i " + Burst(1) + " -P uart:rx=D0:baudrate=250000:format=ascii -A uart=rx-data");
     std::string strText;
@@ -128,7 +260,7 @@ TEST_F(Recording, EveryBurstStartsWithAWholeSerialFrame)
     UseBench("0x378 demo\n");
     const size_t acb[] = {1000, 4093, 65536};
     for (size_t k = 0; k < std::size(acb); ++k)
-        Capture(0x378, acb[k]);
+        Recorded(0x378, acb[k]);
     for (size_t k = 1; k < std::size(acb); ++k) {
         SCOPED_TRACE(k + 1);
         std::string strUart =
@@ -140,50 +272,475 @@ TEST_F(Recording, EveryBurstStartsWithAWholeSerialFrame)
     }
 }
 
-TEST_F(Recording, ABurstThatCannotBeWrittenIsToldAndTheCaptureGoesOn)
+// The analog values sigrok-cli's CSV output gives: the first line, the
+// unit, then a value a line.
+std::string CsvOf(const std::vector<BYTE> &ab, double dOffset, double dScale)
+{
+    std::string str = "V DC\n";
+    char ach[64];
+    for (BYTE b : ab) {
+        snprintf(ach, sizeof ach, "%g\n", (double)(float)(dOffset + dScale * b));
+        str += ach;
+    }
+    return str;
+}
+
+// What sigrok-cli's CSV output gives for the eight logic channels.
+std::string LogicCsvOf(const std::vector<BYTE> &ab)
+{
+    std::string str = "logic,logic,logic,logic,logic,logic,logic,logic\n";
+    for (BYTE b : ab)
+        for (int iBit = 0; iBit < 8; ++iBit)
+            str += std::string(1, (char)('0' + (b >> iBit & 1))) + (iBit == 7 ? "\n" : ",");
+    return str;
+}
+
+void ExpectSameText(const std::string &strGot, const std::string &strWant)
+{
+    const size_t iDiffer =
+        std::mismatch(strGot.begin(), strGot.end(), strWant.begin(), strWant.end()).first - strGot.begin();
+    EXPECT_EQ(strGot.size(), strWant.size());
+    EXPECT_EQ(iDiffer, strWant.size()) << "got " << strGot.substr(iDiffer > 20 ? iDiffer - 20 : 0, 40) << "\nwant "
+                                       << strWant.substr(iDiffer > 20 ? iDiffer - 20 : 0, 40);
+}
+
+// The level port is one analog channel whose values are the bytes read.
+TEST_F(Recording, TheWavePortIsAnAnalogChannelOfTheBytesValues)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    UseBench("0x379 wave\n");
+    // Past a chunk of a million values.
+    const std::vector<BYTE> ab = Recorded(0x379, (1 << 20) + 5000);
+    const std::string strShow = CliText("-i " + Burst(1) + " --show");
+    EXPECT_NE(strShow.find("- A0: analog\n"), std::string::npos) << strShow;
+    EXPECT_EQ(strShow.find(": logic\n"), std::string::npos) << strShow;
+    ExpectSameText(CliText("-i " + Burst(1) + " -O csv:header=false"), CsvOf(ab, 0, 1));
+}
+
+// A port whose device does not say what it carries (a real port), and an
+// analog one with a scale of its own.
+class UnknownDevice final : public plat::IoDevice {
+public:
+    explicit UnknownDevice(bool fKnown) : m_fKnown(fKnown) {}
+    void ReadBurst(plat::IoClock clock, BYTE *pb, size_t cb) override
+    {
+        for (size_t i = 0; i < cb; ++i)
+            pb[i] = (BYTE)((clock.ullReads + i) * 7);
+    }
+    plat::IoSignalInfo SignalInfo() const override
+    {
+        plat::IoSignalInfo info;
+        if (m_fKnown) {
+            info.fLogic = false;
+            info.fAnalog = true;
+            info.strAnalog = "Volts";
+            info.dOffset = -2.5;
+            info.dScale = 0.25;
+        } else {
+            info.fAnalog = true;
+            info.fKindKnown = false;
+        }
+        return info;
+    }
+
+private:
+    bool m_fKnown;
+};
+
+TEST_F(Recording, APortOfUnknownKindIsRecordedAsTheSettingSays)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    const struct {
+        const char *pszAs;
+        bool fLogic, fAnalog;
+    } acase[] = {{nullptr, true, true}, {"both", true, true}, {"logic", true, false}, {"analog", false, true}};
+    int n = 0;
+    for (const auto &c : acase) {
+        SCOPED_TRACE(c.pszAs ? c.pszAs : "(unset)");
+        if (c.pszAs)
+            setenv("PM_RECORD_AS", c.pszAs, 1);
+        else
+            unsetenv("PM_RECORD_AS");
+        UseBench("0x378 const 0\n");
+        plat::IoBusAttach(0x300, std::make_unique<UnknownDevice>(false));
+        const std::vector<BYTE> ab = Recorded(0x300, 3000);
+        const std::string strPath = Burst(++n);
+        const std::string strShow = CliText("-i " + strPath + " --show");
+        EXPECT_EQ(strShow.find("- D7: logic\n") != std::string::npos, c.fLogic) << strShow;
+        EXPECT_EQ(strShow.find("- A0: analog\n") != std::string::npos, c.fAnalog) << strShow;
+        // Logic and analog channels together come out of sigrok-cli right
+        // only one kind at a time.
+        if (c.fLogic) {
+            ExpectSameText(CliText("-i " + strPath + " -C D0,D1,D2,D3,D4,D5,D6,D7 -O csv:header=false"),
+                           LogicCsvOf(ab));
+        }
+        if (c.fAnalog) ExpectSameText(CliText("-i " + strPath + " -C A0 -O csv:header=false"), CsvOf(ab, 0, 1));
+    }
+    // A device that says it is analog is recorded so, whatever the setting.
+    setenv("PM_RECORD_AS", "logic", 1);
+    UseBench("0x378 const 0\n");
+    plat::IoBusAttach(0x300, std::make_unique<UnknownDevice>(true));
+    const std::vector<BYTE> ab = Recorded(0x300, 3000);
+    EXPECT_NE(CliText("-i " + Burst(++n) + " --show").find("- Volts: analog\n"), std::string::npos);
+    ExpectSameText(CliText("-i " + Burst(n) + " -O csv:header=false"), CsvOf(ab, -2.5, 0.25));
+}
+
+TEST_F(Recording, SettingsItDoesNotTakeAreRefused)
+{
+    const struct {
+        const char *pszAs, *pszLevel, *pszWhy;
+    } acase[] = {
+        {"digital", nullptr, "PM_RECORD_AS: 'digital' is not logic, analog or both"},
+        {"", "13", "PM_RECORD_LEVEL: '13' is not a level from 0 (stored) to 12"},
+        {"", "-1", "PM_RECORD_LEVEL: '-1' is not a level from 0 (stored) to 12"},
+        {"", "3x", "PM_RECORD_LEVEL: '3x' is not a level from 0 (stored) to 12"},
+        {"", " 3", "PM_RECORD_LEVEL: ' 3' is not a level from 0 (stored) to 12"},
+        {"logic", "12", nullptr},
+        {"analog", "0", nullptr},
+    };
+    for (const auto &c : acase) {
+        std::string strWhy;
+        EXPECT_EQ(plat::IoRecordTo(m_strDir.c_str(), c.pszAs, c.pszLevel, &strWhy), c.pszWhy == nullptr);
+        EXPECT_EQ(strWhy, c.pszWhy ? c.pszWhy : "");
+        EXPECT_EQ(plat::IoRecording(), c.pszWhy == nullptr);
+    }
+}
+
+// Deflated as the sigrok tools deflate their own files, or stored.
+TEST_F(Recording, FilesAreAboutAsSmallAsTheSigrokToolsOwn)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    UseBench("0x378 demo\n");
+    const std::vector<BYTE> ab = Recorded(0x378, 7680 * 1024);
+    const std::string strResaved = m_strDir + "/resaved.srz";
+    CliText("-i " + Burst(1) + " -o " + strResaved);
+    struct stat stOurs, stTheirs;
+    ASSERT_EQ(stat(Burst(1).c_str(), &stOurs), 0);
+    ASSERT_EQ(stat(strResaved.c_str(), &stTheirs), 0);
+    EXPECT_LE((double)stOurs.st_size, 1.25 * (double)stTheirs.st_size);
+    setenv("PM_RECORD_LEVEL", "0", 1);
+    UseBench("0x378 demo\n");
+    const std::vector<BYTE> abStored = Recorded(0x378, 7680 * 1024);
+    ASSERT_EQ(stat(Burst(2).c_str(), &stOurs), 0);
+    EXPECT_GT(stOurs.st_size, (off_t)abStored.size());
+    EXPECT_TRUE(CliBytes(Burst(2)) == abStored);
+}
+
+TEST_F(Recording, TheUmaskDecidesTheMode)
 {
     UseBench("0x378 demo\n");
+    int n = 0;
+    for (bool fNamed : {false, true}) {
+        plat::IoRecordUseNamedTemporaries(fNamed);
+        for (mode_t umaskNow : {022, 077, 002}) {
+            SCOPED_TRACE(std::to_string(umaskNow) + (fNamed ? " named" : " unnamed"));
+            const mode_t umaskOld = umask(umaskNow);
+            Recorded(0x378, 1024);
+            umask(umaskOld);
+            struct stat st;
+            ASSERT_EQ(stat(Burst(++n).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0666 & ~umaskNow);
+        }
+    }
+}
+
+// Tricks another user of a shared folder (sticky and world-writable, as
+// /tmp) could play on the files the recorder is about to make, each name
+// planted after the folder was read and before the next burst, so that the
+// recorder meets it: it skips each taken name, follows no link, opens no
+// FIFO, and replaces nothing.
+TEST_F(Recording, AnotherUsersFilesInASharedFolderAreLeftAlone)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    SKIP_RECORDING_CHILDREN();
+    for (bool fNamed : {false, true}) {
+        SCOPED_TRACE(fNamed ? "named temporaries" : "unnamed files");
+        ASSERT_EQ(system(("rm -rf " + m_strDir + "/* " + m_strDir + "/.[!.]*").c_str()), 0);
+        ASSERT_EQ(chmod(m_strDir.c_str(), 01777), 0);
+        // The victim's own file elsewhere, which a followed link would overwrite.
+        const std::string strOwn = srtest::TempDir();
+        ASSERT_EQ(chmod(strOwn.c_str(), 0777), 0);
+        const std::string strPrecious = strOwn + "/precious", strMissing = strOwn + "/made-through-a-link";
+        srtest::WriteAll(strPrecious, {'k', 'e', 'e', 'p'});
+        ASSERT_EQ(chown(strPrecious.c_str(), NOBODY, NOGROUP), 0);
+        UseBench("0x378 const 0x5A\n");
+        plat::IoRecordUseNamedTemporaries(fNamed);
+        int afdPlanted[2], afdRead[2];
+        ASSERT_EQ(pipe(afdPlanted), 0);
+        ASSERT_EQ(pipe(afdRead), 0);
+        fflush(stderr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0) _exit(3);
+            StderrCapture err;
+            Recorded(0x378, 4000);
+            char ch = 'r';
+            if (write(afdRead[1], &ch, 1) != 1 || read(afdPlanted[0], &ch, 1) != 1) _exit(4);
+            Recorded(0x378, 5000);
+            const std::string strErr = err.Text();
+            if (!strErr.empty()) fprintf(stderr, "told: %s", strErr.c_str());
+            _exit(strErr.empty() ? 0 : 1);
+        }
+        close(afdRead[1]);
+        close(afdPlanted[0]);
+        char ch;
+        ASSERT_EQ(read(afdRead[0], &ch, 1), 1);
+        ASSERT_EQ(symlink(strPrecious.c_str(), Burst(2).c_str()), 0);
+        srtest::WriteAll(Burst(3), {'t', 'h', 'e', 'i', 'r', 's'});
+        ASSERT_EQ(chmod(Burst(3).c_str(), 0666), 0);
+        ASSERT_EQ(mkfifo(Burst(4).c_str(), 0666), 0);
+        ASSERT_EQ(symlink(strMissing.c_str(), Burst(5).c_str()), 0);
+        ASSERT_EQ(write(afdPlanted[1], "p", 1), 1);
+        int iStatus;
+        waitpid(pid, &iStatus, 0);
+        close(afdPlanted[1]);
+        close(afdRead[0]);
+        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "the recording blocked, failed or told";
+        EXPECT_EQ(Text(strPrecious), "keep");
+        EXPECT_TRUE(IsSymlinkTo(Burst(2), strPrecious));
+        EXPECT_EQ(Text(Burst(3)), "theirs");
+        struct stat st;
+        EXPECT_TRUE(lstat(Burst(4).c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+        EXPECT_TRUE(IsSymlinkTo(Burst(5), strMissing));
+        EXPECT_NE(access(strMissing.c_str(), F_OK), 0);
+        EXPECT_EQ((std::vector<std::string>{"burst-1.sr", "burst-2.sr", "burst-3.sr", "burst-4.sr", "burst-5.sr",
+                                            "burst-6.sr"}),
+                  Files());
+        EXPECT_TRUE(CliBytes(Burst(1)) == std::vector<BYTE>(4000, 0x5A));
+        EXPECT_TRUE(CliBytes(Burst(6)) == std::vector<BYTE>(5000, 0x5A));
+        EXPECT_TRUE(stat(Burst(6).c_str(), &st) == 0 && st.st_uid == NOBODY);
+        EXPECT_EQ(system(("rm -rf " + strOwn).c_str()), 0);
+    }
+}
+
+// A folder that is missing, read-only, full or removed while the program
+// runs: each burst that cannot be written is told once, with its number and
+// why; no file is left half-written; the capture is untouched.
+TEST_F(Recording, ABurstThatCannotBeWrittenIsToldAndTheCaptureGoesOn)
+{
+    unsetenv("PM_RECORD");
+    UseBench("0x378 demo\n");
     const std::vector<BYTE> abExpected = Capture(0x378, 4096);
-    ASSERT_EQ(system(("rm -rf " + m_strDir).c_str()), 0);
+    setenv("PM_RECORD", m_strDir.c_str(), 1);
+    const std::string strTold = "port bus: PM_RECORD: burst ";
+
+    // Missing: asked for again at each burst, so it may still be made.
+    ASSERT_EQ(rmdir(m_strDir.c_str()), 0);
+    UseBench("0x378 demo\n");
+    {
+        StderrCapture err;
+        EXPECT_EQ(Recorded(0x378, 4096), abExpected);
+        Recorded(0x378, 1024);
+        EXPECT_EQ(err.Text(), strTold + "1 not recorded: cannot open the folder '" + m_strDir +
+                                  "': No such file or directory\n" + strTold +
+                                  "2 not recorded: cannot open the folder '" + m_strDir +
+                                  "': No such file or directory\n");
+    }
+    ASSERT_EQ(mkdir(m_strDir.c_str(), 0700), 0);
+    Recorded(0x378, 1024);
+    EXPECT_EQ(Files(), std::vector<std::string>{"burst-1.sr"});
+
+    // Removed while the program runs.
+    {
+        StderrCapture err;
+        ASSERT_EQ(system(("rm -rf " + m_strDir).c_str()), 0);
+        Recorded(0x378, 1024);
+        EXPECT_EQ(err.Text(),
+                  strTold + "4 not recorded: cannot create a file in '" + m_strDir + "': the folder was removed\n");
+    }
+
+    // Read-only, to an ordinary user.
+    ASSERT_EQ(mkdir(m_strDir.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(m_strDir.c_str(), 0555), 0);
+    UseBench("0x378 demo\n");
+#if !defined(__SANITIZE_THREAD__)
+    EXPECT_TRUE(AsNobody([&] {
+        StderrCapture err;
+        Recorded(0x378, 1024);
+        const std::string strErr = err.Text();
+        const std::string strWant =
+            strTold + "1 not recorded: cannot create a file in '" + m_strDir + "': Permission denied\n";
+        if (strErr != strWant) fprintf(stderr, "told: %s", strErr.c_str());
+        return strErr == strWant;
+    }));
+#endif
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+
+    // Full: a small file system that takes the first burst but not the
+    // second, incompressible one, and then a third again.
+    if (mount("tmpfs", m_strDir.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
+    std::vector<BYTE> abNoise(1 << 20);
+    std::mt19937 rng(7);
+    for (BYTE &b : abNoise)
+        b = (BYTE)rng();
+    const std::string strNoiseDir = srtest::TempDir();
+    srtest::WriteAll(strNoiseDir + "/noise.bin", abNoise);
+    UseBench("0x378 demo\n0x379 file " + strNoiseDir + "/noise.bin\n");
+    {
+        StderrCapture err;
+        Recorded(0x378, 4096);
+        EXPECT_EQ(Recorded(0x379, abNoise.size()), abNoise);
+        Recorded(0x378, 4096);
+        EXPECT_EQ(err.Text(),
+                  strTold + "2 not recorded: cannot write into '" + m_strDir + "': No space left on device\n");
+    }
+    EXPECT_EQ((std::vector<std::string>{"burst-1.sr", "burst-2.sr"}), Files());
+    // The recorder holds the folder open until it records elsewhere.
+    std::string strWhy;
+    ASSERT_TRUE(plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy));
+    EXPECT_EQ(umount(m_strDir.c_str()), 0);
+    EXPECT_EQ(system(("rm -rf " + strNoiseDir).c_str()), 0);
+}
+
+// Nothing in the way of the folder itself blocks the program either.
+TEST_F(Recording, AFifoNamedAsTheFolderIsToldNotOpened)
+{
+    const std::string strFifo = m_strDir + "/fifo";
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    setenv("PM_RECORD", strFifo.c_str(), 1);
     UseBench("0x378 demo\n");
     StderrCapture err;
-    const std::vector<BYTE> ab = Capture(0x378, 4096);
-    Capture(0x378, 1024);
-    const std::string strErr = err.Text();
-    EXPECT_EQ(ab, abExpected);
-    EXPECT_EQ(strErr, "port bus: PM_RECORD: cannot write '" + Burst(1) + "': No such file or directory\n" +
-                          "port bus: PM_RECORD: cannot write '" + Burst(2) + "': No such file or directory\n");
+    Recorded(0x378, 1024);
+    EXPECT_EQ(err.Text(),
+              "port bus: PM_RECORD: burst 1 not recorded: cannot open the folder '" + strFifo + "': Not a directory\n");
 }
 
 // A file size limit stops the writing part-way, as a full disk would.
 TEST_F(Recording, AHalfWrittenFileNeverStandsUnderItsName)
 {
+    SKIP_RECORDING_CHILDREN();
     unsetenv("PM_RECORD");
     UseBench("0x378 demo\n");
     const std::vector<BYTE> abExpected = Capture(0x378, 1 << 20);
     setenv("PM_RECORD", m_strDir.c_str(), 1);
+    for (bool fNamed : {false, true}) {
+        UseBench("0x378 demo\n");
+        plat::IoRecordUseNamedTemporaries(fNamed);
+        fflush(stderr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim = {100000, 100000};
+            setrlimit(RLIMIT_FSIZE, &lim);
+            StderrCapture err;
+            const bool fSame = Recorded(0x378, 1 << 20) == abExpected;
+            const bool fTold = err.Text() == "port bus: PM_RECORD: burst 1 not recorded: cannot write into '" +
+                                                 m_strDir + "': File too large\n";
+            _exit(fSame && fTold ? 0 : 1);
+        }
+        int iStatus = 0;
+        waitpid(pid, &iStatus, 0);
+        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0)
+            << "the capture was harmed or nothing was told " << iStatus;
+        EXPECT_EQ(Files(), std::vector<std::string>{});
+    }
+}
+
+// Where the memory for a copy cannot be spared, the burst is written before
+// the capture returns rather than dropped.
+TEST_F(Recording, WithoutMemoryForACopyTheBurstIsWrittenAtOnce)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator ends the process where the writer would do without memory it cannot have";
+#endif
     UseBench("0x378 demo\n");
+    const size_t cb = 64 << 20;
+    fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit lim = {100000, 100000};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        StderrCapture err;
-        const bool fSame = Capture(0x378, 1 << 20) == abExpected;
-        const bool fTold = err.Text().find("cannot write '" + Burst(1) + "': File too large\n") != std::string::npos;
-        _exit(fSame && fTold ? 0 : 1);
+        LowBuffer buf(cb);
+        std::ifstream in("/proc/self/status");
+        std::string strKey;
+        uint64_t ckb = 0;
+        while (in >> strKey && strKey != "VmSize:") {
+        }
+        in >> ckb;
+        const rlimit limTight = {ckb * 1024 + cb, RLIM_INFINITY}, limOpen = {RLIM_INFINITY, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &limTight) != 0) _exit(3);
+        PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), (ULONG)cb);
+        struct stat st;
+        const bool fThere = stat(Burst(1).c_str(), &st) == 0;
+        setrlimit(RLIMIT_AS, &limOpen);
+        srtest::WriteAll(m_strDir + "/taken.bin", buf.Bytes(0, cb));
+        _exit(fThere ? 0 : 1);
     }
     int iStatus = 0;
     waitpid(pid, &iStatus, 0);
-    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "the capture was harmed or nothing was told";
-    EXPECT_EQ(Files(), std::vector<std::string>{});
+    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "no file when the capture returned";
+    EXPECT_TRUE(CliBytes(Burst(1)) == srtest::ReadAll(m_strDir + "/taken.bin"));
+}
+
+// The program ended by a signal while its bursts are still being written
+// (slowly deflated): every one of them is on disk once it has ended, or,
+// where a second signal ends it at once, told as lost.
+TEST_F(Recording, EveryBurstTakenIsOnDiskWhenTheProgramEnds)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    const int cBursts = 3;
+    int n = 0;
+    const struct {
+        int sig, sigThen;
+    } acase[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGTERM, SIGINT}};
+    for (const auto &c : acase) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.sigThen ? " twice" : ""));
+        const std::string strRun = srtest::TempDir();
+        std::string strScript = "key Alt+C\nkey Tab\nkey Tab\ntype 7680\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n";
+        for (int i = 0; i < cBursts; ++i)
+            strScript += "key Alt+S\n";
+        // The shot says the bursts are taken. It is the script's last command,
+        // which has begun when the signal comes, as the end of a script must.
+        strScript += "shot taken.png\n";
+        srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
+        fflush(stderr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(strRun.c_str()) != 0) _exit(126);
+            const int fd = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            setenv("PM_DISPLAY", "headless", 1);
+            setenv("PM_SCRIPT", "run.script", 1);
+            setenv("PM_RECORD_LEVEL", "12", 1);
+            unsetenv("PM_PORTS");
+            execl(SAMPLE_BIN_DIR "/sample", SAMPLE_BIN_DIR "/sample", (char *)nullptr);
+            _exit(127);
+        }
+        int iStatus = 0;
+        bool fEnded = false;
+        while (access((strRun + "/taken.png").c_str(), F_OK) != 0 && !fEnded) {
+            fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
+            usleep(10000);
+        }
+        if (!fEnded) {
+            kill(pid, c.sig);
+            if (c.sigThen) kill(pid, c.sigThen);
+            waitpid(pid, &iStatus, 0);
+        }
+        const std::string strErr = Text(strRun + "/stderr.txt");
+        const int iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+        // Of two signals pending at once either may be taken first.
+        EXPECT_TRUE(iExit == 0 || (c.sigThen && (iExit == 128 + c.sigThen || iExit == 128 + c.sig)))
+            << iStatus << " " << strErr;
+        const std::string strLost = "not recorded: the program was ended at once by a second signal\n";
+        int cLost = 0;
+        for (size_t i = 0; (i = strErr.find("not recorded: ", i)) != std::string::npos; ++i, ++cLost)
+            EXPECT_EQ(strErr.compare(i, strLost.size(), strLost), 0) << strErr;
+        EXPECT_TRUE(c.sigThen || cLost == 0) << strErr;
+        const std::vector<std::string> astrFiles = Files();
+        EXPECT_EQ(astrFiles.size() + (size_t)cLost, (size_t)(n + cBursts)) << strErr;
+        for (int i = n + 1; i <= (int)astrFiles.size(); ++i)
+            EXPECT_EQ(CliBytes(Burst(i)).size(), 7680u * 1024) << Burst(i);
+        n = (int)astrFiles.size();
+        EXPECT_EQ(system(("rm -rf " + strRun).c_str()), 0);
+    }
 }
 
 TEST_F(Recording, AnEmptySettingRecordsNothing)
 {
     setenv("PM_RECORD", "", 1);
     UseBench("0x378 demo\n");
-    Capture(0x378, 1024);
+    Recorded(0x378, 1024);
     EXPECT_TRUE(Files().empty());
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/io/options.h"
 #include "tests/app/run_program.h"
+#include "platform/record/record.h"
 #include "tests/io/io_test.h"
 #include "tests/sigrok/archive.h"
 #include "tests/sigrok/tools.h"
@@ -441,6 +442,7 @@ TEST_F(SessionLine, ARecordingOfAReplayKeepsItsRateAndChannelNames)
     setenv("PM_RECORD", strRec.c_str(), 1);
     UseBench("0x300 sr " + m_strDir + "/named.sr\n");
     const std::vector<BYTE> ab = Capture(0x300, 3000);
+    plat::IoRecordFlush();
     unsetenv("PM_RECORD");
     const std::vector<BYTE> abShow = srtest::Run("sigrok-cli -i " + strRec + "/burst-1.sr --show", &iStatus);
     const std::string strShow(abShow.begin(), abShow.end());
@@ -497,6 +499,7 @@ TEST_F(SessionLine, AnAnalogChannelIsAnAnalogPort)
         setenv("PM_RECORD", strRec.c_str(), 1);
         UseBench(std::string("0x300 sr ") + strFile + c.pszOptions + "\n");
         EXPECT_EQ(Capture(0x300, 1000), abWant);
+        plat::IoRecordFlush();
         unsetenv("PM_RECORD");
         const std::vector<BYTE> abShow = srtest::Run("sigrok-cli -i " + strRec + "/burst-1.sr --show", &iStatus);
         const std::string strShow(abShow.begin(), abShow.end());
@@ -526,6 +529,7 @@ TEST_F(SessionLine, ARecordingPlaysBack)
     setenv("PM_RECORD", m_strDir.c_str(), 1);
     UseBench("0x378 demo\n");
     const std::vector<BYTE> abRecorded = Capture(0x378, 2 << 20);
+    plat::IoRecordFlush();
     unsetenv("PM_RECORD");
     UseBench("0x300 sr " + m_strDir + "/burst-1.sr\n");
     EXPECT_EQ(Capture(0x300, 2 << 20), abRecorded);
@@ -533,10 +537,14 @@ TEST_F(SessionLine, ARecordingPlaysBack)
 
 TEST_F(SessionLine, DamagedFilesAreRefused)
 {
+    // Stored, so that a byte in the middle is a sample.
     setenv("PM_RECORD", m_strDir.c_str(), 1);
+    setenv("PM_RECORD_LEVEL", "0", 1);
     UseBench("0x378 demo\n");
     Capture(0x378, 1024);
+    plat::IoRecordFlush();
     unsetenv("PM_RECORD");
+    unsetenv("PM_RECORD_LEVEL");
     std::vector<BYTE> abGood = srtest::ReadAll(m_strDir + "/burst-1.sr");
     ASSERT_GT(abGood.size(), 1024u);
     std::vector<BYTE> abFlipped = abGood;
