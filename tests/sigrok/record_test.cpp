@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/record/record.h"
+#include "tests/app/run_program.h"
 #include "tests/io/io_test.h"
 #include "tests/sigrok/tools.h"
 
@@ -404,6 +405,14 @@ TEST_F(Recording, SettingsItDoesNotTakeAreRefused)
         EXPECT_EQ(strWhy, c.pszWhy ? c.pszWhy : "");
         EXPECT_EQ(plat::IoRecording(), c.pszWhy == nullptr);
     }
+    // The program does not start on one.
+    std::string strRunDir;
+    const apptest::RUN run = apptest::RunProgram("sample", "close\n", {"PM_RECORD_LEVEL=13"}, &strRunDir);
+    EXPECT_EQ(system(("rm -rf " + strRunDir).c_str()), 0);
+    EXPECT_EQ(run.iStatus, 2);
+    EXPECT_NE(run.strStderr.find("port bus: PM_RECORD_LEVEL: '13' is not a level from 0 (stored) to 12\n"),
+              std::string::npos)
+        << run.strStderr;
 }
 
 // Deflated as the sigrok tools deflate their own files, or stored.

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/io/options.h"
-#include "tests/app/run_program.h"
 #include "platform/record/record.h"
+#include "tests/app/run_program.h"
 #include "tests/io/io_test.h"
 #include "tests/sigrok/archive.h"
 #include "tests/sigrok/tools.h"
