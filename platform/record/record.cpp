@@ -286,7 +286,9 @@ IoSignalInfo AsRecorded(IoSignalInfo info, RecordAs as)
 bool IoRecordTo(const char *pszDir, const char *pszAs, const char *pszLevel, std::string *pstrWhy)
 {
     Recorder &rec = TheRecorder();
+    std::vector<Block> spares;  // not recording: their memory goes, outside the lock
     std::lock_guard<std::mutex> lock(rec.mtx);
+    if (!pszDir || !*pszDir) std::swap(spares, rec.spares);
     rec.pfolder.reset();
     rec.cBursts = 0;
     const std::string strAs = pszAs ? pszAs : "";

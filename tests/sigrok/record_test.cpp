@@ -56,6 +56,10 @@ protected:
     void TearDown() override
     {
         plat::IoRecordFlush();
+        // Not recording any more: the recorder's memory goes too, before the
+        // next test measures the memory left.
+        std::string strWhy;
+        plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy);
         plat::IoRecordUseNamedTemporaries(false);
         unsetenv("PM_RECORD");
         unsetenv("PM_RECORD_AS");

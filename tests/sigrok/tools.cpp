@@ -66,3 +66,11 @@ void WriteAll(const std::string &strPath, const std::vector<BYTE> &ab)
 }
 
 }  // namespace srtest
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer keeps freed blocks aside and unmaps the oldest of
+// them later, while another test runs: a test that limits the address space
+// from what is mapped now would find its room grow under it. A small
+// quarantine unmaps them soon after.
+extern "C" const char *__asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
