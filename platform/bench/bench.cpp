@@ -58,6 +58,11 @@ public:
         m_ulLine = ulLine;
         const std::vector<std::string> words = Words(strLine);
         if (words.empty()) return true;
+        // Paths and options go on as C strings, which a NUL byte would cut.
+        for (const std::string &strWord : words) {
+            if (strWord.find('\0') != std::string::npos)
+                return Fail(Quoted(strWord) + " holds a NUL byte, which no name or value can");
+        }
         if (words[0] == "bus-ns") return BusNs(words);
         if (words[0][0] >= '0' && words[0][0] <= '9') return Port(words);
         return Fail("unknown keyword " + Quoted(words[0]) + " (a line gives bus-ns or a port number)");

@@ -104,6 +104,32 @@ TEST_F(BenchFile, FaultsNameTheLineAndTheReason)
     }
 }
 
+// A NUL byte would end a name or value where the system reads it as a C
+// string (a path, a driver's option), so a line that holds one is refused
+// whatever word it is in; in a comment it does no harm.
+TEST_F(BenchFile, ANulByteInALineIsRefused)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string strText, strWord;  // strWord empty: taken
+    } cases[] = {
+        {"0x300 sr capture.sr byte=\0\n"s, "byte=\\x00"},
+        {"0x300 sigrok demo byte=\0\n"s, "byte=\\x00"},
+        {"0x300 sr capture.sr byte=1\0junk\n"s, "byte=1\\x00junk"},
+        {"0x300 file pattern.bin\0.txt\n"s, "pattern.bin\\x00.txt"},
+        {"0x300 const 1\0\n"s, "1\\x00"},
+        {"bus-ns 1000 # \0\n0x300 file pattern.bin # \0\n"s, ""},
+    };
+    for (const auto &c : cases) {
+        std::string strError;
+        const bool fTaken = plat::IoBusUseBenchText(c.strText, "my.bench", TEST_DATA_DIR "/io", &strError);
+        EXPECT_EQ(fTaken, c.strWord.empty()) << strError;
+        if (!c.strWord.empty()) {
+            EXPECT_EQ(strError, "my.bench:1: '" + c.strWord + "' holds a NUL byte, which no name or value can");
+        }
+    }
+}
+
 // A FIFO without a writer would block start-up; a file under /proc claims a
 // size of 0 and may give far more than any buffer holds.
 TEST_F(BenchFile, DataFilesThatAreNotFilesAreRefusedAtOnce)
