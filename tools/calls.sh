@@ -7,6 +7,8 @@
 # folder declares it in a header of its own (a seam that the folder above
 # fills, as platform/pm/services.h declares RegisterFrameClasses). So files of
 # different folders call one another in a circle only through such a seam.
+# And code that sees of the platform only platform/os.h (or only its public
+# headers) calls only what those declare, whatever it declares itself.
 # Inline and template functions, defined in every object that uses them, are
 # left out.
 # Prints each fault; exits 1 on any.
@@ -53,16 +55,34 @@ awk -F'\t' -v layers="$tools/layers" '
     seam[f, name] = found
     return found
   }
+  # Whether the platform'"'"'s public headers declare a name: those that
+  # platform/os.h includes for code that sees only it, all of them for code
+  # that sees the public headers.
+  function public(name, what,  cmd, line, found) {
+    if ((what SUBSEP name) in pub) return pub[what, name]
+    cmd = "grep -lw -- \"" name "\" platform/*.h 2>/dev/null"
+    if (what == "os.h") cmd = cmd " | grep -vx platform/testapi.h"
+    found = ((cmd | getline line) > 0)
+    close(cmd)
+    pub[what, name] = found
+    return found
+  }
   function fault(msg) { print msg; bad = 1 }
   BEGIN {
     r = 0
     while ((getline line < layers) > 0) {
       sub(/#.*/, "", line)
+      s = ""
+      if (line ~ /^os\.h:/) s = "os.h"
+      else if (line ~ /^public:/) s = "public"
       sub(/^[a-z.]*:/, "", line)
       if (line !~ /[^ \t]/) continue
       r++
       k = split(line, w, " ")
-      for (i = 1; i <= k; i++) rank[w[i]] = r
+      for (i = 1; i <= k; i++) {
+        rank[w[i]] = r
+        if (s != "") sees[w[i]] = s
+      }
     }
   }
   $1 == "D" { owner[$3] = $2; next }
@@ -75,6 +95,8 @@ awk -F'\t' -v layers="$tools/layers" '
       if (fa == fb) continue
       if ((fa in rank) && (fb in rank) && rank[fb] > rank[fa] && !declared(base(what[i]), fa))
         fault(a ": calls " base(what[i]) " of " b ": " fb " is listed after " fa " in tools/layers, and " fa " declares no such seam")
+      if ((fa in sees) && fb ~ /^platform(\/|$)/ && !public(base(what[i]), sees[fa]))
+        fault(a ": calls " base(what[i]) " of " b ": " fa " sees only " (sees[fa] == "os.h" ? "platform/os.h" : "the public headers") " of the platform, which " (sees[fa] == "os.h" ? "does" : "do") " not declare it")
     }
     exit bad
   }
