@@ -49,7 +49,8 @@ bool ReadAll(int fd, uint64_t cbMax, uint64_t cbClaimed, std::vector<BYTE> *pab)
 
 }  // namespace
 
-bool ReadRegularFile(const char *pszPath, uint64_t cbMax, std::vector<BYTE> *pab, std::string *pstrWhy)
+bool ReadRegularFile(const char *pszPath, uint64_t cbMax, std::vector<BYTE> *pab, std::string *pstrWhy,
+                     struct stat *pst)
 {
     std::vector<BYTE>().swap(*pab);
     const int fd = open(pszPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -73,6 +74,7 @@ bool ReadRegularFile(const char *pszPath, uint64_t cbMax, std::vector<BYTE> *pab
         fOk = true;
     close(fd);
     if (!fOk) std::vector<BYTE>().swap(*pab);
+    if (fOk && pst != nullptr) *pst = st;
     return fOk;
 }
 

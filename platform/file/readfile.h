@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ namespace plat {
 // Opens without blocking (a FIFO without a writer would wait forever), checks
 // that it is a regular file, then reads at most cbMax bytes. On a fault:
 // false, and *pstrWhy says why ("not a regular file (a FIFO)", "larger than
-// 1 GiB", or the system's reason).
-bool ReadRegularFile(const char *pszPath, uint64_t cbMax, std::vector<BYTE> *pab, std::string *pstrWhy);
+// 1 GiB", or the system's reason). pst, if given, receives what the opened
+// file's status was, for checks of its owner and permissions.
+bool ReadRegularFile(const char *pszPath, uint64_t cbMax, std::vector<BYTE> *pab, std::string *pstrWhy,
+                     struct stat *pst = nullptr);
 
 }  // namespace plat
