@@ -26,6 +26,21 @@ struct RAWINPUT {
 void InputPost(const RAWINPUT &ri);
 // A mouse event at a desktop point.
 void InputPostMouse(RAWKIND kind, LONG x, LONG y);
+// Ahead of every event queued: a close the program must act on whatever
+// input waits (SIGTERM, SIGINT).
+void InputPostFirst(const RAWINPUT &ri);
+
+// Input from one of several remote users (a VNC viewer), each with a number
+// of its own from InputNewSource, so that none can flood the queue: a
+// pointer move just after that source's last queued move takes its place
+// (as window systems coalesce motion), and beyond INPUT_QUEUED_MAX events
+// queued from it the event is dropped (false): a press, with the release
+// that goes with it. The release of a press taken is always taken.
+constexpr size_t INPUT_QUEUED_MAX = 64;
+ULONG InputNewSource();
+bool InputPostFrom(const RAWINPUT &ri, ULONG idSource);
+// The source has gone: what it queued is still delivered.
+void InputEndSource(ULONG idSource);
 
 // A display: what the window core asks of it. A backend fills only the
 // members it has (designated initialisers); the others do nothing.

@@ -41,7 +41,7 @@ void WatchSignals()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         RAWINPUT ri = {};
         ri.kind = RAW_CLOSEMAIN;
-        InputPost(ri);
+        InputPostFirst(ri);
         sigwait(&set, &sig);
         IoRecordAbandon("the program was ended at once by a second signal");
         _exit(128 + sig);

@@ -4,6 +4,7 @@
 #include "platform/pm/queue.h"
 
 #include <chrono>
+#include <map>
 #include <vector>
 
 #include "platform/core/sync.h"
@@ -17,9 +18,23 @@ namespace plat {
 
 namespace {
 
+struct QUEUED {
+    RAWINPUT ri;
+    ULONG idSource;  // 0: the host display, the script, the tests
+};
+
+// What the queue knows of a remote source.
+struct SOURCE {
+    size_t cQueued = 0;
+    bool fPressTaken = false;    // its button is down as far as the queue took it
+    bool fPressDropped = false;  // its last press was dropped: so is the release
+};
+
 struct QUEUES {
     std::vector<MQ *> apmq;
-    std::deque<RAWINPUT> aInput;
+    std::deque<QUEUED> aInput;
+    std::map<ULONG, SOURCE> asrc;
+    ULONG idLast = 0;
 };
 
 QUEUES &Queues()
@@ -132,8 +147,13 @@ bool MqGetMsg(MQ *pmq, PQMSG pqmsg, bool fBlock)
                 return true;
             }
             if (pmq->fInputQueue && !Queues().aInput.empty()) {
-                ri = Queues().aInput.front();
+                QUEUED q = Queues().aInput.front();
                 Queues().aInput.pop_front();
+                if (q.idSource != 0) {
+                    auto it = Queues().asrc.find(q.idSource);
+                    if (it != Queues().asrc.end()) it->second.cQueued--;
+                }
+                ri = q.ri;
                 fInput = true;
             } else {
                 pmq->fPaintPending = false;
@@ -183,14 +203,73 @@ bool WaitPlatformIdle(ULONG ulTimeoutMs)
                             PlatformIdleLocked);
 }
 
+namespace {
+
+void NoteInputLocked()
+{
+    for (MQ *p : Queues().apmq)
+        if (p->fInputQueue) MqNoteWorkLocked(p);
+    NoteChangeLocked();
+}
+
+}  // namespace
+
 void InputPost(const RAWINPUT &ri)
 {
     if (InputEndsBurst(ri)) return;
     std::lock_guard lock(SyncMutex());
-    Queues().aInput.push_back(ri);
-    for (MQ *p : Queues().apmq)
-        if (p->fInputQueue) MqNoteWorkLocked(p);
-    NoteChangeLocked();
+    Queues().aInput.push_back(QUEUED{ri, 0});
+    NoteInputLocked();
+}
+
+void InputPostFirst(const RAWINPUT &ri)
+{
+    if (InputEndsBurst(ri)) return;
+    std::lock_guard lock(SyncMutex());
+    Queues().aInput.push_front(QUEUED{ri, 0});
+    NoteInputLocked();
+}
+
+ULONG InputNewSource()
+{
+    std::lock_guard lock(SyncMutex());
+    return ++Queues().idLast;
+}
+
+bool InputPostFrom(const RAWINPUT &ri, ULONG idSource)
+{
+    if (InputEndsBurst(ri)) return true;
+    std::lock_guard lock(SyncMutex());
+    QUEUES &qs = Queues();
+    SOURCE &src = qs.asrc[idSource];
+    if (ri.kind == RAW_MOUSEMOVE && !qs.aInput.empty() && qs.aInput.back().idSource == idSource &&
+        qs.aInput.back().ri.kind == RAW_MOUSEMOVE) {
+        qs.aInput.back().ri = ri;
+        return true;
+    }
+    bool fTake;
+    if (ri.kind == RAW_BUTTONUP) {
+        fTake = !src.fPressDropped && (src.fPressTaken || src.cQueued < INPUT_QUEUED_MAX);
+        src.fPressTaken = false;
+        src.fPressDropped = false;
+    } else {
+        fTake = src.cQueued < INPUT_QUEUED_MAX;
+        if (ri.kind == RAW_BUTTONDOWN) {
+            src.fPressTaken = fTake;
+            src.fPressDropped = !fTake;
+        }
+    }
+    if (!fTake) return false;
+    qs.aInput.push_back(QUEUED{ri, idSource});
+    src.cQueued++;
+    NoteInputLocked();
+    return true;
+}
+
+void InputEndSource(ULONG idSource)
+{
+    std::lock_guard lock(SyncMutex());
+    Queues().asrc.erase(idSource);
 }
 
 void InputPostMouse(RAWKIND kind, LONG x, LONG y)
