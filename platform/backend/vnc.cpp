@@ -1,77 +1,97 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The VNC display: the desktop served over RFB by libvncserver, so that any
-// VNC viewer, or a browser through noVNC, shows and drives the program. One
-// thread of its own makes every libvncserver call; the other threads only
-// leave requests and wake it.
-#include <arpa/inet.h>
+// VNC viewer, or a browser through noVNC, shows and drives the program. Every
+// viewer gives a password, on loopback too. The gate here, a thread of its
+// own, listens on the VNC port and on a port for browsers' WebSockets,
+// refuses pages of other origins, keeps the places, drops connections that
+// do not finish their handshake and viewers that stop taking what they are
+// sent; each connection is served on a thread of its own (vnc_viewer.cpp).
 #include <errno.h>
+#include <linux/sockios.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <fstream>
-#include <mutex>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/backend/vnc_map.h"
-#include "platform/fb/framebuffer.h"
+#include "platform/backend/vnc_address.h"
+#include "platform/backend/vnc_password.h"
+#include "platform/backend/vnc_server.h"
 #include "platform/pm/backend.h"
-#include "platform/pm/queue.h"
 #include "platform/text/font.h"
-// Last: it gives TRUE its own value, for its own rfbBool.
-#include <rfb/rfb.h>
 
 namespace plat {
+
+// Never destroyed: a program may exit with viewers still connected.
+VNCSERVER &g_vnc = *new VNCSERVER();
+
+int64_t VncNowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+void VncWake(int fdWake)
+{
+    uint64_t ul = 1;
+    ssize_t cb = write(fdWake, &ul, sizeof ul);
+    (void)cb;  // a full counter wakes the thread all the same
+}
 
 namespace {
 
 constexpr int VNC_BASE_PORT = 5900;
-// Enough for a bench of viewers; the server's select() cannot take many more.
-constexpr int MAX_VIEWERS = 16;
-// How long a viewer may stall a message or an update before it is dropped.
-constexpr int VIEWER_WAIT_MS = 5000;
-// Rows compared together when looking for the columns that changed.
-constexpr int BAND_CY = 16;
-// Changed columns closer than this are sent as one rectangle.
-constexpr int JOIN_CX = 8;
-// A change goes out once the program has finished drawing, or after this
-// long: what a repaint passes through (a pane cleared, a bar taken away) is
-// not sent.
-constexpr ULONG SETTLE_MS = 10;
+// Browsers' WebSockets come to the port a hundred below the display's.
+constexpr int WEBSOCKET_PORT_BELOW = 100;
+// The longest WebSocket request taken (libvncserver's own bound).
+constexpr size_t CB_REQUEST_MAX = 4096;
+// How often the gate looks at its connections while it has any.
+constexpr int TICK_MS = 100;
+// Refusals of one kind said one by one; the rest are counted and said together.
+constexpr int SAID_ONE_BY_ONE = 3;
+constexpr int64_t COUNT_SAID_EVERY_MS = 10000;
 
-struct VNCBACKEND {
-    std::thread thread;
-    rfbScreenInfoPtr pScreen = nullptr;
-    int fdListen = -1;
-    int fdWake = -1;
-    std::atomic<bool> fQuit{false};
-    std::atomic<bool> fChangePending{false};
-    std::atomic<bool> fAlarm{false};
-    std::mutex mtx;  // guards strTitle and fTitle
-    std::string strTitle;
-    bool fTitle = false;
-    std::string strName;  // the desktop name new viewers are told, UTF-8
-    std::string strPassword;
-    char *apszPasswords[2] = {nullptr, nullptr};
-    rfbCursorPtr pArrow = nullptr;
-    rfbCursorPtr pWait = nullptr;  // the pointer while the program is busy
-    std::atomic<bool> fBusy{false};
-    std::atomic<bool> fBusyChanged{false};
-    int cViewers = 0;
-    // What the viewers are sent: the desktop's pixels as of the last copy, top row first.
-    uint32_t aulFrame[DESKTOP_CX * DESKTOP_CY];
+// A kind of refusal, said one by one at first, then counted.
+struct TALLY {
+    const char *pszMore;  // "N <this>" says how many more
+    int cSaid = 0;
+    long cUnsaid = 0;
+    int64_t msSaid = 0;
 };
 
-// Never destroyed: a program may exit with viewers still connected.
-VNCBACKEND &s_vnc = *new VNCBACKEND();
+// A WebSocket connection whose request is still coming.
+struct REQUEST {
+    int fd;
+    std::string strHost;
+    int64_t msAccepted;
+};
+
+struct GATE {
+    std::thread thread;
+    int fdListen = -1;
+    int fdListenWs = -1;
+    VNCADDRESS addr{}, addrWs{};
+    VNCPASSWORDFILES files;
+    std::vector<REQUEST> areq;
+    TALLY tallyFull{"more connections were turned away: all places for a handshake were taken"};
+    TALLY tallySlow{"more connections were dropped: they did not finish their handshake in time"};
+    TALLY tallyOrigin{"more WebSocket connections from pages of other origins were refused"};
+};
+
+GATE &s_gate = *new GATE();
 
 [[noreturn]] void RefuseSettings(const std::string &strWhy)
 {
@@ -79,19 +99,41 @@ VNCBACKEND &s_vnc = *new VNCBACKEND();
     exit(2);
 }
 
-void Quiet(const char *, ...) {}
-
-// The listening address: loopback unless PM_VNC_LISTEN names another.
-struct LISTEN {
-    sockaddr_storage ss;
-    socklen_t cb;
-    bool fLoopback;
-    std::string strShown;  // as the user would write it
-};
-
-LISTEN ParseListen()
+void Say(TALLY *pt, const std::string &str)
 {
-    LISTEN l{};
+    if (pt->cSaid < SAID_ONE_BY_ONE) {
+        pt->cSaid++;
+        fprintf(stderr, "%s: %s\n", program_invocation_short_name, str.c_str());
+    } else {
+        pt->cUnsaid++;
+    }
+}
+
+void SayCounts(TALLY *pt, int64_t msNow, bool fNow)
+{
+    if (pt->cUnsaid == 0 || (!fNow && msNow - pt->msSaid < COUNT_SAID_EVERY_MS)) return;
+    fprintf(stderr, "%s: %ld %s\n", program_invocation_short_name, pt->cUnsaid, pt->pszMore);
+    pt->cUnsaid = 0;
+    pt->msSaid = msNow;
+}
+
+void SayPenalties(int64_t msNow, bool fNow)
+{
+    std::vector<PENALTYUNSAID> a;
+    {
+        std::lock_guard<std::mutex> lock(g_vnc.mtx);
+        a = PenaltyTakeUnsaid(&g_vnc.penalties, msNow, fNow ? 0 : COUNT_SAID_EVERY_MS);
+    }
+    for (const PENALTYUNSAID &u : a)
+        fprintf(stderr, "%s: %ld more wrong VNC passwords from %s were refused\n", program_invocation_short_name, u.c,
+                u.strHost.c_str());
+}
+
+// ---- settings ----
+
+// The display number and the address; refused with status 2 when wrong.
+uint16_t ParseDisplay()
+{
     const char *pszDisplay = getenv("PM_VNC_DISPLAY");
     long lDisplay = 0;
     if (pszDisplay != nullptr && *pszDisplay != 0) {
@@ -103,424 +145,421 @@ LISTEN ParseListen()
             RefuseSettings(std::string("PM_VNC_DISPLAY=") + pszDisplay + " is not a display number from 0 to " +
                            std::to_string(65535 - VNC_BASE_PORT));
     }
-    uint16_t usPort = (uint16_t)(VNC_BASE_PORT + lDisplay);
-    const char *pszListen = getenv("PM_VNC_LISTEN");
-    std::string strAddr = pszListen != nullptr && *pszListen != 0 ? pszListen : "127.0.0.1";
-    std::string strBare = strAddr;
-    if (strBare.size() > 2 && strBare.front() == '[' && strBare.back() == ']')
-        strBare = strBare.substr(1, strBare.size() - 2);
-    sockaddr_in *psin = (sockaddr_in *)&l.ss;
-    sockaddr_in6 *psin6 = (sockaddr_in6 *)&l.ss;
-    if (inet_pton(AF_INET, strBare.c_str(), &psin->sin_addr) == 1) {
-        psin->sin_family = AF_INET;
-        psin->sin_port = htons(usPort);
-        l.cb = sizeof *psin;
-        l.fLoopback = (ntohl(psin->sin_addr.s_addr) >> 24) == 127;
-        l.strShown = strBare + ":" + std::to_string(usPort);
-    } else if (inet_pton(AF_INET6, strBare.c_str(), &psin6->sin6_addr) == 1) {
-        psin6->sin6_family = AF_INET6;
-        psin6->sin6_port = htons(usPort);
-        l.cb = sizeof *psin6;
-        const uint8_t *pb = psin6->sin6_addr.s6_addr;
-        l.fLoopback =
-            IN6_IS_ADDR_LOOPBACK(&psin6->sin6_addr) || (IN6_IS_ADDR_V4MAPPED(&psin6->sin6_addr) && pb[12] == 127);
-        l.strShown = "[" + strBare + "]:" + std::to_string(usPort);
-    } else {
-        RefuseSettings("PM_VNC_LISTEN=" + strAddr + " is not an IPv4 or IPv6 address");
-    }
-    return l;
+    return (uint16_t)lDisplay;
 }
 
-// The VNC password from the first line of PM_VNC_PASSWORD_FILE; "" without one.
-std::string ReadPassword()
-{
-    const char *pszFile = getenv("PM_VNC_PASSWORD_FILE");
-    if (pszFile == nullptr || *pszFile == 0) return "";
-    std::ifstream in(pszFile);
-    std::string strLine;
-    if (!in || !std::getline(in, strLine))
-        RefuseSettings(std::string("PM_VNC_PASSWORD_FILE=") + pszFile + ": cannot read the password");
-    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-    if (strLine.empty())
-        RefuseSettings(std::string("PM_VNC_PASSWORD_FILE=") + pszFile + ": the first line, the password, is empty");
-    if (strLine.size() > 8)
-        fprintf(stderr, "%s: VNC authentication uses only the first 8 characters of the password in %s\n",
-                program_invocation_short_name, pszFile);
-    return strLine;
-}
+// A setting's value, "" when it is unset.
+std::string Value(const char *psz) { return psz != nullptr ? psz : ""; }
 
-int OpenListener(const LISTEN &l)
+int OpenListener(const VNCADDRESS &a, bool fSayWhy)
 {
-    int fd = socket(l.ss.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int fd = socket(a.ss.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int fOne = 1;
     if (fd >= 0) {
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &fOne, sizeof fOne);
-        if (l.ss.ss_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &fOne, sizeof fOne);
-        if (bind(fd, (const sockaddr *)&l.ss, l.cb) == 0 && listen(fd, 8) == 0) return fd;
+        if (a.ss.ss_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &fOne, sizeof fOne);
+        if (bind(fd, (const sockaddr *)&a.ss, a.cb) == 0 && listen(fd, 16) == 0) return fd;
     }
-    fprintf(stderr, "%s: cannot serve the VNC display on %s (%s)\n", program_invocation_short_name, l.strShown.c_str(),
-            strerror(errno));
+    if (fSayWhy)
+        fprintf(stderr, "%s: cannot serve the VNC display on %s (%s)\n", program_invocation_short_name,
+                a.strShown.c_str(), strerror(errno));
+    else
+        fprintf(stderr, "%s: browsers cannot reach the VNC display: cannot listen on %s (%s)\n",
+                program_invocation_short_name, a.strShown.c_str(), strerror(errno));
     if (fd >= 0) close(fd);
     return -1;
 }
 
-void AddFd(int fd)
+// ---- connections ----
+
+std::string HostOf(const sockaddr_storage &ss, socklen_t cb)
 {
-    FD_SET(fd, &s_vnc.pScreen->allFds);
-    if (fd > s_vnc.pScreen->maxFd) s_vnc.pScreen->maxFd = fd;
+    char sz[NI_MAXHOST];
+    if (getnameinfo((const sockaddr *)&ss, cb, sz, sizeof sz, nullptr, 0, NI_NUMERICHOST) != 0) return "?";
+    std::string str = sz;
+    return str.rfind("::ffff:", 0) == 0 && str.find('.') != std::string::npos ? str.substr(7) : str;
 }
 
-void Wake()
+int HandshakesUnderWay()
 {
-    uint64_t ul = 1;
-    ssize_t cb = write(s_vnc.fdWake, &ul, sizeof ul);
-    (void)cb;  // a full counter wakes the thread all the same
+    int c = (int)s_gate.areq.size();
+    std::lock_guard<std::mutex> lock(g_vnc.mtx);
+    for (VNCCONN *pc : g_vnc.apconn)
+        c += !pc->fAdmitted && !pc->fDone;
+    return c;
 }
 
-// ---- the viewers' input, on the backend thread ----
-
-void PostAll(const RAWINPUT *ari, int c)
+void Start(int fd, const std::string &strHost, bool fWebSocket, int64_t msAccepted)
 {
-    for (int i = 0; i < c; i++)
-        InputPost(ari[i]);
+    VNCCONN *pc = new VNCCONN();
+    pc->fd = fd;
+    pc->strHost = strHost;
+    pc->fWebSocket = fWebSocket;
+    pc->msAccepted = msAccepted;
+    pc->fdWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    bool fStarted = false;
+    if (pc->fdWake >= 0) {
+        {
+            std::lock_guard<std::mutex> lock(g_vnc.mtx);
+            pc->pScreen = VncTakeScreenLocked();
+            if (pc->pScreen != nullptr) g_vnc.apconn.push_back(pc);
+        }
+        fStarted = pc->pScreen != nullptr && VncStartConnection(pc);
+        if (!fStarted && pc->pScreen != nullptr) {
+            std::lock_guard<std::mutex> lock(g_vnc.mtx);
+            g_vnc.apconn.pop_back();
+            VncGiveBackScreenLocked(pc->pScreen);
+        }
+    }
+    if (fStarted) return;
+    if (pc->fdWake >= 0) close(pc->fdWake);
+    close(fd);
+    delete pc;
 }
 
-void OnKey(rfbBool fDown, rfbKeySym ulKeysym, rfbClientPtr pcl)
-{
-    RAWINPUT ari[VNC_MAX_RAW];
-    PostAll(ari, VncMapKey((VNCVIEWER *)pcl->clientData, fDown != 0, ulKeysym, ari));
-}
-
-void OnPointer(int fsButtons, int x, int y, rfbClientPtr pcl)
-{
-    RAWINPUT ari[VNC_MAX_RAW];
-    PostAll(ari, VncMapPointer((VNCVIEWER *)pcl->clientData, fsButtons, x, y, ari));
-}
-
-// The viewers' clipboard means nothing to the program.
-void OnCutText(char *, int, rfbClientPtr) {}
-
-void OnGone(rfbClientPtr pcl)
-{
-    VNCVIEWER *pv = (VNCVIEWER *)pcl->clientData;
-    RAWINPUT ari[VNC_MAX_RAW];
-    if (!s_vnc.fQuit) PostAll(ari, VncMapGone(pv, ari));
-    delete pv;
-    pcl->clientData = nullptr;
-    // libvncserver 0.9.14 forgets a WebSocket viewer's state when it goes.
-    free(pcl->wsctx);
-    pcl->wsctx = nullptr;
-    s_vnc.cViewers--;
-}
-
-// With no viewer the frame is left as it was; the first to come gets it afresh.
-void RefreshFrame()
-{
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    RECTL arcl[FB_DIRTY_MAX];
-    FbTakeDirty(arcl);
-    for (int r = 0; r < DESKTOP_CY; r++)
-        memcpy(&s_vnc.aulFrame[(size_t)r * DESKTOP_CX], FbRow(DESKTOP_CY - 1 - r), DESKTOP_CX * sizeof(uint32_t));
-}
-
-rfbNewClientAction OnNewViewer(rfbClientPtr pcl)
-{
-    pcl->clientData = new VNCVIEWER{};
-    pcl->clientGoneHook = OnGone;
-    if (s_vnc.cViewers++ == 0) RefreshFrame();
-    return RFB_CLIENT_ACCEPT;
-}
-
-// Just before each update: the viewer gets the desktop's own pixels. Lossy
-// encodings are off whatever it asked for; a viewer that asked the server to
-// scale is dropped; the arrow goes as a cursor shape to viewers that draw
-// one, and to no other (the server would draw it into their pixels).
-void BeforeUpdate(rfbClientPtr pcl)
-{
-    pcl->tightQualityLevel = -1;
-    pcl->turboQualityLevel = -1;
-    if (pcl->preferredEncoding == rfbEncodingZYWRLE) pcl->preferredEncoding = rfbEncodingZRLE;
-    if (pcl->scaledScreen != pcl->screen) rfbCloseClient(pcl);
-    pcl->screen->cursor = !pcl->enableCursorShapeUpdates ? nullptr : s_vnc.fBusy ? s_vnc.pWait : s_vnc.pArrow;
-}
-
-// The pointer changed: each viewer that draws its own is sent the new one.
-void SendPointerShapes()
-{
-    rfbClientIteratorPtr pit = rfbGetClientIterator(s_vnc.pScreen);
-    while (rfbClientPtr pcl = rfbClientIteratorNext(pit))
-        if (pcl->enableCursorShapeUpdates) pcl->cursorWasChanged = TRUE;
-    rfbReleaseClientIterator(pit);
-}
-
-rfbBool CheckPassword(rfbClientPtr pcl, const char *pbResponse, int cb)
-{
-    if (rfbCheckPasswordByList(pcl, pbResponse, cb)) return TRUE;
-    fprintf(stderr, "%s: a VNC viewer at %s gave a wrong password\n", program_invocation_short_name, pcl->host);
-    return FALSE;
-}
-
-void AcceptViewers()
+void Accept(int fdListen, bool fWebSocket)
 {
     for (;;) {
-        int fd = accept4(s_vnc.fdListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_storage ss;
+        socklen_t cb = sizeof ss;
+        int fd = accept4(fdListen, (sockaddr *)&ss, &cb, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        if (fd >= FD_SETSIZE || s_vnc.cViewers >= MAX_VIEWERS) {
+        std::string strHost = HostOf(ss, cb);
+        // Each connection takes a few descriptors, all of which select() must take.
+        if (fd >= FD_SETSIZE - 8 || HandshakesUnderWay() >= MAX_HANDSHAKES) {
+            Say(&s_gate.tallyFull, "a connection from " + strHost + " was turned away: all " +
+                                       std::to_string(MAX_HANDSHAKES) + " places for a handshake are taken");
             close(fd);
             continue;
         }
         int fOne = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &fOne, sizeof fOne);
-        rfbNewClient(s_vnc.pScreen, fd);
+        if (fWebSocket)
+            s_gate.areq.push_back(REQUEST{fd, strHost, VncNowMs()});
+        else
+            Start(fd, strHost, false, VncNowMs());
     }
 }
 
-// ---- the pixels, on the backend thread ----
-
-// Copies what changed in one changed rectangle into the viewers' frame and
-// notes the runs of columns that really differ, band by band.
-struct RUN {
-    int x0, x1, y0, y1;  // top-left origin, exclusive ends
-};
-
-void CopyRect(const RECTL &rcl, std::vector<RUN> &arun)
+// The value of an HTTP request's header, "" without it.
+std::string Header(const std::string &strRequest, const char *pszName)
 {
-    int r0 = DESKTOP_CY - rcl.yTop, r1 = DESKTOP_CY - rcl.yBottom;  // rows from the top
-    for (int rBand = r0; rBand < r1; rBand += BAND_CY) {
-        int rEnd = rBand + BAND_CY < r1 ? rBand + BAND_CY : r1;
-        bool afChanged[DESKTOP_CX] = {};
-        for (int r = rBand; r < rEnd; r++) {
-            const uint32_t *pulSrc = FbRow(DESKTOP_CY - 1 - r);
-            const uint32_t *pulDst = &s_vnc.aulFrame[(size_t)r * DESKTOP_CX];
-            for (int x = rcl.xLeft; x < rcl.xRight; x++)
-                afChanged[x] |= pulSrc[x] != pulDst[x];
-        }
-        for (int x = rcl.xLeft; x < rcl.xRight;) {
-            if (!afChanged[x]) {
-                x++;
-                continue;
-            }
-            int xEnd = x + 1, xGap = xEnd;
-            for (; xGap < rcl.xRight && xGap - xEnd < JOIN_CX; xGap++)
-                if (afChanged[xGap]) xEnd = xGap + 1;
-            for (int r = rBand; r < rEnd; r++)
-                memcpy(&s_vnc.aulFrame[(size_t)r * DESKTOP_CX + x], FbRow(DESKTOP_CY - 1 - r) + x,
-                       (size_t)(xEnd - x) * sizeof(uint32_t));
-            arun.push_back(RUN{x, xEnd, rBand, rEnd});
-            x = xEnd;
-        }
-    }
+    std::string strLower = strRequest;
+    std::transform(strLower.begin(), strLower.end(), strLower.begin(),
+                   [](unsigned char c) { return (char)tolower(c); });
+    std::string strKey = std::string("\r\n") + pszName + ":";
+    size_t i = strLower.find(strKey);
+    if (i == std::string::npos) return "";
+    i += strKey.size();
+    size_t iEnd = strRequest.find("\r\n", i);
+    std::string str = strRequest.substr(i, iEnd - i);
+    str.erase(0, str.find_first_not_of(" \t"));
+    str.erase(str.find_last_not_of(" \t") + 1);
+    return str;
 }
 
-// Hands the viewers what changed since the last call; false if nothing did.
-bool CopyChanges()
+void Refuse(int fd, const char *pszStatus)
 {
-    static std::vector<RUN> s_arun;
-    s_arun.clear();
+    std::string str = std::string("HTTP/1.1 ") + pszStatus + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    ssize_t cb = send(fd, str.data(), str.size(), MSG_NOSIGNAL);
+    (void)cb;  // it goes whether or not the refusal arrives
+    close(fd);
+}
+
+// Looks at a WebSocket request without taking it from the socket: once it is
+// whole, a page of an origin allowed goes on to libvncserver, which reads it
+// again; any other is refused before the handshake. True when it is done with.
+bool LookAtRequest(const REQUEST &r)
+{
+    char ab[CB_REQUEST_MAX];
+    ssize_t cb = recv(r.fd, ab, sizeof ab, MSG_PEEK);
+    if (cb < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+    if (cb <= 0) {
+        close(r.fd);
+        return true;
+    }
+    std::string str(ab, (size_t)cb);
+    if (str.compare(0, std::min<size_t>(str.size(), 4), "GET ", 0, std::min<size_t>(str.size(), 4)) != 0) {
+        Refuse(r.fd, "400 Bad Request");
+        return true;
+    }
+    size_t iEnd = str.find("\r\n\r\n");
+    if (iEnd == std::string::npos) {
+        if (str.size() < sizeof ab) return false;
+        Refuse(r.fd, "431 Request Header Fields Too Large");
+        return true;
+    }
+    str.resize(iEnd + 2);
+    std::string strOrigin = Header(str, "origin");
+    if (strOrigin.empty()) strOrigin = Header(str, "sec-websocket-origin");
+    if (!VncOriginAllowed(strOrigin, g_vnc.astrOrigins)) {
+        Say(&s_gate.tallyOrigin, "a WebSocket connection from " + r.strHost + " was refused: its page's origin " +
+                                     (strOrigin.empty() ? "(none)" : strOrigin.substr(0, 200)) +
+                                     " is not this machine's (PM_VNC_ORIGINS may name others)");
+        Refuse(r.fd, "403 Forbidden");
+        return true;
+    }
+    Start(r.fd, r.strHost, true, r.msAccepted);
+    return true;
+}
+
+// The record of a connection whose thread has ended or is about to.
+void End(VNCCONN *pc)
+{
+    pc->thread.join();
     {
-        std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-        RECTL arcl[FB_DIRTY_MAX];
-        ULONG crcl = FbTakeDirty(arcl);
-        for (ULONG i = 0; i < crcl; i++)
-            CopyRect(arcl[i], s_arun);
+        std::lock_guard<std::mutex> lock(g_vnc.mtx);
+        VncGiveBackScreenLocked(pc->pScreen);
     }
-    for (const RUN &run : s_arun)
-        rfbMarkRectAsModified(s_vnc.pScreen, run.x0, run.y0, run.x1, run.y1);
-    return !s_arun.empty();
+    close(pc->fdWake);
+    close(pc->fd);
+    delete pc;
 }
 
-void ApplyTitle()
+// Drops what has taken too long, and the viewers that fell behind; ends the
+// records of connections whose threads have ended.
+void Watch(int64_t msNow)
 {
-    std::lock_guard<std::mutex> lock(s_vnc.mtx);
-    if (!s_vnc.fTitle) return;
-    s_vnc.fTitle = false;
-    s_vnc.strName = s_vnc.strTitle;
-    s_vnc.pScreen->desktopName = s_vnc.strName.c_str();
+    for (size_t i = 0; i < s_gate.areq.size();)
+        if (msNow - s_gate.areq[i].msAccepted > HANDSHAKE_MS) {
+            Say(&s_gate.tallySlow, "a WebSocket connection from " + s_gate.areq[i].strHost +
+                                       " was dropped: its request did not come in time");
+            close(s_gate.areq[i].fd);
+            s_gate.areq.erase(s_gate.areq.begin() + (long)i);
+        } else {
+            i++;
+        }
+    std::vector<VNCCONN *> apEnded;
+    {
+        std::lock_guard<std::mutex> lock(g_vnc.mtx);
+        for (size_t i = 0; i < g_vnc.apconn.size();) {
+            VNCCONN *pc = g_vnc.apconn[i];
+            if (pc->fDone) {
+                apEnded.push_back(pc);
+                g_vnc.apconn.erase(g_vnc.apconn.begin() + (long)i);
+            } else {
+                i++;
+            }
+        }
+    }
+    for (VNCCONN *pc : apEnded)
+        End(pc);
+    std::lock_guard<std::mutex> lock(g_vnc.mtx);
+    for (VNCCONN *pc : g_vnc.apconn) {
+        if (pc->fDropped) continue;
+        if (!pc->fNormal && !pc->fHeld && msNow - pc->msAccepted > HANDSHAKE_MS) {
+            Say(&s_gate.tallySlow, "a connection from " + pc->strHost + " was dropped: it did not finish its " +
+                                       "handshake within " + std::to_string(HANDSHAKE_MS / 1000) + " s");
+            pc->fDropped = true;
+            shutdown(pc->fd, SHUT_RDWR);
+            continue;
+        }
+        int cbWaiting = 0;
+        if (!pc->fNormal || ioctl(pc->fd, SIOCOUTQ, &cbWaiting) != 0 || cbWaiting == 0) {
+            pc->msBehindSince = 0;
+            continue;
+        }
+        if (pc->msBehindSince == 0) pc->msBehindSince = msNow;
+        if (msNow - pc->msBehindSince < VIEWER_BEHIND_MS) continue;
+        fprintf(stderr, "%s: the VNC viewer at %s was dropped: it has left what it was sent untaken for %d s (%d kB)\n",
+                program_invocation_short_name, pc->strHost.c_str(), (int)(VIEWER_BEHIND_MS / 1000),
+                (cbWaiting + 1023) / 1024);
+        pc->fDropped = true;
+        shutdown(pc->fd, SHUT_RDWR);
+    }
+}
+
+void EndAll()
+{
+    std::vector<VNCCONN *> apconn;
+    {
+        std::lock_guard<std::mutex> lock(g_vnc.mtx);
+        apconn.swap(g_vnc.apconn);
+    }
+    // A thread waiting on its socket wakes at once when the socket shuts.
+    for (VNCCONN *pc : apconn) {
+        pc->fStop = true;
+        shutdown(pc->fd, SHUT_RDWR);
+        VncWake(pc->fdWake);
+    }
+    for (VNCCONN *pc : apconn)
+        End(pc);
+    for (const REQUEST &r : s_gate.areq)
+        close(r.fd);
+    s_gate.areq.clear();
 }
 
 void Run()
 {
-    bool fSend = true;
-    while (!s_vnc.fQuit) {
-        // A change just marked goes out in this round; otherwise wait for a viewer or a wake.
-        rfbProcessEvents(s_vnc.pScreen, fSend ? 0 : 1000000);
-        uint64_t ul;
-        while (read(s_vnc.fdWake, &ul, sizeof ul) > 0) {
+    while (!g_vnc.fQuit) {
+        std::vector<pollfd> apfd = {{g_vnc.fdWake, POLLIN, 0}, {s_gate.fdListen, POLLIN, 0}};
+        if (s_gate.fdListenWs >= 0) apfd.push_back({s_gate.fdListenWs, POLLIN, 0});
+        size_t iRequests = apfd.size();
+        for (const REQUEST &r : s_gate.areq)
+            apfd.push_back({r.fd, POLLIN, 0});
+        bool fWatch = !s_gate.areq.empty();
+        {
+            std::lock_guard<std::mutex> lock(g_vnc.mtx);
+            fWatch = fWatch || !g_vnc.apconn.empty();
+            for (const auto &[strHost, src] : g_vnc.penalties.asrc)
+                fWatch = fWatch || src.cUnsaid > 0;
         }
-        AcceptViewers();
-        ApplyTitle();
-        if (s_vnc.cViewers > 0 && s_vnc.fChangePending) WaitPlatformIdle(SETTLE_MS);
-        fSend = s_vnc.fChangePending.exchange(false) && s_vnc.cViewers > 0 && CopyChanges();
-        if (s_vnc.fAlarm.exchange(false)) rfbSendBell(s_vnc.pScreen);
-        if (s_vnc.fBusyChanged.exchange(false)) SendPointerShapes();
+        fWatch = fWatch || s_gate.tallyFull.cUnsaid || s_gate.tallySlow.cUnsaid || s_gate.tallyOrigin.cUnsaid;
+        poll(apfd.data(), apfd.size(), fWatch ? TICK_MS : -1);
+        uint64_t ul;
+        while (read(g_vnc.fdWake, &ul, sizeof ul) > 0) {
+        }
+        if (g_vnc.fQuit) break;
+        std::vector<REQUEST> areqReady;
+        for (size_t i = iRequests; i < apfd.size(); i++)
+            if (apfd[i].revents != 0) areqReady.push_back(s_gate.areq[i - iRequests]);
+        for (const REQUEST &r : areqReady)
+            if (LookAtRequest(r))
+                s_gate.areq.erase(std::find_if(s_gate.areq.begin(), s_gate.areq.end(),
+                                               [&](const REQUEST &x) { return x.fd == r.fd; }));
+        Accept(s_gate.fdListen, false);
+        if (s_gate.fdListenWs >= 0) Accept(s_gate.fdListenWs, true);
+        int64_t msNow = VncNowMs();
+        Watch(msNow);
+        SayPenalties(msNow, false);
+        for (TALLY *pt : {&s_gate.tallyFull, &s_gate.tallySlow, &s_gate.tallyOrigin})
+            SayCounts(pt, msNow, false);
     }
-    rfbShutdownServer(s_vnc.pScreen, TRUE);
-    s_vnc.pScreen->cursor = nullptr;
-    s_vnc.pScreen->frameBuffer = nullptr;
-    rfbScreenCleanup(s_vnc.pScreen);
-    s_vnc.pScreen = nullptr;
-    rfbFreeCursor(s_vnc.pArrow);
-    s_vnc.pArrow = nullptr;
-    rfbFreeCursor(s_vnc.pWait);
-    s_vnc.pWait = nullptr;
-    close(s_vnc.fdListen);
-    s_vnc.fdListen = -1;
+    EndAll();
+    VncFreeScreens();
+    SayPenalties(VncNowMs(), true);
+    for (TALLY *pt : {&s_gate.tallyFull, &s_gate.tallySlow, &s_gate.tallyOrigin})
+        SayCounts(pt, VncNowMs(), true);
+    close(s_gate.fdListen);
+    s_gate.fdListen = -1;
+    if (s_gate.fdListenWs >= 0) close(s_gate.fdListenWs);
+    s_gate.fdListenWs = -1;
+    VncRemovePasswordFiles(s_gate.files);
     // fdWake stays open: another thread may still wake a thread that has gone.
 }
 
-// A pointer viewers draw themselves, from rows of its pixels: '.' white,
-// 'x' black, ' ' none.
-rfbCursorPtr MakePointer(const char *pszShape, size_t cb, int cx, int cy, int xHot, int yHot)
+// Where the password is and how each kind of viewer is given it.
+std::string WherePassword(const VNCADDRESS &a, uint16_t usDisplay)
 {
-    std::string strSource(cb, 0), strMask(cb, 0);
-    for (size_t i = 0; i < cb; i++) {
-        strSource[i] = pszShape[i] == '.' ? 'x' : pszShape[i] == 0 ? 0 : ' ';
-        strMask[i] = pszShape[i] == ' ' ? ' ' : pszShape[i];
-    }
-    rfbCursorPtr pc = rfbMakeXCursor(cx, cy, strSource.data(), strMask.data());
-    pc->foreRed = pc->foreGreen = pc->foreBlue = 0xFFFF;
-    pc->backRed = pc->backGreen = pc->backBlue = 0;
-    pc->xhot = (unsigned short)xHot;
-    pc->yhot = (unsigned short)yHot;
-    return pc;
-}
-
-// The usual pointer: a plain arrow, white with a black rim.
-rfbCursorPtr MakeArrow()
-{
-    static const char s_szShape[] = "x           "
-                                    "xx          "
-                                    "x.x         "
-                                    "x..x        "
-                                    "x...x       "
-                                    "x....x      "
-                                    "x.....x     "
-                                    "x......x    "
-                                    "x.......x   "
-                                    "x........x  "
-                                    "x.....xxxxx "
-                                    "x..x..x     "
-                                    "x.x x..x    "
-                                    "xx  x..x    "
-                                    "x    x..x   "
-                                    "     x..x   "
-                                    "      xx    ";
-    return MakePointer(s_szShape, sizeof s_szShape, 12, 17, 0, 0);
-}
-
-// The pointer while the program is busy: a clock, white with a black rim.
-rfbCursorPtr MakeWait()
-{
-    static const char s_szShape[] = "    xxxxx    "
-                                    "  xx.....xx  "
-                                    " x....x....x "
-                                    " x....x....x "
-                                    "x.....x.....x"
-                                    "x.....x.....x"
-                                    "x.....xxxx..x"
-                                    "x...........x"
-                                    "x...........x"
-                                    " x.........x "
-                                    " x.........x "
-                                    "  xx.....xx  "
-                                    "    xxxxx    ";
-    return MakePointer(s_szShape, sizeof s_szShape, 13, 13, 6, 6);
+    const VNCPASSWORDFILES &f = s_gate.files;
+    std::string strHost = a.strShown.substr(0, a.strShown.rfind(':'));
+    std::string strName = program_invocation_short_name;
+    return strName + ": the VNC password of this run is the first line of " + f.strPlain +
+           "; in vncpasswd format it is " + f.strVnc + "\n" + strName + ":   TigerVNC: vncviewer -passwd " + f.strVnc +
+           " " + strHost + "::" + std::to_string(VNC_BASE_PORT + usDisplay) + "\n" + strName + ":   gvncviewer " +
+           strHost + ":" + std::to_string(usDisplay) +
+           ", noVNC: give that line when they ask (noVNC also takes it as password= in its address)\n";
 }
 
 bool VncOpen()
 {
-    LISTEN l = ParseListen();
-    s_vnc.strPassword = ReadPassword();
-    if (!l.fLoopback && s_vnc.strPassword.empty())
-        RefuseSettings("PM_VNC_LISTEN=" + std::string(getenv("PM_VNC_LISTEN")) +
-                       " is not a loopback address: anyone who reaches it could drive the program.\n"
+    uint16_t usDisplay = ParseDisplay();
+    uint16_t usPort = (uint16_t)(VNC_BASE_PORT + usDisplay);
+    std::string strListen = Value(getenv("PM_VNC_LISTEN"));
+    if (strListen.empty()) strListen = "127.0.0.1";
+    VNCADDRESS &a = s_gate.addr;
+    if (!VncParseAddress(strListen, usPort, &a))
+        RefuseSettings("PM_VNC_LISTEN=" + strListen + " is not an IPv4 or IPv6 address");
+    std::string strAuth = Value(getenv("PM_VNC_AUTH"));
+    std::string strFile = Value(getenv("PM_VNC_PASSWORD_FILE"));
+    if (!strAuth.empty() && strAuth != "none")
+        RefuseSettings("PM_VNC_AUTH=" + strAuth + " is not none: leave it unset for a password, or set it to none");
+    bool fNone = strAuth == "none";
+    if (fNone && !a.fLoopback)
+        RefuseSettings("PM_VNC_AUTH=none with PM_VNC_LISTEN=" + strListen +
+                       ": without a password the display is served on a loopback address only");
+    if (fNone && !strFile.empty()) RefuseSettings("PM_VNC_AUTH=none and PM_VNC_PASSWORD_FILE cannot go together");
+    if (!a.fLoopback && strFile.empty())
+        RefuseSettings("PM_VNC_LISTEN=" + strListen +
+                       " is not a loopback address: anyone who reaches it could try to drive the program.\n"
                        "Set PM_VNC_PASSWORD_FILE too, or better keep the loopback address and "
                        "reach it through an SSH tunnel (see the README).");
-    s_vnc.fdListen = OpenListener(l);
-    if (s_vnc.fdListen < 0) return false;
-    s_vnc.fdWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    rfbLog = Quiet;
-    rfbErr = Quiet;
-    rfbMaxClientWait = VIEWER_WAIT_MS;
-    int argc = 1;
-    char szName[] = "sample";
-    char *argv[] = {szName, nullptr};
-    rfbScreenInfoPtr ps = rfbGetScreen(&argc, argv, DESKTOP_CX, DESKTOP_CY, 8, 3, 4);
-    if (s_vnc.fdWake < 0 || ps == nullptr) {
+    std::string strWhy;
+    if (!strFile.empty()) {
+        if (!VncReadPasswordFile(strFile.c_str(), &g_vnc.strPassword, &strWhy))
+            RefuseSettings("PM_VNC_PASSWORD_FILE=" + strFile + ": " + strWhy);
+        if (g_vnc.strPassword.size() > VNC_PASSWORD_CHARS)
+            fprintf(stderr, "%s: VNC authentication uses only the first %zu characters of the password in %s\n",
+                    program_invocation_short_name, VNC_PASSWORD_CHARS, strFile.c_str());
+    }
+    std::string strBad;
+    if (!VncParseOrigins(Value(getenv("PM_VNC_ORIGINS")), &g_vnc.astrOrigins, &strBad))
+        RefuseSettings("PM_VNC_ORIGINS: " + strBad + " is not an origin such as https://bench.example:8443");
+    s_gate.fdListen = OpenListener(a, true);
+    if (s_gate.fdListen < 0) return false;
+    VncParseAddress(strListen, (uint16_t)(usPort - WEBSOCKET_PORT_BELOW), &s_gate.addrWs);
+    s_gate.fdListenWs = OpenListener(s_gate.addrWs, false);
+    if (!fNone && strFile.empty() && !VncMakePassword(&g_vnc.strPassword, &s_gate.files, &strWhy)) {
+        fprintf(stderr, "%s: %s\n", program_invocation_short_name, strWhy.c_str());
+        return false;
+    }
+    g_vnc.fdWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (g_vnc.fdWake < 0) {
+        fprintf(stderr, "%s: cannot start the VNC server (%s)\n", program_invocation_short_name, strerror(errno));
+        return false;
+    }
+    VncQuietLibrary();
+    if (!VncMakeScreens()) {
         fprintf(stderr, "%s: cannot start the VNC server\n", program_invocation_short_name);
         return false;
     }
-    s_vnc.pScreen = ps;
-    // 0x00RRGGBB words, as the framebuffer holds them.
-    ps->serverFormat.redShift = 16;
-    ps->serverFormat.greenShift = 8;
-    ps->serverFormat.blueShift = 0;
-    ps->frameBuffer = (char *)s_vnc.aulFrame;
-    s_vnc.strName = "sample";
-    ps->desktopName = s_vnc.strName.c_str();
-    ps->port = 0;  // the listening socket is ours, on exactly the address asked for
-    ps->ipv6port = 0;
-    ps->alwaysShared = TRUE;
-    ps->deferUpdateTime = 0;
-    ps->maxClientWait = VIEWER_WAIT_MS;
-    ps->kbdAddEvent = OnKey;
-    ps->ptrAddEvent = OnPointer;
-    ps->setXCutText = OnCutText;
-    ps->newClientHook = OnNewViewer;
-    ps->displayHook = BeforeUpdate;
-    s_vnc.pArrow = MakeArrow();
-    s_vnc.pWait = MakeWait();
-    ps->cursor = nullptr;
-    if (!s_vnc.strPassword.empty()) {
-        s_vnc.apszPasswords[0] = s_vnc.strPassword.data();
-        ps->authPasswdData = (void *)s_vnc.apszPasswords;
-        ps->passwordCheck = CheckPassword;
-    }
-    rfbInitServer(ps);
-    FD_ZERO(&ps->allFds);
-    ps->maxFd = -1;
-    AddFd(s_vnc.fdListen);
-    AddFd(s_vnc.fdWake);
-    s_vnc.fQuit = false;
-    fprintf(stderr, "%s: VNC display on %s%s\n", program_invocation_short_name, l.strShown.c_str(),
-            s_vnc.strPassword.empty() ? "" : " (password asked)");
-    s_vnc.thread = std::thread(Run);
+    g_vnc.fQuit = false;
+    std::string strWs =
+        s_gate.fdListenWs >= 0 ? "; browsers (noVNC) on port " + std::to_string(usPort - WEBSOCKET_PORT_BELOW) : "";
+    // One write, so that whoever waits for the first line has the rest.
+    std::string strSay = std::string(program_invocation_short_name) + ": VNC display on " + a.strShown +
+                         (fNone ? " WITHOUT A PASSWORD (PM_VNC_AUTH=none): every account on this machine can see "
+                                  "and drive it"
+                                : " (password asked)") +
+                         strWs + "\n";
+    if (!s_gate.files.strDir.empty()) strSay += WherePassword(a, usDisplay);
+    fputs(strSay.c_str(), stderr);
+    s_gate.thread = std::thread(Run);
     return true;
 }
 
 void VncClose()
 {
-    if (!s_vnc.thread.joinable()) return;
-    s_vnc.fQuit = true;
-    Wake();
-    s_vnc.thread.join();
+    if (!s_gate.thread.joinable()) return;
+    g_vnc.fQuit = true;
+    VncWake(g_vnc.fdWake);
+    s_gate.thread.join();
 }
 
+// Wakes every connection once per change the first of them has not yet taken.
 void VncChanged()
 {
-    if (!s_vnc.fChangePending.exchange(true)) Wake();
+    if (g_vnc.fChangePending.exchange(true)) return;
+    std::lock_guard<std::mutex> lock(g_vnc.mtx);
+    for (VNCCONN *pc : g_vnc.apconn)
+        if (!pc->fChange.exchange(true)) VncWake(pc->fdWake);
 }
 
 void VncTitle(PCSZ pszTitle)
 {
     std::string str = Cp865ToUtf8(pszTitle);
-    std::lock_guard<std::mutex> lock(s_vnc.mtx);
-    s_vnc.strTitle = str;
-    s_vnc.fTitle = true;
-    Wake();
-}
-
-void VncBusy(bool fBusy)
-{
-    s_vnc.fBusy = fBusy;
-    s_vnc.fBusyChanged = true;
-    Wake();
+    std::lock_guard<std::mutex> lock(g_vnc.mtx);
+    g_vnc.strTitle = str;
+    g_vnc.ulTitle++;
+    for (VNCCONN *pc : g_vnc.apconn)
+        VncWake(pc->fdWake);
 }
 
 void VncAlarm()
 {
-    s_vnc.fAlarm = true;
-    Wake();
+    std::lock_guard<std::mutex> lock(g_vnc.mtx);
+    g_vnc.ulBell++;
+    for (VNCCONN *pc : g_vnc.apconn)
+        VncWake(pc->fdWake);
+}
+
+void VncBusy(bool fBusy)
+{
+    std::lock_guard<std::mutex> lock(g_vnc.mtx);
+    g_vnc.fBusy = fBusy;
+    g_vnc.ulBusy++;
+    for (VNCCONN *pc : g_vnc.apconn)
+        VncWake(pc->fdWake);
 }
 
 }  // namespace

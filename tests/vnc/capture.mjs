@@ -92,17 +92,39 @@ export function freePort() {
   });
 }
 
-// Starts the program on the VNC display; resolves once it says it serves.
+// The port browsers' WebSockets take: a hundred below the display's.
+export const webSocketPort = (port) => port - 100;
+
+// A port for the display whose WebSocket port is free too.
+export async function freeDisplayPort() {
+  for (;;) {
+    const port = await freePort();
+    if (port < 6000) continue;
+    const free = await new Promise((resolve) => {
+      const srv = net.createServer();
+      srv.once('error', () => resolve(false));
+      srv.listen(webSocketPort(port), '127.0.0.1', () => srv.close(() => resolve(true)));
+    });
+    if (free) return port;
+  }
+}
+
+// Starts the program on the VNC display; resolves once it says it serves,
+// with the password it made for the run (the first line of the file it names).
 export function startVnc(dir, port, extraEnv = {}) {
   const env = { ...process.env };
-  for (const name of ['PM_SCRIPT', 'PM_PORTS', 'PM_VNC_LISTEN', 'PM_VNC_PASSWORD_FILE']) delete env[name];
+  for (const name of ['PM_SCRIPT', 'PM_PORTS', 'PM_VNC_LISTEN', 'PM_VNC_PASSWORD_FILE', 'PM_VNC_AUTH', 'PM_VNC_ORIGINS'])
+    delete env[name];
   Object.assign(env, { PM_DISPLAY: 'vnc', PM_VNC_DISPLAY: String(port - 5900), ...extraEnv });
   const child = spawn(path.join(dir, 'sample'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let said = '';
   return new Promise((resolve, reject) => {
     child.stderr.on('data', (d) => {
       said += d;
-      if (said.includes('VNC display on')) resolve({ child, said: () => said });
+      if (!said.includes('VNC display on')) return;
+      const m = said.match(/password of this run is the first line of (\S+);/);
+      const password = m ? fs.readFileSync(m[1], 'utf8').split('\n')[0] : null;
+      resolve({ child, said: () => said, password });
     });
     child.on('exit', (code) => reject(new Error(`the program ended with ${code}: ${said}`)));
   });

@@ -64,13 +64,15 @@ async function canvasFrame(page) {
 
 test('noVNC in Chromium drives the first capture and its canvas shows every pixel the headless display shows', async () => {
   const shots = cap.headlessShots(dir);
-  const port = await cap.freePort();
+  const port = await cap.freeDisplayPort();
   const prog = await cap.startVnc(dir, port);
   const web = await serveNoVnc();
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ['--no-sandbox'] });
   try {
     const page = await browser.newPage({ viewport: { width: 800, height: 600 }, deviceScaleFactor: 1 });
-    await page.goto(`http://127.0.0.1:${web.address().port}/vnc_lite.html?host=127.0.0.1&port=${port}`);
+    // noVNC takes the run's password in its address, as the program says.
+    const query = `host=127.0.0.1&port=${cap.webSocketPort(port)}&password=${encodeURIComponent(prog.password)}`;
+    await page.goto(`http://127.0.0.1:${web.address().port}/vnc_lite.html?${query}`);
     await page.waitForFunction(() => document.getElementById('status')?.textContent.startsWith('Connected'));
     const canvas = page.locator('#screen canvas');
     await canvas.focus();

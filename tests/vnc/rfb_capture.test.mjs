@@ -15,9 +15,9 @@ import * as cap from './capture.mjs';
 const [rfb] = cap.requirePackages('rfb2');
 const dir = cap.binDir();
 
-function connect(port) {
+function connect(port, password) {
   return new Promise((resolve, reject) => {
-    const r = rfb.createConnection({ host: '127.0.0.1', port, security: [rfb.security.None] });
+    const r = rfb.createConnection({ host: '127.0.0.1', port, password, security: [rfb.security.VNC] });
     const frame = new Uint32Array(cap.CX * cap.CY);
     r.on('error', reject);
     r.on('connect', () => {
@@ -54,10 +54,11 @@ const SAMPLE_STEP = cap.STEPS.findIndex((s) => s.script === 'key Alt+S');
 
 test('an RFB client drives the first capture and sees every pixel the headless display shows', async () => {
   const shots = cap.headlessShots(dir);
-  const port = await cap.freePort();
+  const port = await cap.freeDisplayPort();
   const prog = await cap.startVnc(dir, port);
   try {
-    const { r, frame, format } = await connect(port);
+    assert.match(prog.password ?? '', /^[A-Za-z0-9]{8}$/, `no password of the run said: ${prog.said()}`);
+    const { r, frame, format } = await connect(port, prog.password);
     assert.deepEqual(format, { bpp: 32, red: 16, green: 8, blue: 0 }, "the framebuffer's own format: 0x00RRGGBB");
     assert.equal(r.width, cap.CX);
     assert.equal(r.height, cap.CY);
@@ -65,11 +66,11 @@ test('an RFB client drives the first capture and sees every pixel the headless d
     let watcher = null;
     for (let i = 0; i < cap.STEPS.length; i++) {
       if (i === SAMPLE_STEP) {
-        watcher = await connect(port);
+        watcher = await connect(port, prog.password);
         viewers.push({ name: 'a client that came later', frame: watcher.frame });
       }
       send(r, cap.STEPS[i]);
-      if (i === SAMPLE_STEP) (await connect(port)).r.stream.destroy();
+      if (i === SAMPLE_STEP) (await connect(port, prog.password)).r.stream.destroy();
       for (const v of viewers) {
         const diff = await cap.waitFor(() => cap.difference(v.frame, shots[i]));
         if (diff !== null) {
@@ -90,7 +91,7 @@ test('PM_SCRIPT drives the VNC display as it drives the headless one', async () 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sample-vnc-script-'));
   const shot = path.join(work, 'end.png');
   fs.writeFileSync(path.join(work, 'run.script'), cap.STEPS.map((s) => s.script).join('\n') + `\nshot ${shot}\n`);
-  const port = await cap.freePort();
+  const port = await cap.freeDisplayPort();
   const prog = await cap.startVnc(dir, port, { PM_SCRIPT: path.join(work, 'run.script') });
   // The script's end closes the main window.
   const status = prog.child.exitCode ?? (await new Promise((resolve) => prog.child.on('exit', resolve)));

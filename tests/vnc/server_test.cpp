@@ -85,7 +85,9 @@ protected:
         setenv("PM_DISPLAY", "vnc", 1);
         setenv("PM_VNC_DISPLAY", std::to_string(s_iPort - 5900).c_str(), 1);
         unsetenv("PM_VNC_LISTEN");
-        unsetenv("PM_VNC_PASSWORD_FILE");
+        unsetenv("PM_VNC_AUTH");
+        setenv("PM_VNC_PASSWORD_FILE", vnctest::PasswordFile("bench42\n").c_str(), 1);
+        vnctest::UsePassword("bench42");
         s_hab = pmtest::Init();
     }
 
@@ -291,24 +293,11 @@ std::string Be32(uint32_t ul)
 
 void SendRaw(int iPort, const std::string &strHello, const std::string &strBody, bool fHandshake)
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_port = htons((uint16_t)iPort);
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, (sockaddr *)&sin, sizeof sin), 0);
-    timeval tv{2, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    int fd = vnctest::RawConnect(iPort);
+    ASSERT_GE(fd, 0);
     char ab[4096];
     if (fHandshake) {
-        // Version, security None, shared ClientInit; then the server's init.
-        ASSERT_EQ(recv(fd, ab, 12, MSG_WAITALL), 12);
-        ASSERT_EQ(send(fd, "RFB 003.008\n", 12, MSG_NOSIGNAL), 12);
-        ASSERT_GT(recv(fd, ab, 2, MSG_WAITALL), 0);
-        ASSERT_EQ(send(fd, "\x01", 1, MSG_NOSIGNAL), 1);
-        ASSERT_EQ(recv(fd, ab, 4, MSG_WAITALL), 4);
-        ASSERT_EQ(send(fd, "\x01", 1, MSG_NOSIGNAL), 1);
-        ASSERT_GT(recv(fd, ab, 24, MSG_WAITALL), 0);
+        ASSERT_TRUE(vnctest::RawHandshake(fd, "bench42"));
     }
     std::string str = strHello + strBody;
     for (size_t i = 0; i < str.size();) {

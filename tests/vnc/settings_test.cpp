@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,88 +20,19 @@
 #include <thread>
 #include <vector>
 
+#include "program.h"
 #include "viewer.h"
 
 namespace {
 
-struct CHILD {
-    pid_t pid = -1;
-    std::string strErr;  // the file its stderr goes to
-};
+using vnctest::CHILD;
+using vnctest::Said;
+using vnctest::Serving;
+using vnctest::Start;
+using vnctest::Stop;
+using vnctest::Wait;
 
-CHILD Start(const std::vector<std::string> &astrEnv)
-{
-    char szTemplate[] = "/tmp/sample-vnc-XXXXXX";
-    CHILD c;
-    c.strErr = std::string(mkdtemp(szTemplate)) + "/stderr.txt";
-    std::string strExe = std::string(SAMPLE_BIN_DIR) + "/sample";
-    c.pid = fork();
-    if (c.pid == 0) {
-        sigset_t set;
-        sigemptyset(&set);
-        sigprocmask(SIG_SETMASK, &set, nullptr);
-        int fd = open(c.strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        setenv("PM_DISPLAY", "vnc", 1);
-        unsetenv("PM_SCRIPT");
-        unsetenv("PM_VNC_LISTEN");
-        unsetenv("PM_VNC_PASSWORD_FILE");
-        unsetenv("PM_VNC_DISPLAY");
-        for (const std::string &s : astrEnv)
-            putenv(const_cast<char *>(s.c_str()));
-        execl(strExe.c_str(), strExe.c_str(), (char *)nullptr);
-        _exit(127);
-    }
-    return c;
-}
-
-std::string Said(const CHILD &c)
-{
-    std::ifstream in(c.strErr);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// The exit status, or 128 + the signal; -1 if it still runs after 20 s.
-int Wait(const CHILD &c)
-{
-    for (int i = 0; i < 2000; i++) {
-        int status = 0;
-        if (waitpid(c.pid, &status, WNOHANG) == c.pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(c.pid, SIGKILL);
-    waitpid(c.pid, nullptr, 0);
-    return -1;
-}
-
-// Waits until the program says where it serves the display.
-bool Serving(const CHILD &c)
-{
-    for (int i = 0; i < 2000; i++) {
-        if (Said(c).find("VNC display on") != std::string::npos) return true;
-        if (waitpid(c.pid, nullptr, WNOHANG) == c.pid) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-void Stop(const CHILD &c)
-{
-    kill(c.pid, SIGTERM);
-    EXPECT_EQ(Wait(c), 0) << "SIGTERM ends it its own way";
-}
-
-std::string PasswordFile(const char *pszLine)
-{
-    char szTemplate[] = "/tmp/sample-vncpw-XXXXXX";
-    std::string str = std::string(mkdtemp(szTemplate)) + "/passwd";
-    std::ofstream(str) << pszLine;
-    chmod(str.c_str(), 0600);
-    return str;
-}
+std::string PasswordFile(const char *pszLine) { return vnctest::PasswordFile(pszLine); }
 
 // An address that is not a loopback one, on a network of the test's own: a
 // fresh network namespace whose loopback device also carries 192.0.2.1.
@@ -159,10 +91,11 @@ TEST(VncSettings, ByDefaultItListensOnLoopbackOnly)
     EXPECT_NE(Said(c).find("127.0.0.1:" + std::to_string(iPort)), std::string::npos) << Said(c);
     // 0100007F: 127.0.0.1 as the kernel writes it; nothing on any other address.
     EXPECT_EQ(ListeningOn(iPort), std::vector<std::string>{"0100007F"});
+    EXPECT_EQ(ListeningOn(iPort - 100), std::vector<std::string>{"0100007F"}) << "browsers' port too";
     EXPECT_TRUE(Reaches("127.0.0.1", iPort));
     EXPECT_FALSE(Reaches(OTHER_ADDRESS, iPort));
     vnctest::Viewer v;
-    EXPECT_TRUE(v.Connect(iPort));
+    EXPECT_TRUE(v.Connect(iPort, vnctest::PasswordSaid(Said(c)).c_str()));
     v.Disconnect();
     Stop(c);
 }
@@ -170,6 +103,14 @@ TEST(VncSettings, ByDefaultItListensOnLoopbackOnly)
 TEST(VncSettings, BadSettingsStopStartUpWithStatusTwo)
 {
     std::string strEmpty = PasswordFile("\n");
+    std::string strOpen = PasswordFile("bench42\n");
+    chmod(strOpen.c_str(), 0644);
+    std::string strGroup = PasswordFile("bench42\n");
+    chmod(strGroup.c_str(), 0640);
+    std::string strGood = PasswordFile("bench42\n");
+    // A FIFO without a writer would hold start-up for good, with SIGTERM pending.
+    std::string strFifo = strGood + ".fifo";
+    mkfifo(strFifo.c_str(), 0600);
     const struct CASE {
         std::vector<std::string> astrEnv;
         const char *pszSaid;
@@ -183,11 +124,56 @@ TEST(VncSettings, BadSettingsStopStartUpWithStatusTwo)
         {{"PM_VNC_DISPLAY=70000"}, "is not a display number"},
         {{"PM_VNC_PASSWORD_FILE=/nonexistent/passwd"}, "cannot read the password"},
         {{"PM_VNC_PASSWORD_FILE=" + strEmpty}, "is empty"},
+        {{"PM_VNC_PASSWORD_FILE=" + strOpen}, "permissions 0644 let others read or change it"},
+        {{"PM_VNC_PASSWORD_FILE=" + strGroup}, "permissions 0640"},
+        {{"PM_VNC_PASSWORD_FILE=" + strFifo}, "not a regular file (a FIFO)"},
+        {{"PM_VNC_PASSWORD_FILE=/dev/zero"}, "not a regular file (a character device)"},
+        // An IPv4 address mapped into IPv6 is loopback by its first byte, not its last.
+        {{"PM_VNC_LISTEN=::ffff:10.0.0.127"}, "is not a loopback address"},
+        {{"PM_VNC_AUTH=none", "PM_VNC_LISTEN=::ffff:10.0.0.127"}, "on a loopback address only"},
+        {{"PM_VNC_AUTH=none", "PM_VNC_LISTEN=0.0.0.0"}, "on a loopback address only"},
+        {{"PM_VNC_AUTH=none", "PM_VNC_LISTEN=192.0.2.1", "PM_VNC_PASSWORD_FILE=" + strGood},
+         "on a loopback address only"},
+        {{"PM_VNC_AUTH=none", "PM_VNC_PASSWORD_FILE=" + strGood}, "cannot go together"},
+        {{"PM_VNC_AUTH=off"}, "PM_VNC_AUTH=off is not none"},
+        {{"PM_VNC_ORIGINS=bench.example"}, "bench.example is not an origin"},
     };
     for (const CASE &cs : acase) {
         CHILD c = Start(cs.astrEnv);
         EXPECT_EQ(Wait(c), 2) << cs.astrEnv[0];
         EXPECT_NE(Said(c).find(cs.pszSaid), std::string::npos) << cs.astrEnv[0] << ": " << Said(c);
+    }
+}
+
+// Each loopback address is served, written as a user may write it; one
+// mapped into IPv6 is served as the IPv4 address it is. Without a password
+// too, when asked for, and then said loud.
+TEST(VncSettings, EveryLoopbackAddressIsServed)
+{
+    const struct CASE {
+        const char *pszListen;
+        bool fNoPassword;
+        const char *pszShown;   // before the port
+        const char *pszKernel;  // the listening address as /proc/net/tcp* writes it
+    } acase[] = {
+        {"127.0.0.1", false, "127.0.0.1", "0100007F"},
+        {"127.255.255.254", true, "127.255.255.254", "FEFFFF7F"},
+        {"::1", false, "[::1]", "00000000000000000000000001000000"},
+        {"[::1]", true, "[::1]", "00000000000000000000000001000000"},
+        {"::ffff:127.0.0.1", false, "127.0.0.1", "0100007F"},
+        {"::ffff:127.0.0.1", true, "127.0.0.1", "0100007F"},
+    };
+    for (const CASE &cs : acase) {
+        int iPort = vnctest::FreePort();
+        std::vector<std::string> astrEnv = {Display(iPort), std::string("PM_VNC_LISTEN=") + cs.pszListen};
+        if (cs.fNoPassword) astrEnv.push_back("PM_VNC_AUTH=none");
+        CHILD c = Start(astrEnv);
+        ASSERT_TRUE(Serving(c)) << cs.pszListen << ": " << Said(c);
+        std::string strShown = std::string(cs.pszShown) + ":" + std::to_string(iPort);
+        EXPECT_NE(Said(c).find("VNC display on " + strShown), std::string::npos) << Said(c);
+        EXPECT_EQ(Said(c).find("WITHOUT A PASSWORD") != std::string::npos, cs.fNoPassword) << Said(c);
+        EXPECT_EQ(ListeningOn(iPort), std::vector<std::string>{cs.pszKernel}) << cs.pszListen;
+        Stop(c);
     }
 }
 
@@ -215,7 +201,7 @@ TEST(VncSettings, WithAPasswordAWrongOneIsRefused)
     CHILD c = Start({Display(iPort), "PM_VNC_PASSWORD_FILE=" + strFile});
     ASSERT_TRUE(Serving(c)) << Said(c);
     vnctest::Viewer vNone, vWrong, vRight;
-    EXPECT_FALSE(vNone.Connect(iPort, nullptr));
+    EXPECT_FALSE(vNone.Connect(iPort, ""));
     EXPECT_FALSE(vWrong.Connect(iPort, "bench43"));
     EXPECT_TRUE(vRight.Connect(iPort, "bench42"));
     EXPECT_TRUE(vRight.PumpUntil([&] { return vRight.cUpdates > 0; }));
@@ -258,7 +244,7 @@ TEST(VncSettings, TheSystemMenuCloseEndsItWithAViewerAttached)
     CHILD c = Start({Display(iPort)});
     ASSERT_TRUE(Serving(c)) << Said(c);
     vnctest::Viewer v;
-    ASSERT_TRUE(v.Connect(iPort));
+    ASSERT_TRUE(v.Connect(iPort, vnctest::PasswordSaid(Said(c)).c_str()));
     // The main window is there once its title bar covers the desktop's colour.
     ASSERT_TRUE(v.PumpUntil([&] { return v.cUpdates > 0 && v.Pixel(300, 49) != v.Pixel(2, 2); }));
     auto Click = [&](int x, int y) {

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "viewer.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <rfb/rfbclient.h>
+// libvncclient's answer to a challenge, which its header does not declare.
+extern "C" void rfbClientEncryptBytes(unsigned char *bytes, char *passwd);
 #include <string.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 namespace vnctest {
 
@@ -42,22 +48,121 @@ void OnPointerShape(rfbClient *pc, int, int, int cx, int cy, int)
     pv->abPointerMask.assign(pc->rcMask, pc->rcMask + (size_t)cx * cy);
 }
 
+std::string s_strPassword;
 const char *s_pszPassword = nullptr;
-char *GivePassword(rfbClient *) { return strdup(s_pszPassword != nullptr ? s_pszPassword : ""); }
+char *GivePassword(rfbClient *) { return strdup(s_pszPassword != nullptr ? s_pszPassword : s_strPassword.c_str()); }
 
-}  // namespace
-
-int FreePort()
+bool Bound(int iPort)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sin{};
     sin.sin_family = AF_INET;
     sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t cb = sizeof sin;
-    bind(fd, (sockaddr *)&sin, sizeof sin);
-    getsockname(fd, (sockaddr *)&sin, &cb);
+    sin.sin_port = htons((uint16_t)iPort);
+    bool f = bind(fd, (sockaddr *)&sin, sizeof sin) == 0;
     close(fd);
-    return ntohs(sin.sin_port);
+    return f;
+}
+
+}  // namespace
+
+int FreePort()
+{
+    for (;;) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t cb = sizeof sin;
+        bind(fd, (sockaddr *)&sin, sizeof sin);
+        getsockname(fd, (sockaddr *)&sin, &cb);
+        close(fd);
+        int iPort = ntohs(sin.sin_port);
+        if (iPort >= 6000 && Bound(iPort - 100)) return iPort;
+    }
+}
+
+void UsePassword(const std::string &str) { s_strPassword = str; }
+
+std::string PasswordFile(const std::string &strText)
+{
+    char szTemplate[] = "/tmp/sample-vncpw-XXXXXX";
+    std::string str = std::string(mkdtemp(szTemplate)) + "/passwd";
+    int fd = open(str.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ssize_t cb = write(fd, strText.data(), strText.size());
+    close(fd);
+    return cb == (ssize_t)strText.size() ? str : "";
+}
+
+std::string PasswordSaid(const std::string &strSaid)
+{
+    const std::string strKey = "password of this run is the first line of ";
+    size_t i = strSaid.find(strKey);
+    if (i == std::string::npos) return "";
+    i += strKey.size();
+    std::ifstream in(strSaid.substr(i, strSaid.find(';', i) - i));
+    std::string strLine;
+    std::getline(in, strLine);
+    return strLine;
+}
+
+int RawConnect(int iPort)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons((uint16_t)iPort);
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (connect(fd, (sockaddr *)&sin, sizeof sin) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+bool RawUpToChallenge(int fd, unsigned char abChallenge[16])
+{
+    unsigned char ab[256];
+    if (recv(fd, ab, 12, MSG_WAITALL) != 12 || send(fd, "RFB 003.008\n", 12, MSG_NOSIGNAL) != 12) return false;
+    if (recv(fd, ab, 1, MSG_WAITALL) != 1 || ab[0] == 0) return false;
+    int cTypes = ab[0];
+    if (recv(fd, ab, (size_t)cTypes, MSG_WAITALL) != cTypes) return false;
+    bool fVnc = false;
+    for (int i = 0; i < cTypes; i++)
+        fVnc |= ab[i] == 2;
+    return fVnc && send(fd, "\x02", 1, MSG_NOSIGNAL) == 1 && recv(fd, abChallenge, 16, MSG_WAITALL) == 16;
+}
+
+bool RawAnswer(int fd, const unsigned char abChallenge[16], const std::string &strPassword)
+{
+    unsigned char ab[16];
+    memcpy(ab, abChallenge, 16);
+    std::string str = strPassword;
+    if (str.empty())
+        memset(ab, 0x5A, sizeof ab);
+    else
+        rfbClientEncryptBytes(ab, str.data());
+    return send(fd, ab, sizeof ab, MSG_NOSIGNAL) == (ssize_t)sizeof ab;
+}
+
+int RawResult(int fd, bool fWait)
+{
+    unsigned char ab[4];
+    ssize_t cb = recv(fd, ab, sizeof ab, fWait ? MSG_WAITALL : MSG_DONTWAIT | MSG_PEEK);
+    if (cb != 4) return -1;
+    if (!fWait) recv(fd, ab, sizeof ab, MSG_WAITALL);
+    return ab[3] == 0 && ab[0] == 0 ? 0 : 1;
+}
+
+bool RawHandshake(int fd, const std::string &strPassword)
+{
+    unsigned char abChallenge[16], ab[24];
+    if (!RawUpToChallenge(fd, abChallenge) || !RawAnswer(fd, abChallenge, strPassword) || RawResult(fd, true) != 0)
+        return false;
+    if (send(fd, "\x01", 1, MSG_NOSIGNAL) != 1 || recv(fd, ab, 24, MSG_WAITALL) != 24) return false;
+    uint32_t cbName = (uint32_t)ab[20] << 24 | (uint32_t)ab[21] << 16 | (uint32_t)ab[22] << 8 | ab[23];
+    std::string strName(cbName, 0);
+    return cbName < 4096 && recv(fd, strName.data(), cbName, MSG_WAITALL) == (ssize_t)cbName;
 }
 
 Viewer::~Viewer() { Disconnect(); }
@@ -81,6 +186,9 @@ bool Viewer::Connect(int iPort, const char *pszPassword, const char *pszEncoding
     pc->canHandleNewFBSize = FALSE;
     pc->appData.useRemoteCursor = fPointerShapes ? TRUE : FALSE;
     pc->GotCursorShape = OnPointerShape;
+    // A server that stops answering fails the viewer rather than hangs the test.
+    pc->connectTimeout = 10;
+    pc->readTimeout = 10;
     if (pszEncodings != nullptr) pc->appData.encodingsString = pszEncodings;
     rfbClientSetClientData(pc, &s_iTag, this);
     s_pszPassword = pszPassword;

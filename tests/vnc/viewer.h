@@ -13,8 +13,32 @@ struct _rfbClient;
 
 namespace vnctest {
 
-// A TCP port on the loopback address that nothing listens on just now.
+// A TCP port on the loopback address that nothing listens on just now, nor
+// on the port the display's WebSockets would take (a hundred below).
 int FreePort();
+
+// The password a viewer gives when Connect is given none.
+void UsePassword(const std::string &str);
+
+// A new file, the user's alone (0600), that holds strText.
+std::string PasswordFile(const std::string &strText);
+
+// The password the program made for its run, from what it said on standard
+// error ("" if it said none): the first line of the file it names.
+std::string PasswordSaid(const std::string &strSaid);
+
+// RFB by hand, for what a viewer library would not do. A connection to the
+// loopback address, its reads bounded by a few seconds (-1 when it fails).
+int RawConnect(int iPort);
+// The version and the choice of VNC authentication; the challenge, into ab.
+bool RawUpToChallenge(int fd, unsigned char abChallenge[16]);
+// The answer to the challenge with a password ("" answers with nonsense).
+bool RawAnswer(int fd, const unsigned char abChallenge[16], const std::string &strPassword);
+// The security result: 0 taken, 1 refused, -1 none (closed, or nothing yet
+// with fWait false).
+int RawResult(int fd, bool fWait);
+// The whole handshake, to the server's init: false if it fails.
+bool RawHandshake(int fd, const std::string &strPassword);
 
 class Viewer {
 public:
@@ -24,8 +48,9 @@ public:
     ~Viewer();
 
     // Connects and completes the handshake; false if the server refuses
-    // (a wrong password among the reasons). pszEncodings: libvncclient's
-    // list, "raw", "tight" ...; by default the widest it offers.
+    // (a wrong password among the reasons). pszPassword: by default the one
+    // UsePassword gave. pszEncodings: libvncclient's list, "raw", "tight"
+    // ...; by default the widest it offers.
     bool Connect(int iPort, const char *pszPassword = nullptr, const char *pszEncodings = nullptr,
                  const char *pszHost = "127.0.0.1");
     void Disconnect();
