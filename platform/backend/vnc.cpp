@@ -234,10 +234,13 @@ void Accept(int fdListen, bool fWebSocket)
         }
         int fOne = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &fOne, sizeof fOne);
-        if (fWebSocket)
+        if (fWebSocket) {
             s_gate.areq.push_back(REQUEST{fd, strHost, VncNowMs()});
-        else
+        } else if (send(fd, VNC_GREETING, sizeof VNC_GREETING - 1, MSG_NOSIGNAL) == sizeof VNC_GREETING - 1) {
             Start(fd, strHost, false, VncNowMs());
+        } else {
+            close(fd);
+        }
     }
 }
 

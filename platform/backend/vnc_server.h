@@ -34,6 +34,9 @@ constexpr int MAX_HANDSHAKES = 8;
 constexpr int64_t HANDSHAKE_MS = 10000;
 // How long a viewer may leave what it was sent untaken before it is dropped.
 constexpr int64_t VIEWER_BEHIND_MS = 5000;
+// What a libvncserver screen says first, RFB 3.8: the gate says it as it
+// accepts a viewer.
+constexpr char VNC_GREETING[] = "RFB 003.008\n";
 
 // One connection, from accept until its thread has ended. The gate owns the
 // record and the socket (fd); the connection's thread owns its screen.

@@ -29,15 +29,9 @@ namespace {
 // long: what a repaint passes through (a pane cleared, a bar taken away) is
 // not sent.
 constexpr ULONG SETTLE_MS = 10;
-// Rows compared together when looking for the columns that changed.
-constexpr int BAND_CY = 16;
-// Changed columns closer than this are sent as one rectangle.
-constexpr int JOIN_CX = 8;
 // Changed rectangles a connection keeps apart before it takes the one
 // around them all.
 constexpr size_t PENDING_MAX = 32;
-// What a libvncserver screen says first: RFB 3.8.
-constexpr char GREETING[] = "RFB 003.008\n";
 
 VNCCONN *Conn(rfbClientPtr pcl) { return (VNCCONN *)pcl->screen->screenData; }
 
@@ -247,66 +241,30 @@ void CopyRows(uint32_t *pulFrame, const RECTL &rcl)
                (size_t)(rcl.xRight - rcl.xLeft) * sizeof(uint32_t));
 }
 
-// A run of columns that changed in a band of rows: top-left origin,
-// exclusive ends.
-struct RUN {
-    int x0, x1, y0, y1;
-};
-
-// Copies what changed in one changed rectangle into the connection's frame
-// and notes the runs of columns that really differ, band by band.
-void CopyRect(uint32_t *pulFrame, const RECTL &rcl, std::vector<RUN> &arun)
-{
-    int r0 = DESKTOP_CY - rcl.yTop, r1 = DESKTOP_CY - rcl.yBottom;  // rows from the top
-    for (int rBand = r0; rBand < r1; rBand += BAND_CY) {
-        int rEnd = rBand + BAND_CY < r1 ? rBand + BAND_CY : r1;
-        bool afChanged[DESKTOP_CX] = {};
-        for (int r = rBand; r < rEnd; r++) {
-            const uint32_t *pulSrc = FbRow(DESKTOP_CY - 1 - r);
-            const uint32_t *pulDst = &pulFrame[(size_t)r * DESKTOP_CX];
-            for (int x = rcl.xLeft; x < rcl.xRight; x++)
-                afChanged[x] |= pulSrc[x] != pulDst[x];
-        }
-        for (int x = rcl.xLeft; x < rcl.xRight;) {
-            if (!afChanged[x]) {
-                x++;
-                continue;
-            }
-            int xEnd = x + 1, xGap = xEnd;
-            for (; xGap < rcl.xRight && xGap - xEnd < JOIN_CX; xGap++)
-                if (afChanged[xGap]) xEnd = xGap + 1;
-            for (int r = rBand; r < rEnd; r++)
-                memcpy(&pulFrame[(size_t)r * DESKTOP_CX + x], FbRow(DESKTOP_CY - 1 - r) + x,
-                       (size_t)(xEnd - x) * sizeof(uint32_t));
-            arun.push_back(RUN{x, xEnd, rBand, rEnd});
-            x = xEnd;
-        }
-    }
-}
-
 // Copies what changed into the connection's frame under the desktop lock,
-// and marks it for the viewer outside it; false if nothing did.
+// and marks it for the viewer outside it, where it is encoded; false if
+// nothing did. The changed rectangles are the framebuffer's own: the pixels
+// are not compared.
 bool CopyChanges(VNCCONN *pc, rfbScreenInfoPtr ps, uint32_t *pulFrame)
 {
     std::vector<RECTL> arcl;
-    std::vector<RUN> arun;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
         TakeChangesLocked();
         arcl.swap(pc->arclPending);
         for (const RECTL &rcl : arcl)
-            CopyRect(pulFrame, rcl, arun);
+            CopyRows(pulFrame, rcl);
     }
-    for (const RUN &run : arun)
-        rfbMarkRectAsModified(ps, run.x0, run.y0, run.x1, run.y1);
-    return !arun.empty();
+    for (const RECTL &rcl : arcl)
+        rfbMarkRectAsModified(ps, rcl.xLeft, DESKTOP_CY - rcl.yTop, rcl.xRight, DESKTOP_CY - rcl.yBottom);
+    return !arcl.empty();
 }
 
 // ---- the connection ----
 
-// Hands the socket to libvncserver. A viewer is greeted at once, by this
-// code: libvncserver would first wait for a WebSocket request that never
-// comes on this port. Its screen is given a socket pair that already holds
+// Hands the socket to libvncserver. The gate has greeted a viewer already:
+// libvncserver would first wait 100 ms for a WebSocket request that never
+// comes on that port. Its screen is given a socket pair that already holds
 // the first bytes of a viewer's answer, so that it does not wait, and its own
 // greeting goes into the pair; then the pair gives way to the viewer's
 // socket. A WebSocket connection, on a port of its own, comes with its whole
@@ -317,11 +275,10 @@ rfbClientPtr NewClient(VNCCONN *pc, rfbScreenInfoPtr ps)
         int fd = fcntl(pc->fd, F_DUPFD_CLOEXEC, 0);
         return fd >= 0 && fd < FD_SETSIZE ? rfbNewClient(ps, fd) : (fd >= 0 ? (close(fd), nullptr) : nullptr);
     }
-    if (send(pc->fd, GREETING, sizeof GREETING - 1, MSG_NOSIGNAL) != (ssize_t)(sizeof GREETING - 1)) return nullptr;
     int afd[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, afd) != 0) return nullptr;
     rfbClientPtr pcl = nullptr;
-    if (afd[0] < FD_SETSIZE && write(afd[1], GREETING, 4) == 4) {
+    if (afd[0] < FD_SETSIZE && write(afd[1], VNC_GREETING, 4) == 4) {
         pcl = rfbNewClient(ps, afd[0]);
         afd[0] = -1;  // the client's now, or closed with it
     }

@@ -140,24 +140,26 @@ TEST_F(VncDisplay, SeveralViewersSeeWhatAnotherThreadDraws)
     }
 }
 
-TEST_F(VncDisplay, OnlyTheChangedColumnsAreSent)
+TEST_F(VncDisplay, OnlyWhatWasDrawnIsSent)
 {
     FillDesktop([](LONG, LONG) { return 0x808080u; });
     Viewer v;
     ASSERT_TRUE(v.Connect(s_iPort, nullptr, "raw"));
     ASSERT_TRUE(ShowsDesktop(v));
     long cbBefore = v.cbRawRects;
-    // Two one-pixel columns far apart, full height, in one change.
+    // Two one-pixel columns far apart, full height, drawn at once.
     {
-        std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-        for (LONG y = 0; y < DESKTOP_CY; y++)
-            FbPixel(100, y) = FbPixel(500, y) = 0x000000;
-        FbMarkDirty(RECTL{100, 0, 501, DESKTOP_CY});
+        HPS hps = WinGetPS(HWND_DESKTOP);
+        for (LONG x : {100, 500}) {
+            RECTL rcl = {x, 0, x + 1, DESKTOP_CY};
+            WinFillRect(hps, &rcl, CLR_BLACK);
+        }
+        WinReleasePS(hps);
     }
-    DisplayChanged();
     ASSERT_TRUE(ShowsDesktop(v)) << Differs(v);
     long cbSent = v.cbRawRects - cbBefore;
     EXPECT_LT(cbSent, DESKTOP_CX * DESKTOP_CY * 4 / 20) << "not the whole span between the columns";
+    EXPECT_GE(cbSent, 2 * DESKTOP_CY * 4) << "both columns";
 }
 
 TEST_F(VncDisplay, ClicksArriveInDesktopCoordinates)
