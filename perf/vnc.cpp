@@ -1,22 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The VNC display seen from a viewer on loopback (libvncclient), with the
-// program's own main window on its own thread as main runs it, showing
-// random samples (so that every step changes most of the panes):
+// program's own main window on its own thread as main runs it:
 // - BM_ScrollStep: a click on the scroll bar's arrow, from the viewer's
 //   pointer event until every pixel it changed has arrived at the viewer,
 //   against the same step clicked through the test interface, from the input
 //   posted until the desktop is idle again, which is all the headless display
-//   shows ("x_headless", the medians' ratio; the two alternate in each round).
+//   shows ("x_headless", the medians' ratio; each run takes the headless
+//   steps first, with no viewer connected, then the viewer's). With random samples (every step changes most of the
+//   panes) or the demo bench's signals (long runs of two colours); "kB_step" is what came over the connection for a
+//   step.
+// - BM_Greeting: from connect() until the server's first 12 bytes, against a
+//   listener of this process that accepts and writes its 12 bytes at once
+//   ("x_bare"); "greeting_us" the median itself.
+// - BM_Transfer: the limit for a raw step's bytes, 687 kB written over
+//   loopback TCP by one thread in libvncserver's chunks and read by another.
 // - BM_CursorStep: a click on the slider's arrow moves the cursor bar; what
 //   the server sends for it, as raw rectangles with their headers, as a part
 //   of the whole frame's bytes ("frame_fraction"), beside the one rectangle
 //   around them all ("bound_fraction").
-#include <benchmark/benchmark.h>
-
+// Each runs PERF_RUNS times under the load of perf/reference.h: min, median
+// and max of the runs.
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -26,36 +38,65 @@
 #include "app/startup.h"
 #include "common/state.h"
 #include "display/display.h"
+#include "perf/reference.h"
 #include "platform/fb/framebuffer.h"
+#include "platform/io/device.h"
 #include "platform/testapi.h"
 #include "tests/vnc/viewer.h"
 #include "view/view.h"
 
 namespace {
 
-using CLOCK = std::chrono::steady_clock;
+using perfref::CLOCK;
 using plat::DESKTOP_CX;
 using plat::DESKTOP_CY;
 
 constexpr LONG CB_SAMPLES = 64 * 1024;
 constexpr size_t C_PIXELS = (size_t)DESKTOP_CX * DESKTOP_CY;
+constexpr int C_STEPS = 100;
 
 // Desktop points of the arrows; the main window stands at (0, 10).
 constexpr POINTL PTL_SCROLL_LEFT = {150, 20}, PTL_SCROLL_RIGHT = {620, 20};
 constexpr POINTL PTL_SLIDER_LEFT = {126, 197}, PTL_SLIDER_RIGHT = {134, 197};
 
-constexpr const char *APSZ_ENCODING[] = {"raw", "tight", "zrle"};
+const char *const APSZ_ENCODING[] = {"raw", "tight", "zrle"};
+enum DATA { RANDOM, DEMO };
+
+// Asks the program's thread to show other samples; its loop takes it.
+constexpr ULONG WM_PERF_DATA = WM_USER + 0x7E1;
 
 int s_iPort;
+PBYTE s_apbData[2];
+HWND s_hwndClient;
 
-// Starts the program once: PM_DISPLAY=vnc on a free port, the main window,
-// random samples in a 64 kB buffer, the view at sample 1000, the message loop.
+PBYTE MakeData(DATA data)
+{
+    PBYTE pb = (PBYTE)malloc(CB_SAMPLES);
+    if (data == DEMO) {
+        plat::IoMakeDemoDevice()->ReadBurst(plat::IoClock{0, 1000}, pb, CB_SAMPLES);
+        return pb;
+    }
+    uint32_t ul = 16;
+    for (LONG i = 0; i < CB_SAMPLES; i++) {
+        ul = ul * 1664525u + 1013904223u;
+        pb[i] = (BYTE)(ul >> 24);
+    }
+    return pb;
+}
+
+// Starts the program once: PM_DISPLAY=vnc on a free port with a password
+// file, the main window, a 64 kB buffer, the view at sample 1000, the
+// message loop.
 void StartProgramThread()
 {
     static bool fStarted = [] {
         s_iPort = vnctest::FreePort();
         setenv("PM_DISPLAY", "vnc", 1);
         setenv("PM_VNC_DISPLAY", std::to_string(s_iPort - 5900).c_str(), 1);
+        setenv("PM_VNC_PASSWORD_FILE", vnctest::PasswordFile("bench42\n").c_str(), 1);
+        vnctest::UsePassword("bench42");
+        s_apbData[RANDOM] = MakeData(RANDOM);
+        s_apbData[DEMO] = MakeData(DEMO);
         std::promise<void> ready;
         std::future<void> fut = ready.get_future();
         std::thread([&ready] {
@@ -65,26 +106,35 @@ void StartProgramThread()
                 fprintf(stderr, "the main window cannot be made\n");
                 exit(1);
             }
-            PBYTE pb = (PBYTE)malloc(CB_SAMPLES);
-            uint32_t ul = 16;
-            for (LONG i = 0; i < CB_SAMPLES; i++) {
-                ul = ul * 1664525u + 1013904223u;
-                pb[i] = (BYTE)(ul >> 24);
-            }
-            appstate.pbBuffer = pb;
+            s_hwndClient = hwndClient;
+            appstate.pbBuffer = s_apbData[RANDOM];
             appstate.cbBuffer = CB_SAMPLES;
             appstate.lViewStart = 1000;
             SetScrollBar(ScrollPosOfView(appstate.lViewStart));
             RepaintPanes();
             ready.set_value();
             QMSG qmsg;
-            while (WinGetMsg(appstate.hab, &qmsg, NULLHANDLE, 0, 0))
+            while (WinGetMsg(appstate.hab, &qmsg, NULLHANDLE, 0, 0)) {
+                if (qmsg.msg == WM_PERF_DATA) {
+                    appstate.pbBuffer = s_apbData[LONGFROMMP(qmsg.mp1)];
+                    appstate.lViewStart = 1000;
+                    SetScrollBar(ScrollPosOfView(appstate.lViewStart));
+                    RepaintPanes();
+                    continue;
+                }
                 WinDispatchMsg(appstate.hab, &qmsg);
+            }
         }).detach();
         fut.wait();
         return plat::TestWaitIdle(10000);
     }();
     (void)fStarted;
+}
+
+void ShowData(DATA data)
+{
+    WinPostMsg(s_hwndClient, WM_PERF_DATA, MPFROMLONG(data), 0);
+    plat::TestWaitIdle(10000);
 }
 
 // The desktop as a viewer holds it: top row first.
@@ -98,15 +148,24 @@ std::vector<uint32_t> Shot()
     return aul;
 }
 
-// Counts the viewer's rows that still differ from the frame it should get,
-// looking again at the rows of each rectangle as it arrives.
+// The bytes that have come over a viewer's connection.
+uint64_t BytesReceived(const vnctest::Viewer &v)
+{
+    tcp_info ti{};
+    socklen_t cb = sizeof ti;
+    return getsockopt(v.Socket(), IPPROTO_TCP, TCP_INFO, &ti, &cb) == 0 ? ti.tcpi_bytes_received : 0;
+}
+
+// Whether the viewer's frame is the one it should get: the rows of each
+// rectangle that arrives are looked at again once its update is in, each row
+// once however many rectangles cross it.
 class WATCH {
 public:
-    explicit WATCH(vnctest::Viewer &v) : m_v(v), m_afDiffer(DESKTOP_CY)
+    explicit WATCH(vnctest::Viewer &v) : m_v(v), m_afDiffer(DESKTOP_CY), m_afTouched(DESKTOP_CY)
     {
         v.fnRect = [this](int, int yTop, int, int cy) {
-            for (int r = yTop; r < yTop + cy; r++)
-                Note(r);
+            for (int r = yTop; r < yTop + cy && r < DESKTOP_CY; r++)
+                m_afTouched[r] = true;
         };
     }
     ~WATCH() { m_v.fnRect = nullptr; }
@@ -114,13 +173,21 @@ public:
     {
         m_aulWant = aul;
         m_cDiffer = 0;
-        std::fill(m_afDiffer.begin(), m_afDiffer.end(), false);
-        for (int r = 0; r < DESKTOP_CY; r++)
+        for (int r = 0; r < DESKTOP_CY; r++) {
+            m_afDiffer[r] = false;
             Note(r);
+        }
     }
     bool Arrived()
     {
-        return m_v.PumpUntil([this] { return m_cDiffer == 0; });
+        return m_v.PumpUntil([this] {
+            for (int r = 0; r < DESKTOP_CY; r++)
+                if (m_afTouched[r]) {
+                    m_afTouched[r] = false;
+                    Note(r);
+                }
+            return m_cDiffer == 0;
+        });
     }
 
 private:
@@ -136,15 +203,9 @@ private:
     }
     vnctest::Viewer &m_v;
     std::vector<uint32_t> m_aulWant;
-    std::vector<bool> m_afDiffer;
+    std::vector<bool> m_afDiffer, m_afTouched;
     int m_cDiffer = 0;
 };
-
-double Median(std::vector<CLOCK::duration> &a)
-{
-    std::nth_element(a.begin(), a.begin() + (long)a.size() / 2, a.end());
-    return std::chrono::duration<double>(a[a.size() / 2]).count();
-}
 
 // One click as a viewer makes it: press and release where it points.
 void ViewerClick(vnctest::Viewer &v, POINTL ptl)
@@ -156,6 +217,7 @@ void ViewerClick(vnctest::Viewer &v, POINTL ptl)
 void BM_ScrollStep(benchmark::State &state)
 {
     StartProgramThread();
+    ShowData((DATA)state.range(1));
     // The desktop after a step right and after a step back, with no viewer.
     plat::TestClick(PTL_SCROLL_RIGHT.x, PTL_SCROLL_RIGHT.y);
     plat::TestWaitIdle(10000);
@@ -167,47 +229,173 @@ void BM_ScrollStep(benchmark::State &state)
         state.SkipWithError("a click on the scroll bar's arrow did not scroll");
         return;
     }
-    vnctest::Viewer v;
-    if (!v.Connect(s_iPort, nullptr, APSZ_ENCODING[state.range(0)])) {
-        state.SkipWithError("the viewer cannot connect");
-        return;
-    }
-    WATCH w(v);
-    w.Expect(aulLeft);
-    if (!w.Arrived()) {
-        state.SkipWithError("the viewer never showed the desktop");
-        return;
-    }
-    // Each round a step right as the test interface clicks, timed to idle,
-    // and, once the viewer has caught up, a step back from the viewer.
-    std::vector<CLOCK::duration> aHeadless, aVnc;
+    // Steps right and back, first headless with no viewer (so that no
+    // server thread works beside them), then from a viewer.
+    perfref::SAMPLES headless, vnc;
+    uint64_t cbSteps = 0;
     for (auto _ : state) {
-        auto t0 = CLOCK::now();
-        plat::TestClick(PTL_SCROLL_RIGHT.x, PTL_SCROLL_RIGHT.y);
-        plat::TestWaitIdle(10000);
-        aHeadless.push_back(CLOCK::now() - t0);
-        w.Expect(aulRight);
-        bool fArrived = w.Arrived();
-        w.Expect(aulLeft);
-        t0 = CLOCK::now();
-        ViewerClick(v, PTL_SCROLL_LEFT);
-        fArrived = fArrived && w.Arrived();
-        aVnc.push_back(CLOCK::now() - t0);
-        state.SetIterationTime(std::chrono::duration<double>(aVnc.back()).count());
-        if (!fArrived) {
-            state.SkipWithError("the step's pixels did not all arrive");
-            break;
+        for (int i = 0; i < 2 * C_STEPS; i++) {
+            POINTL ptl = i % 2 ? PTL_SCROLL_LEFT : PTL_SCROLL_RIGHT;
+            auto t0 = CLOCK::now();
+            plat::TestClick(ptl.x, ptl.y);
+            plat::TestWaitIdle(10000);
+            headless.Add(perfref::Seconds(CLOCK::now() - t0));
         }
-        plat::TestWaitIdle(10000);
+        vnctest::Viewer v;
+        if (!v.Connect(s_iPort, nullptr, APSZ_ENCODING[state.range(0)])) {
+            state.SkipWithError("the viewer cannot connect");
+            return;
+        }
+        WATCH w(v);
+        w.Expect(aulLeft);
+        if (!w.Arrived()) {
+            state.SkipWithError("the viewer never showed the desktop");
+            return;
+        }
+        for (int i = 0; i < 2 * C_STEPS; i++) {
+            w.Expect(i % 2 ? aulLeft : aulRight);
+            uint64_t cbBefore = BytesReceived(v);
+            auto t0 = CLOCK::now();
+            ViewerClick(v, i % 2 ? PTL_SCROLL_LEFT : PTL_SCROLL_RIGHT);
+            bool fArrived = w.Arrived();
+            vnc.Add(perfref::Seconds(CLOCK::now() - t0));
+            if (!fArrived) {
+                state.SkipWithError("the step's pixels did not all arrive");
+                return;
+            }
+            plat::TestWaitIdle(10000);
+            cbSteps += BytesReceived(v) - cbBefore;
+        }
     }
-    double sHeadless = Median(aHeadless);
-    state.counters["headless_us"] = sHeadless * 1e6;
-    state.counters["x_headless"] = Median(aVnc) / sHeadless;
+    state.counters["headless_us"] = headless.Median() * 1e6;
+    state.counters["vnc_us"] = vnc.Median() * 1e6;
+    state.counters["x_headless"] = vnc.Median() / headless.Median();
+    state.counters["kB_step"] = (double)cbSteps / 1024.0 / (double)vnc.Count();
+}
+
+// A TCP connection to a loopback port; -1 if it fails.
+int Connect(int iPort)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons((uint16_t)iPort);
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, (sockaddr *)&sin, sizeof sin) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+// From connect() to the first 12 bytes.
+double GreetingTime(int iPort)
+{
+    auto t0 = CLOCK::now();
+    int fd = Connect(iPort);
+    char ab[12];
+    bool f = fd >= 0 && recv(fd, ab, sizeof ab, MSG_WAITALL) == (ssize_t)sizeof ab;
+    double s = perfref::Seconds(CLOCK::now() - t0);
+    if (fd >= 0) close(fd);
+    return f ? s : -1;
+}
+
+void BM_Greeting(benchmark::State &state)
+{
+    StartProgramThread();
+    // The reference: a listener that greets each connection at once.
+    int fdListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t cb = sizeof sin;
+    bind(fdListen, (sockaddr *)&sin, sizeof sin);
+    listen(fdListen, 16);
+    getsockname(fdListen, (sockaddr *)&sin, &cb);
+    std::atomic<bool> fStop{false};
+    std::thread bare([&] {
+        while (!fStop) {
+            int fd = accept(fdListen, nullptr, nullptr);
+            if (fd < 0) continue;
+            ssize_t cbSent = send(fd, "RFB 003.008\n", 12, MSG_NOSIGNAL);
+            (void)cbSent;
+            close(fd);
+        }
+    });
+    perfref::SAMPLES greeting, reference;
+    bool fFailed = false;
+    for (auto _ : state)
+        for (int i = 0; i < C_STEPS; i++) {
+            double s = GreetingTime(s_iPort), sBare = GreetingTime(ntohs(sin.sin_port));
+            fFailed |= s < 0 || sBare < 0;
+            greeting.Add(s);
+            reference.Add(sBare);
+            // The server's places for a handshake free as it sees the connection go.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    fStop = true;
+    close(Connect(ntohs(sin.sin_port)));
+    bare.join();
+    close(fdListen);
+    if (fFailed) state.SkipWithError("a greeting did not come");
+    state.counters["greeting_us"] = greeting.Median() * 1e6;
+    state.counters["bare_us"] = reference.Median() * 1e6;
+    state.counters["x_bare"] = greeting.Median() / reference.Median();
+}
+
+// The limit of a raw step's bytes: a thread of this process writes a raw
+// scroll step's worth over loopback TCP in the chunks libvncserver writes,
+// and another reads it; the time until the last byte is in.
+void BM_Transfer(benchmark::State &state)
+{
+    constexpr size_t CB_STEP = 687 * 1024, CB_CHUNK = 30000;
+    int fdListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t cb = sizeof sin;
+    bind(fdListen, (sockaddr *)&sin, sizeof sin);
+    listen(fdListen, 1);
+    getsockname(fdListen, (sockaddr *)&sin, &cb);
+    int fdRead = Connect(ntohs(sin.sin_port));
+    int fdWrite = accept(fdListen, nullptr, nullptr);
+    int fOne = 1;
+    setsockopt(fdWrite, IPPROTO_TCP, TCP_NODELAY, &fOne, sizeof fOne);
+    std::vector<char> abOut(CB_STEP, 'x'), abIn(CB_STEP);
+    std::atomic<int> cGo{0};
+    std::atomic<bool> fStop{false};
+    std::thread writer([&] {
+        for (int iDone = 0; !fStop;) {
+            if (cGo.load() == iDone) {
+                std::this_thread::yield();
+                continue;
+            }
+            iDone++;
+            for (size_t i = 0; i < CB_STEP; i += CB_CHUNK) {
+                ssize_t cbSent = send(fdWrite, abOut.data() + i, std::min(CB_CHUNK, CB_STEP - i), MSG_NOSIGNAL);
+                (void)cbSent;
+            }
+        }
+    });
+    perfref::SAMPLES transfer;
+    for (auto _ : state)
+        for (int i = 0; i < C_STEPS; i++) {
+            auto t0 = CLOCK::now();
+            cGo++;
+            recv(fdRead, abIn.data(), CB_STEP, MSG_WAITALL);
+            transfer.Add(perfref::Seconds(CLOCK::now() - t0));
+        }
+    fStop = true;
+    cGo++;
+    writer.join();
+    close(fdRead);
+    close(fdWrite);
+    close(fdListen);
+    state.counters["transfer_us"] = transfer.Median() * 1e6;
 }
 
 void BM_CursorStep(benchmark::State &state)
 {
     StartProgramThread();
+    ShowData(RANDOM);
     vnctest::Viewer v;
     if (!v.Connect(s_iPort, nullptr, "raw")) {
         state.SkipWithError("the viewer cannot connect");
@@ -262,13 +450,15 @@ void BM_CursorStep(benchmark::State &state)
 }
 
 BENCHMARK(BM_ScrollStep)
-    ->ArgNames({"encoding"})  // 0 raw, 1 tight, 2 zrle
-    ->DenseRange(0, 2)
-    ->Iterations(200)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->ArgNames({"encoding", "data"})  // encoding 0 raw, 1 tight, 2 zrle; data 0 random, 1 the demo bench
+    ->ArgsProduct({{0, 1, 2}, {RANDOM, DEMO}})
+    ->Iterations(1)
+    ->Apply(perfref::Runs)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Greeting)->Iterations(1)->Apply(perfref::Runs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Transfer)->Iterations(1)->Apply(perfref::Runs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorStep)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PERF_MAIN();

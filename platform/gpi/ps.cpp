@@ -106,14 +106,13 @@ HPS PsAlloc(HWND hwnd, const RECTL *prclPaint)
     return 0;
 }
 
-bool PsFree(HPS hps)
+void PsFree(HPS hps)
 {
-    bool fLanded = GpiLandOwn();
+    GpiLandPending();
     if (PS *p = Lookup(hps)) {
         *p = PS();
         PsNewEpoch();
     }
-    return fLanded;
 }
 
 std::atomic<ULONG> g_ulPsEpoch{0};

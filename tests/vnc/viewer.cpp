@@ -250,6 +250,8 @@ void Viewer::Tap(uint32_t ulKeysym)
     Key(ulKeysym, false);
 }
 
+int Viewer::Socket() const { return pClient->sock; }
+
 bool Viewer::Send(const void *pv, size_t cb) { return WriteToRFBServer(pClient, (const char *)pv, (unsigned)cb) != 0; }
 
 }  // namespace vnctest

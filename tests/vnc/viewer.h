@@ -68,6 +68,7 @@ public:
     void Key(uint32_t ulKeysym, bool fDown);
     void Tap(uint32_t ulKeysym);
     bool Send(const void *pv, size_t cb);  // raw bytes on the connection
+    int Socket() const;
 
     // Called for each rectangle received, once it is in the frame.
     std::function<void(int x, int yTop, int cx, int cy)> fnRect;
