@@ -194,6 +194,31 @@ TEST(VncSettings, APortInUseIsSaid)
     close(fd);
 }
 
+// Without the browsers' port the viewers are still served, and told so.
+TEST(VncSettings, TheBrowsersPortInUseIsSaidAndViewersAreServed)
+{
+    int iPort = vnctest::FreePort();
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_port = htons((uint16_t)(iPort - 100));
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, (sockaddr *)&sin, sizeof sin), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    CHILD c = Start({Display(iPort)});
+    ASSERT_TRUE(Serving(c)) << Said(c);
+    EXPECT_NE(Said(c).find("browsers cannot reach the VNC display: cannot listen on 127.0.0.1:" +
+                           std::to_string(iPort - 100)),
+              std::string::npos)
+        << Said(c);
+    EXPECT_EQ(Said(c).find("browsers (noVNC) on port"), std::string::npos) << Said(c);
+    vnctest::Viewer v;
+    EXPECT_TRUE(v.Connect(iPort, vnctest::PasswordSaid(Said(c)).c_str()));
+    v.Disconnect();
+    Stop(c);
+    close(fd);
+}
+
 TEST(VncSettings, WithAPasswordAWrongOneIsRefused)
 {
     int iPort = vnctest::FreePort();
