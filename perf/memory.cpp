@@ -1,66 +1,95 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Committing a buffer as Configure OK does (DosAllocMem with PAG_COMMIT)
-// against memset of the same block: each round commits a fresh block, then
-// writes it once with memset, already faulted in and cold, as the commit
-// left it but with the caches filled by other bytes first (the kernel's
-// zeroing would otherwise leave a small block cache-resident). Each run
-// reports the commit's time over memset's as "x_memset".
-#include <benchmark/benchmark.h>
-
+// against memset of the same block, already committed and flushed from every
+// cache first: the commit's work at the limit, writing the block once, cold
+// as the kernel's zeroing is. Each round commits a fresh block, then times
+// that memset into it, then frees it. The counters: the commit's time over
+// the memset's, the median of the rounds ("x_memset") and their 95th
+// percentile ("x_memset_p95").
+//
+// And the room check a block is measured against: reading the limits afresh
+// (the files under /proc and the cgroups), as the first allocation after a
+// while does, against committing 7680 kB ("x_alloc"); and the call while
+// its reading is fresh.
 #include <string.h>
 
 #include <chrono>
 
+#include "perf/reference.h"
 #include "platform/dos.h"
+#include "platform/dos/room.h"
 
 namespace {
-
-// More than the last-level cache of any machine this runs on.
-constexpr size_t CB_EVICT = 256u << 20;
-
-void EvictCaches()
-{
-    static PBYTE pbEvict = NULL;
-
-    if (pbEvict == NULL) pbEvict = new BYTE[CB_EVICT];
-    memset(pbEvict, 0xA5, CB_EVICT);
-    benchmark::DoNotOptimize(pbEvict);
-}
 
 void BM_CommitBuffer(benchmark::State &state)
 {
     ULONG cb = (ULONG)state.range(0) * 1024;
-    std::chrono::steady_clock::duration dCommit{}, dMemset{};
-
+    perfref::SAMPLES ratios, commits;
     for (auto _ : state) {
         PVOID pv = NULL;
-        auto t0 = std::chrono::steady_clock::now();
+        auto t0 = perfref::CLOCK::now();
         APIRET rc = DosAllocMem(&pv, cb, PAG_READ | PAG_WRITE | PAG_COMMIT);
-        auto t1 = std::chrono::steady_clock::now();
+        double sCommit = perfref::Seconds(perfref::CLOCK::now() - t0);
         if (rc != NO_ERROR) {
             state.SkipWithError("DosAllocMem refused the size");
             break;
         }
-        EvictCaches();
-        auto t2 = std::chrono::steady_clock::now();
-        memset(pv, 0x5A, cb);
-        benchmark::ClobberMemory();
-        auto t3 = std::chrono::steady_clock::now();
+        double sMemset = perfref::MemsetCold(pv, cb);
         DosFreeMem(pv);
-        dCommit += t1 - t0;
-        dMemset += t3 - t2;
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        ratios.Add(sCommit / sMemset);
+        commits.Add(sCommit * 1e3);
+        state.SetIterationTime(sCommit);
     }
-    state.counters["x_memset"] = (double)dCommit.count() / (double)dMemset.count();
-    state.counters["memset_ms"] =
-        std::chrono::duration<double, std::milli>(dMemset).count() / (double)state.iterations();
+    state.counters["x_memset"] = ratios.Median();
+    state.counters["x_memset_p95"] = ratios.Quantile(0.95);
+    state.counters["commit_ms"] = commits.Median();
     state.SetBytesProcessed((int64_t)state.iterations() * cb);
 }
 
 // The argument is the size in kB, as typed into the dialog: the most the
 // scroll bar maps one to one at zoom 1, and 256 MB.
-BENCHMARK(BM_CommitBuffer)->Arg(7680)->Arg(262144)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommitBuffer)
+    ->Arg(7680)
+    ->Arg(262144)
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(perfref::Runs);
+
+void BM_RoomCheck(benchmark::State &state)
+{
+    constexpr ULONG CB_BLOCK = 7680 * 1024;
+    perfref::SAMPLES fresh, kept, allocs;
+    for (auto _ : state) {
+        auto t0 = perfref::CLOCK::now();
+        benchmark::DoNotOptimize(plat::MemoryRoom());
+        benchmark::DoNotOptimize(plat::MappingRoom());
+        auto t1 = perfref::CLOCK::now();
+        benchmark::DoNotOptimize(plat::AllocationRoom());
+        auto t2 = perfref::CLOCK::now();
+        benchmark::DoNotOptimize(plat::AllocationRoom());
+        auto t3 = perfref::CLOCK::now();
+        PVOID pv = NULL;
+        if (DosAllocMem(&pv, CB_BLOCK, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR) {
+            state.SkipWithError("DosAllocMem refused 7680 kB");
+            break;
+        }
+        auto t4 = perfref::CLOCK::now();
+        DosFreeMem(pv);
+        fresh.Add(perfref::Seconds(t1 - t0));
+        kept.Add(perfref::Seconds(t3 - t2));
+        allocs.Add(perfref::Seconds(t4 - t3));
+        state.SetIterationTime(perfref::Seconds(t1 - t0));
+        (void)t2;
+    }
+    state.counters["x_alloc"] = fresh.Median() / allocs.Median();
+    state.counters["fresh_us"] = fresh.Median() * 1e6;
+    state.counters["kept_us"] = kept.Median() * 1e6;
+    state.counters["alloc_us"] = allocs.Median() * 1e6;
+}
+
+BENCHMARK(BM_RoomCheck)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond)->Apply(perfref::Runs);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PERF_MAIN();

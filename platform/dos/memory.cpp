@@ -104,26 +104,32 @@ void CountMapped(int64_t cbMapped, int64_t cbCommitted)
 }
 
 // Below 2 GB (MAP_32BIT), so that the flat address survives being taken as a
-// 32-bit number; blocks of 2 MB and more start on a 2 MB boundary so that the
-// kernel can back them with huge pages, which commit at about the speed of a
-// memset instead of page by page.
-void *MapBlock(size_t cbMap, int prot)
+// 32-bit number; blocks of 2 MB and more start on a 2 MB boundary and run to
+// one, so that the kernel backs them with huge pages all through, which
+// commit at about the speed of a memset where small pages cost a fault each
+// (the last part of a block that ends between two boundaries cost as much as
+// all the rest). Where the rounded length does not fit, the block takes its
+// own length, then no boundary. *pcbMap is the length mapped.
+void *MapBlock(size_t cb, int prot, size_t *pcbMap)
 {
     const int fl = MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT;
-    if (cbMap >= CB_HUGE) {
-        size_t cbSpan = cbMap + CB_HUGE - (size_t)sysconf(_SC_PAGESIZE);
-        void *pv = mmap(nullptr, cbSpan, prot, fl, -1, 0);
-        if (pv != MAP_FAILED) {
+    if (cb >= CB_HUGE) {
+        for (size_t cbMap : {(cb + CB_HUGE - 1) / CB_HUGE * CB_HUGE, cb}) {
+            size_t cbSpan = cbMap + CB_HUGE - (size_t)sysconf(_SC_PAGESIZE);
+            void *pv = mmap(nullptr, cbSpan, prot, fl, -1, 0);
+            if (pv == MAP_FAILED) continue;
             uintptr_t ulSpan = (uintptr_t)pv;
             uintptr_t ulBase = (ulSpan + CB_HUGE - 1) & ~(uintptr_t)(CB_HUGE - 1);
             if (ulBase != ulSpan) munmap(pv, ulBase - ulSpan);
             if (ulSpan + cbSpan != ulBase + cbMap) munmap((void *)(ulBase + cbMap), ulSpan + cbSpan - (ulBase + cbMap));
             // Refused where the kernel has no huge pages: the block keeps small ones.
             madvise((void *)ulBase, cbMap, MADV_HUGEPAGE);
+            *pcbMap = cbMap;
             return (void *)ulBase;
         }
     }
-    return mmap(nullptr, cbMap, prot, fl, -1, 0);
+    *pcbMap = cb;
+    return mmap(nullptr, cb, prot, fl, -1, 0);
 }
 
 // Faults every page of the range in, so that no page fault interrupts a later
@@ -195,7 +201,7 @@ APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
     int prot = PROT_READ;
     if (flag & PAG_WRITE) prot |= PROT_WRITE;
     if (flag & PAG_EXECUTE) prot |= PROT_EXEC;
-    void *pv = MapBlock(cbMap, prot);
+    void *pv = MapBlock(cbMap, prot, &cbMap);
     if (pv == MAP_FAILED) return ERROR_NOT_ENOUGH_MEMORY;
     CountMapped((int64_t)cbMap, 0);
     if (!Commit(static_cast<BYTE *>(pv), cbMap, (flag & PAG_WRITE) != 0)) {

@@ -5,13 +5,16 @@
 // short time.
 #include "platform/dos/room.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -21,19 +24,68 @@ namespace {
 
 constexpr uint64_t BYTES_PER_MB = 1 << 20;
 
+// The files are kept open and read again from their start, which the kernel
+// answers with what they hold now: a reading then costs a system call a
+// file rather than four. A file found missing stays so until ForgetFiles.
+// A child of fork opens its own: /proc/self was the parent.
+struct KEPTFILES {
+    std::mutex mtx;
+    std::map<std::string, int> mpfd;  // -1: missing
+};
+
+KEPTFILES &Kept()
+{
+    static KEPTFILES *pk = [] {
+        KEPTFILES *pkNew = new KEPTFILES;
+        pthread_atfork([] { Kept().mtx.lock(); }, [] { Kept().mtx.unlock(); },
+                       [] {
+                           for (const auto &[str, fd] : Kept().mpfd)
+                               if (fd >= 0) close(fd);
+                           Kept().mpfd.clear();
+                           Kept().mtx.unlock();
+                       });
+        return pkNew;
+    }();
+    return *pk;
+}
+
+void ForgetFiles()
+{
+    KEPTFILES &k = Kept();
+    std::lock_guard<std::mutex> lock(k.mtx);
+    for (const auto &[str, fd] : k.mpfd)
+        if (fd >= 0) close(fd);
+    k.mpfd.clear();
+}
+
 bool ReadSmallFile(const std::string &strPath, std::string *pstr)
 {
-    int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    KEPTFILES &k = Kept();
+    int fd;
+    {
+        std::lock_guard<std::mutex> lock(k.mtx);
+        auto it = k.mpfd.find(strPath);
+        if (it != k.mpfd.end()) {
+            fd = it->second;
+        } else {
+            fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0 || errno == ENOENT) k.mpfd[strPath] = fd;
+        }
+    }
     if (fd < 0) return false;
     pstr->clear();
-    char ach[4096];
-    ssize_t cb = 1;
-    while (cb > 0 && pstr->size() < (1u << 20)) {
-        cb = read(fd, ach, sizeof ach);
-        if (cb > 0) pstr->append(ach, (size_t)cb);
+    // A read short of the buffer is the end: these files give all they hold
+    // to one read that has room for it.
+    char ach[16384];
+    for (off_t off = 0; pstr->size() < (1u << 20);) {
+        ssize_t cb = pread(fd, ach, sizeof ach, off);
+        if (cb < 0 && errno == EINTR) continue;
+        if (cb < 0) return false;
+        pstr->append(ach, (size_t)cb);
+        off += cb;
+        if ((size_t)cb < sizeof ach) break;
     }
-    close(fd);
-    return cb == 0;
+    return true;
 }
 
 // The number after "key" at the start of a line of a "key value" file.
@@ -198,6 +250,8 @@ void FindHierarchiesOnce(HIERARCHY *phierV2, HIERARCHY *phierV1)
     if (!ReadSmallFile("/proc/self/cgroup", &strCgroups)) return;
     std::lock_guard<std::mutex> lock(pfound->mtx);
     if (strCgroups != pfound->strCgroups) {
+        // Moved: the files of the cgroups it was in are not its own any more.
+        if (!pfound->strCgroups.empty()) ForgetFiles();
         pfound->hierV2 = HIERARCHY{true, "", ""};
         pfound->hierV1 = HIERARCHY{false, "", ""};
         FindHierarchies(strCgroups, &pfound->hierV2, &pfound->hierV1);

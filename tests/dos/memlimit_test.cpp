@@ -57,6 +57,53 @@ TEST(LimitedMemory, DISABLED_InTheCgroup)
     EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
 }
 
+// The limit files are kept open between readings: a limit changed while the
+// program runs is seen at the next reading all the same.
+TEST(LimitedMemory, TheRoomFollowsALimitChangedMeanwhile)
+{
+    pmtest::MemoryCgroup cg(300u << 20);
+    if (!cg.Made()) GTEST_SKIP() << "no memory cgroup: " << cg.Why();
+    std::string strDir = cg.ProcsFile().substr(0, cg.ProcsFile().rfind('/'));
+    std::string strLimit = strDir + "/memory.max";
+    if (access(strLimit.c_str(), F_OK) != 0) strLimit = strDir + "/memory.limit_in_bytes";
+    // Version 1 holds memory and swap together at least as high.
+    std::string strWithSwap = strDir + "/memory.memsw.limit_in_bytes";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!pmtest::JoinCgroup(cg.ProcsFile())) _exit(125);
+        setenv("TEST_LIMIT_FILE", strLimit.c_str(), 1);
+        if (access(strWithSwap.c_str(), F_OK) == 0) setenv("TEST_SWAP_LIMIT_FILE", strWithSwap.c_str(), 1);
+        execl("/proc/self/exe", "test_dos", "--gtest_filter=LimitedMemory.DISABLED_ALimitChangedMeanwhile",
+              "--gtest_also_run_disabled_tests", (char *)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Run by the test above, in the cgroup.
+TEST(LimitedMemory, DISABLED_ALimitChangedMeanwhile)
+{
+    const char *pszLimit = getenv("TEST_LIMIT_FILE");
+    ASSERT_NE(pszLimit, nullptr);
+    uint64_t cbBefore = plat::AllocationRoom();
+    EXPECT_LT(cbBefore, 300u << 20);
+    for (const char *psz : {(const char *)getenv("TEST_SWAP_LIMIT_FILE"), pszLimit}) {
+        if (psz == nullptr) continue;
+        std::ofstream out(psz);
+        out << (600u << 20) << "\n";
+        out.close();
+        ASSERT_TRUE(out) << psz;
+    }
+    usleep((plat::ROOM_FRESH_MS + 20) * 1000);
+    uint64_t cbAfter = plat::AllocationRoom();
+    EXPECT_GT(cbAfter, cbBefore + (200u << 20));
+    EXPECT_LT(cbAfter, 600u << 20);
+}
+
 // A "Vm..." line of /proc/self/status, in bytes.
 uint64_t StatusBytes(const char *pszKey)
 {

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <vector>
@@ -133,6 +134,41 @@ TEST(DosAllocMem, LargeBlocksStartOnA2MBBoundary)
         PVOID pv = nullptr;
         ASSERT_EQ(DosAllocMem(&pv, cb, FL_COMMITTED), NO_ERROR) << cb;
         EXPECT_EQ((uintptr_t)pv % (2u << 20), 0u) << cb;
+        EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+    }
+}
+
+// The huge pages of the mapping that holds pv, in kB, from /proc/self/smaps.
+long HugeKb(const void *pv)
+{
+    FILE *pf = fopen("/proc/self/smaps", "re");
+    if (!pf) return -1;
+    char szLine[512];
+    bool fIn = false;
+    long ckb = -1;
+    while (fgets(szLine, sizeof szLine, pf)) {
+        unsigned long ulStart, ulEnd;
+        if (sscanf(szLine, "%lx-%lx ", &ulStart, &ulEnd) == 2)
+            fIn = (uintptr_t)pv >= ulStart && (uintptr_t)pv < ulEnd;
+        else if (fIn && sscanf(szLine, "AnonHugePages: %ld kB", &ckb) == 1)
+            break;
+    }
+    fclose(pf);
+    return ckb;
+}
+
+// A block that ends between two 2 MB boundaries has huge pages to its end:
+// small pages for its last part would cost more to commit than the rest.
+TEST(DosAllocMem, LargeBlocksHaveHugePagesToTheirEnd)
+{
+    PVOID pv = nullptr;
+    ASSERT_EQ(DosAllocMem(&pv, 4u << 20, FL_COMMITTED), NO_ERROR);
+    long ckbWhole = HugeKb(pv);
+    EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
+    if (ckbWhole < 4096) GTEST_SKIP() << "no huge pages here";
+    for (ULONG ckb : {7680u, 2049u}) {
+        ASSERT_EQ(DosAllocMem(&pv, ckb * 1024, FL_COMMITTED), NO_ERROR) << ckb;
+        EXPECT_EQ(HugeKb(pv), (long)((ckb + 2047) / 2048 * 2048)) << ckb;
         EXPECT_EQ(DosFreeMem(pv), NO_ERROR);
     }
 }
