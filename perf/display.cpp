@@ -2,13 +2,11 @@
 // The two pane passes, as a painter draws them (presentation space and all),
 // with the worst data (every bit changing at every sample) and with the demo
 // device's signals, at zoom 1 and 20, and the platform's own clear of the
-// whole desktop. Each is timed against memset of the framebuffer's size
-// (640 x 480 x 4 bytes) run between its rounds: into a cold destination
-// ("x_memset", the next of buffers that together exceed the caches) and into
-// one that stays in the cache ("x_memset_warm").
-#include <benchmark/benchmark.h>
-
-#include <emmintrin.h>
+// whole desktop. A pass draws into the framebuffer, which stays in the cache
+// from one pass to the next, so each is timed, right after an untimed one,
+// against memset of the framebuffer's size (640 x 480 x 4 bytes) into a
+// buffer it has just written ("x_memset"); beside it the same memset into a
+// buffer flushed from every cache first ("x_memset_cold").
 #include <stdlib.h>
 #include <string.h>
 
@@ -18,6 +16,7 @@
 
 #include "common/state.h"
 #include "display/display.h"
+#include "perf/reference.h"
 #include "platform/io/device.h"
 #include "tests/support/pmtest.h"
 
@@ -26,69 +25,28 @@ namespace {
 constexpr LONG CB_SAMPLES = 64 * 1024;
 constexpr size_t CB_FRAME = 640 * 480 * 4;
 
-using CLOCK = std::chrono::steady_clock;
-
-// The references: memset of one buffer just flushed from every cache, and
-// of another that the previous round left in the cache.
-class MEMSET {
-public:
-    MEMSET() : m_pbCold((BYTE *)malloc(CB_FRAME)), m_pbWarm((BYTE *)malloc(CB_FRAME))
-    {
-        memset(m_pbCold, 1, CB_FRAME);
-        memset(m_pbWarm, 1, CB_FRAME);
-    }
-    CLOCK::duration Cold()
-    {
-        for (size_t i = 0; i < CB_FRAME; i += 64)
-            _mm_clflush(m_pbCold + i);
-        _mm_mfence();
-        return Time(m_pbCold);
-    }
-    CLOCK::duration Warm() { return Time(m_pbWarm); }
-
-private:
-    CLOCK::duration Time(BYTE *pb)
-    {
-        auto t0 = CLOCK::now();
-        memset(pb, (int)++m_i, CB_FRAME);
-        benchmark::DoNotOptimize(pb);
-        benchmark::ClobberMemory();
-        return CLOCK::now() - t0;
-    }
-    BYTE *m_pbCold, *m_pbWarm;
-    BYTE m_i = 0;
-};
-
-MEMSET &Memset()
-{
-    static MEMSET *pm = new MEMSET();
-    return *pm;
-}
-
-double Median(std::vector<CLOCK::duration> &a)
-{
-    std::nth_element(a.begin(), a.begin() + (long)a.size() / 2, a.end());
-    return std::chrono::duration<double>(a[a.size() / 2]).count();
-}
-
-// Runs f once a round, with both references beside it, and compares the
-// medians; the time reported is f's.
+// Runs f twice a round, the second time timed, so that it draws into the
+// frame it has just drawn, as the warm memset writes a block it has just
+// written; both references run beside it. The medians are compared; the
+// time reported is f's.
 template <typename F>
 void Measure(benchmark::State &state, F f)
 {
-    MEMSET &m = Memset();
-    std::vector<CLOCK::duration> aWork, aCold, aWarm;
+    static BYTE *pbWarm = (BYTE *)malloc(CB_FRAME), *pbCold = (BYTE *)malloc(CB_FRAME);
+    perfref::SAMPLES work, cold, warm;
     for (auto _ : state) {
-        aCold.push_back(m.Cold());
-        auto t0 = CLOCK::now();
+        cold.Add(perfref::MemsetCold(pbCold, CB_FRAME));
         f();
-        aWork.push_back(CLOCK::now() - t0);
-        state.SetIterationTime(std::chrono::duration<double>(aWork.back()).count());
-        aWarm.push_back(m.Warm());
+        auto t0 = perfref::CLOCK::now();
+        f();
+        double s = perfref::Seconds(perfref::CLOCK::now() - t0);
+        work.Add(s);
+        state.SetIterationTime(s);
+        warm.Add(perfref::MemsetWarm(pbWarm, CB_FRAME));
     }
-    double sWork = Median(aWork);
-    state.counters["x_memset"] = sWork / Median(aCold);
-    state.counters["x_memset_warm"] = sWork / Median(aWarm);
+    state.counters["x_memset"] = work.Median() / warm.Median();
+    state.counters["x_memset_cold"] = work.Median() / cold.Median();
+    state.counters["us"] = work.Median() * 1e6;
 }
 
 enum DATA { WORST, DEMO };
@@ -146,7 +104,7 @@ void BM_DigitalPass(benchmark::State &state) { Pass(state, &appstate.hwndDigital
 
 void BM_AnalogPass(benchmark::State &state) { Pass(state, &appstate.hwndAnalog, 20, 150, DrawAnalogPane); }
 
-BENCHMARK(BM_ClearDesktop)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClearDesktop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Apply(perfref::Runs);
 BENCHMARK(BM_DigitalPass)
     ->ArgNames({"data", "zoom"})  // data 0: every bit changes at every sample; 1: the demo device
     ->Args({WORST, 1})
@@ -154,7 +112,8 @@ BENCHMARK(BM_DigitalPass)
     ->Args({DEMO, 1})
     ->Args({DEMO, 20})
     ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(perfref::Runs);
 BENCHMARK(BM_AnalogPass)
     ->ArgNames({"data", "zoom"})
     ->Args({WORST, 1})
@@ -162,8 +121,9 @@ BENCHMARK(BM_AnalogPass)
     ->Args({DEMO, 1})
     ->Args({DEMO, 20})
     ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(perfref::Runs);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PERF_MAIN();

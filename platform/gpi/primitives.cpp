@@ -64,6 +64,18 @@ inline void FillRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix)
             *p = rgb;
 }
 
+// cPixels of one colour from pul on. Past a few rows the processor's string
+// store is as fast as memset, where the C library's 32-bit fill is a
+// little slower; below that the string store costs more to start.
+inline void FillLong(uint32_t *pul, size_t cPixels, uint32_t rgb)
+{
+    if (cPixels < 16384) {
+        wmemset((wchar_t *)pul, (wchar_t)rgb, cPixels);
+        return;
+    }
+    asm volatile("rep stosl" : "+D"(pul), "+c"(cPixels) : "a"(rgb) : "memory");
+}
+
 // Every second pixel of a row from x0 up to x1, with a mix.
 inline void DotRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix)
 {
@@ -86,6 +98,11 @@ inline void DotRow(uint32_t *pul, LONG x0, LONG x1, uint32_t rgb, LONG lMix)
 {
     Grow(rclDrawn, i);
     uint32_t *pul = FbRow(i.yTop - 1);
+    // Whole rows lie one after the other: one fill.
+    if (!fDots && lMix == FM_OVERPAINT && i.xLeft == 0 && i.xRight == DESKTOP_CX) {
+        FillLong(pul, (size_t)(i.yTop - i.yBottom) * DESKTOP_CX, rgb);
+        return;
+    }
     for (LONG y = i.yTop - 1; y >= i.yBottom; y--, pul += DESKTOP_CX)
         if (fDots)
             DotRow(pul, i.xLeft + ((i.xLeft + y + lParity) & 1), i.xRight, rgb, lMix);
@@ -237,11 +254,15 @@ PS *PrepareLocked(HPS hps)
     return p;
 }
 
-// Queues a primitive with the PS's state, to land under the lock later.
-bool Queue(HPS hps, const PS *p, GPIOP op, POINTL ptlFrom, POINTL ptlTo)
+// Queues a primitive with the PS's state, to land under the lock later. The
+// display is told of the first one since it last looked, and of the rest
+// when the PS is freed at the latest (winps.cpp).
+[[gnu::always_inline]] inline bool Queue(HPS hps, const PS *p, GPIOP op, POINTL ptlFrom, POINTL ptlTo)
 {
-    if (!GpiQueue(hps, op, p->lMix, p->rgb, ptlFrom, ptlTo)) return false;
-    DisplayChanged();
+    bool fFirst = false;
+    if (!GpiQueue(hps, op, p->lMix, p->rgb, ptlFrom, ptlTo, &fFirst)) return false;
+    if (fFirst) [[unlikely]]
+        DisplayChanged();
     return true;
 }
 
@@ -262,18 +283,25 @@ LONG Draw(HPS hps, F f)
     return GPI_OK;
 }
 
-// A primitive from the current position to ptlTo, queued when it may be,
-// else drawn at once; with fMove ptlTo becomes the current position.
-LONG Primitive(HPS hps, GPIOP op, POINTL ptlTo, bool fMove)
+// A primitive from the current position to ptlTo drawn at once under the
+// lock; with fMove ptlTo becomes the current position.
+[[gnu::noinline]] LONG DrawPrimitive(HPS hps, GPIOP op, POINTL ptlTo, bool fMove)
 {
-    if (PS *p = FastPs(hps); p && Queue(hps, p, op, p->ptlPos, ptlTo)) {
-        if (fMove) p->ptlPos = ptlTo;
-        return GPI_OK;
-    }
     return Draw(hps, [&](PS *p, RECTL &rclDrawn) {
         Primitive(p, GPICMD{hps, op, p->lMix, p->rgb, p->ptlPos, ptlTo}, rclDrawn);
         if (fMove) p->ptlPos = ptlTo;
     });
+}
+
+// The same queued when it may be, inlined into the calls so that a queued
+// primitive costs a few loads and stores.
+[[gnu::always_inline]] inline LONG Primitive(HPS hps, GPIOP op, POINTL ptlTo, bool fMove)
+{
+    if (PS *p = FastPs(hps); p && Queue(hps, p, op, p->ptlPos, ptlTo)) [[likely]] {
+        if (fMove) p->ptlPos = ptlTo;
+        return GPI_OK;
+    }
+    return DrawPrimitive(hps, op, ptlTo, fMove);
 }
 
 // A caller's point, read a field at a time: it has usually just written
@@ -313,6 +341,43 @@ void PlotText(void *pv, LONG x, LONG y, BYTE bCoverage)
     }
 }
 
+// A primitive that covers one pixel, at ptlTo: a pel, or a line or box from
+// a point to itself, as a trace that changes at every sample draws them.
+inline bool OnePixel(const GPICMD &c)
+{
+    return c.op == GPIOP_PEL || (c.ptlFrom.x == c.ptlTo.x && c.ptlFrom.y == c.ptlTo.y);
+}
+
+// A run of one-pixel primitives of one PS with one clip rectangle, from
+// acmd[i] on: a store each, and what they changed marked as the rectangle
+// round them. Returns where the run ends.
+ULONG LandPixels(const PS *p, const GPICMD *acmd, ULONG i, ULONG ccmd, RECTL &rclCover)
+{
+    const HPS hps = acmd[i].hps;
+    const RECTL rclClip = p->rclClipBound;
+    const int64_t ox = p->ptlOrigin.x, oy = p->ptlOrigin.y;
+    LONG xLeft = DESKTOP_CX, yBottom = DESKTOP_CY, xRight = 0, yTop = 0;
+    for (; i < ccmd && acmd[i].hps == hps && OnePixel(acmd[i]); i++) {
+        const GPICMD &c = acmd[i];
+        const int64_t x = c.ptlTo.x + ox, y = c.ptlTo.y + oy;
+        if (x < rclClip.xLeft || x >= rclClip.xRight || y < rclClip.yBottom || y >= rclClip.yTop) continue;
+        uint32_t &pix = FbPixel((LONG)x, (LONG)y);
+        if (c.lMix == FM_XOR)
+            pix ^= c.rgb;
+        else if (c.lMix == FM_OR)
+            pix |= c.rgb;
+        else
+            pix = c.rgb;
+        xLeft = std::min(xLeft, (LONG)x);
+        yBottom = std::min(yBottom, (LONG)y);
+        xRight = std::max(xRight, (LONG)x + 1);
+        yTop = std::max(yTop, (LONG)y + 1);
+    }
+    const RECTL rclRun = {xLeft, yBottom, xRight, yTop};
+    if (!Empty(rclRun) && !Contains(rclCover, rclRun)) rclCover = FbMarkDirty(rclRun);
+    return i;
+}
+
 }  // namespace
 
 void GpiLand(const GPICMD *acmd, ULONG ccmd)
@@ -321,17 +386,25 @@ void GpiLand(const GPICMD *acmd, ULONG ccmd)
     PS *p = nullptr;
     // Inside one changed rectangle: what is drawn within it needs no marking.
     RECTL rclCover = {0, 0, 0, 0};
-    for (ULONG i = 0; i < ccmd; i++) {
+    for (ULONG i = 0; i < ccmd;) {
         const GPICMD &c = acmd[i];
         // Nothing changes a PS while they land: one look-up per run of them.
         if (c.hps != hps) {
             hps = c.hps;
             p = PsPrepare(hps);
         }
-        if (!p) continue;
+        if (!p) {
+            i++;
+            continue;
+        }
+        if (p->aClip.size() == 1 && OnePixel(c)) {
+            i = LandPixels(p, acmd, i, ccmd, rclCover);
+            continue;
+        }
         RECTL rclDrawn = {0, 0, 0, 0};
         Primitive(p, c, rclDrawn);
         if (!Empty(rclDrawn) && !Contains(rclCover, rclDrawn)) rclCover = FbMarkDirty(rclDrawn);
+        i++;
     }
 }
 

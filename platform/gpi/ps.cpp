@@ -106,13 +106,14 @@ HPS PsAlloc(HWND hwnd, const RECTL *prclPaint)
     return 0;
 }
 
-void PsFree(HPS hps)
+bool PsFree(HPS hps)
 {
-    GpiLandPending();
+    bool fLanded = GpiLandOwn();
     if (PS *p = Lookup(hps)) {
         *p = PS();
         PsNewEpoch();
     }
+    return fLanded;
 }
 
 std::atomic<ULONG> g_ulPsEpoch{0};

@@ -28,7 +28,9 @@ struct PS {
 };
 
 HPS PsAlloc(HWND hwnd, const RECTL *prclPaint);
-void PsFree(HPS hps);
+// Lands what is queued first; true if anything landed, which the display
+// is then to be told.
+bool PsFree(HPS hps);
 
 // The PS ready to draw with: its window still exists and its clipping is up
 // to date. Null for a stale handle or a window that has gone.

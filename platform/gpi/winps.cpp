@@ -4,6 +4,7 @@
 // desktop's background, which the window core has painted here.
 #include "platform/gpi.h"
 #include "platform/gpi/ps.h"
+#include "platform/pm/backend.h"
 #include "platform/pm/services.h"
 #include "platform/pm/window.h"
 
@@ -28,10 +29,16 @@ HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint)
     return PsAlloc(hwnd, &rcl);
 }
 
+// The display was told of the first primitive a thread queued; what it
+// queued after the display last looked is told here at the latest.
 BOOL WinEndPaint(HPS hps)
 {
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    PsFree(hps);
+    bool fLanded;
+    {
+        std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+        fLanded = PsFree(hps);
+    }
+    if (fLanded) DisplayChanged();
     return TRUE;
 }
 
@@ -44,7 +51,11 @@ HPS WinGetPS(HWND hwnd)
 
 BOOL WinReleasePS(HPS hps)
 {
-    std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
-    PsFree(hps);
+    bool fLanded;
+    {
+        std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+        fLanded = PsFree(hps);
+    }
+    if (fLanded) DisplayChanged();
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <semaphore>
+#include <string>
 #include <thread>
 
 #include "tests/support/pmtest.h"
@@ -101,6 +102,119 @@ TEST_F(Drawing, NeverOverAWindowThatLiesAbove)
     ASSERT_TRUE(plat::TestRunUntilIdle());
     // What the cover hid is painted again by its owner.
     EXPECT_EQ(plat::TestPixel(160, 130), GREY);
+}
+
+// Primitives of one pixel (a pel, a line or box from a point to itself), as
+// a trace that changes at every sample draws thousands of them: each mix,
+// at the window's edges and past them, and under a window that lies above.
+TEST_F(Drawing, OnePixelPrimitivesAtTheEdgesAndUnderAWindowAbove)
+{
+    enum KIND { PEL, LINE, BOX, OUTLINE };
+    const struct {
+        LONG lMix;
+        LONG lColor;
+        uint32_t rgbExpected;  // over grey
+    } amix[] = {{FM_OVERPAINT, CLR_BLACK, BLACK}, {FM_XOR, CLR_WHITE, 0x3F3F3F}, {FM_OR, CLR_DARKBLUE, 0xC0C0C0}};
+    // Inside, on each edge, one past each edge, and where the cover lies.
+    const POINTL apt[] = {{5, 5},  {0, 0},   {199, 99}, {0, 99},  {199, 0},
+                          {-1, 5}, {200, 5}, {5, -1},   {5, 100}, {170, 50}};
+    HWND hwndCover = pmtest::MakeWindow(HWND_DESKTOP, 260, 140, 30, 30, CLR_DARKRED);
+    ASSERT_TRUE(plat::TestRunUntilIdle());
+    for (int fCovered = 0; fCovered < 2; fCovered++) {
+        if (!fCovered) WinShowWindow(hwndCover, FALSE);
+        ASSERT_TRUE(plat::TestRunUntilIdle());
+        for (const auto &m : amix) {
+            for (KIND kind : {PEL, LINE, BOX, OUTLINE}) {
+                SCOPED_TRACE(std::to_string(m.lMix) + " kind " + std::to_string(kind) + " covered " +
+                             std::to_string(fCovered));
+                HPS h = WinGetPS(hwnd);
+                RECTL rcl = {0, 0, 200, 100};
+                WinFillRect(h, &rcl, CLR_PALEGRAY);
+                GpiSetColor(h, m.lColor);
+                GpiSetMix(h, m.lMix);
+                for (POINTL pt : apt) {
+                    POINTL ptl = pt;
+                    if (kind == PEL) {
+                        GpiSetPel(h, &ptl);
+                        continue;
+                    }
+                    GpiMove(h, &ptl);
+                    if (kind == LINE)
+                        GpiLine(h, &ptl);
+                    else
+                        GpiBox(h, kind == BOX ? DRO_FILL : DRO_OUTLINE, &ptl, 0, 0);
+                }
+                WinReleasePS(h);
+                for (POINTL pt : apt) {
+                    bool fInside = pt.x >= 0 && pt.x < 200 && pt.y >= 0 && pt.y < 100;
+                    bool fUnder =
+                        fCovered && pt.x + 100 >= 260 && pt.x + 100 < 290 && pt.y + 100 >= 140 && pt.y + 100 < 170;
+                    uint32_t rgbNow = plat::TestPixel(100 + pt.x, 100 + pt.y);
+                    if (fInside && !fUnder)
+                        EXPECT_EQ(rgbNow, m.rgbExpected) << pt.x << "," << pt.y;
+                    else
+                        EXPECT_NE(rgbNow, m.rgbExpected) << pt.x << "," << pt.y;
+                }
+            }
+        }
+        if (fCovered) WinDestroyWindow(hwndCover);
+        WinShowWindow(hwndCover, TRUE);
+    }
+    ASSERT_TRUE(plat::TestRunUntilIdle());
+}
+
+// A long run of one-pixel primitives, longer than a queue holds, on every
+// second pixel of many rows and back over them with XOR: each pixel drawn
+// the times it was called for, in order.
+TEST_F(Drawing, LongRunsOfOnePixelPrimitives)
+{
+    GpiSetColor(hps, CLR_WHITE);
+    for (int iPass = 0; iPass < 3; iPass++) {
+        GpiSetMix(hps, iPass == 0 ? FM_OVERPAINT : FM_XOR);
+        for (LONG x = 0; x < 200; x++)
+            for (LONG y = (x + iPass) % 2; y < 40; y += 2) {
+                POINTL ptl = {x, y};
+                GpiMove(hps, &ptl);
+                GpiLine(hps, &ptl);
+            }
+    }
+    // White, then XOR white on the other parity (grey inverted), then back
+    // on the first (white inverted to black).
+    for (LONG x = 0; x < 200; x++)
+        for (LONG y = 0; y < 41; y++) {
+            uint32_t rgbExpected = y == 40 ? GREY : (x + y) % 2 == 0 ? BLACK : 0x3F3F3F;
+            ASSERT_EQ(Pel(x, y), rgbExpected) << x << "," << y;
+        }
+}
+
+// A fill of whole desktop rows is one block, and a box one pixel wide:
+// both stop at their first and last row and column.
+TEST_F(Drawing, FillsOfWholeRowsAndOfOneColumn)
+{
+    HWND hwndWide = pmtest::MakeWindow(HWND_DESKTOP, 0, 300, 640, 50, CLR_PALEGRAY);
+    ASSERT_TRUE(plat::TestRunUntilIdle());
+    HPS h = WinGetPS(hwndWide);
+    RECTL rcl = {0, 10, 640, 20};
+    WinFillRect(h, &rcl, CLR_BLACK);
+    GpiSetColor(h, CLR_WHITE);
+    POINTL a = {300, 25}, b = {300, 45};
+    GpiMove(h, &a);
+    GpiBox(h, DRO_FILL, &b, 0, 0);
+    WinReleasePS(h);
+    for (LONG x : {0, 1, 320, 639}) {
+        EXPECT_EQ(plat::TestPixel(x, 309), GREY) << x;
+        EXPECT_EQ(plat::TestPixel(x, 310), BLACK) << x;
+        EXPECT_EQ(plat::TestPixel(x, 319), BLACK) << x;
+        EXPECT_EQ(plat::TestPixel(x, 320), GREY) << x;
+    }
+    for (LONG y : {324, 325, 345, 346}) {
+        bool fIn = y >= 325 && y <= 345;
+        EXPECT_EQ(plat::TestPixel(300, y), fIn ? WHITE : GREY) << y;
+        EXPECT_EQ(plat::TestPixel(299, y), GREY) << y;
+        EXPECT_EQ(plat::TestPixel(301, y), GREY) << y;
+    }
+    WinDestroyWindow(hwndWide);
+    ASSERT_TRUE(plat::TestRunUntilIdle());
 }
 
 TEST_F(Drawing, ThreadsWithoutAQueueDrawThroughTheirOwnPS)
