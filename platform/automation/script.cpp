@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/automation/script.h"
+#include "platform/bus/bus.h"
 #include "platform/file/readfile.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/services.h"
@@ -24,8 +26,9 @@ namespace plat {
 
 namespace {
 
-// How long one command may wait for the program to become idle, and how
-// long the program may take to end after the script.
+// How long one command may wait for the program to become idle (a burst
+// that waits on a device not counted), and how long the program may take to
+// end after the script.
 constexpr ULONG IDLE_TIMEOUT_MS = 30000;
 constexpr unsigned EXIT_GRACE_S = 10;
 // Far beyond any script a person or a test writes.
@@ -115,7 +118,7 @@ std::vector<COMMAND> Parse(const char *pszPath)
 void Run()
 {
     for (const COMMAND &c : g_acmd) {
-        if (!WaitPlatformIdle(IDLE_TIMEOUT_MS)) Fail(c.iLine, "the program did not become idle");
+        if (!ScriptWaitIdle(IDLE_TIMEOUT_MS)) Fail(c.iLine, "the program did not become idle");
         g_cStarted++;
         const std::string &v = c.strVerb;
         if (v == "move") {
@@ -139,7 +142,7 @@ void Run()
             InputPost(ri);
         }
     }
-    WaitPlatformIdle(IDLE_TIMEOUT_MS);
+    ScriptWaitIdle(IDLE_TIMEOUT_MS);
     RAWINPUT ri = {};
     ri.kind = RAW_CLOSEMAIN;
     InputPost(ri);
@@ -151,6 +154,20 @@ void Run()
 }
 
 }  // namespace
+
+bool ScriptWaitIdle(ULONG ulIdleMs)
+{
+    // Looked at in steps, so that the steps a burst waits through are left out.
+    constexpr ULONG STEP_MS = 100;
+    ULONG ulCounted = 0;
+    for (;;) {
+        const ULONG ulStep = std::clamp<ULONG>(ulIdleMs - ulCounted, 1, STEP_MS);
+        if (WaitPlatformIdle(ulStep)) return true;
+        if (IoBusBurstWaits()) continue;
+        ulCounted += ulStep;
+        if (ulCounted >= ulIdleMs) return false;
+    }
+}
 
 void ScriptStart()
 {

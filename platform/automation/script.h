@@ -17,4 +17,10 @@ void PostTypedText(PCSZ pszUtf8);
 // The whole desktop as an 8-bit RGB PNG.
 bool WriteDesktopPng(PCSZ pszPath);
 
+// Waits until the platform is idle, as each command of the script does:
+// false once the program has been busy for ulIdleMs, not counting the time
+// a burst waits on a device (an analyser at a slow rate, a trigger), which
+// has bounds of its own and which Esc, the close or SIGTERM end.
+bool ScriptWaitIdle(ULONG ulIdleMs);
+
 }  // namespace plat

@@ -2,12 +2,15 @@
 // A way out of a burst that waits on a device: Esc or the window's close,
 // arriving on another thread as a display's input does, ends it. What came
 // stays, the rest of the buffer keeps its old bytes, the short burst is told,
-// and the Esc that ended it reaches no window.
+// and the Esc that ended it reaches no window. A script waits for such a
+// burst however long it takes.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/automation/script.h"
 #include "platform/pm/backend.h"
 #include "tests/io/io_test.h"
 #include "tests/sigrok/fakes.h"
@@ -81,6 +84,42 @@ TEST_F(SigrokEnd, EscOrTheCloseEndsABurstThatWaits)
         EXPECT_FALSE(plat::IoBusBurstWaits());
         ASSERT_TRUE(plat::TestRunUntilIdle());
         EXPECT_EQ(EscapesSeen(), 0);
+    }
+}
+
+// A script's command waits as long as a burst waits on a device, which can
+// be far longer than the program may otherwise stay busy; a program busy
+// otherwise is still waited for only so long.
+TEST_F(SigrokEnd, AScriptWaitsThroughABurstThatWaitsButNotForEver)
+{
+    constexpr ULONG IDLE_MS = 1000;
+    const HAB hab = pmtest::Init();
+    UseBench("0x378 sigrok demo samplerate=1k trigger=D7=e timeout=3\n");
+    for (const bool fBurst : {true, false}) {
+        std::atomic<int> iIdle{-1};
+        std::thread waiter([&] {
+            for (int i = 0; i < 60000 && fBurst && srfake::g_cRunning.load() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            iIdle = plat::ScriptWaitIdle(IDLE_MS) ? 1 : 0;
+            WinPostMsg(m_hwnd, WM_NULL, 0, 0);
+        });
+        if (fBurst) {
+            const size_t cb = 4096;
+            LowBuffer buf(cb, OLD);
+            StderrCapture err;
+            PrivilegedSample(0x378, IoQueryDataSelector(), buf.Offset(), (ULONG)cb);
+            EXPECT_EQ(err.Text(),
+                      "port bus: sigrok demo: 0 of 4096 samples read: the trigger did not fire within 3 s\n");
+        } else {
+            // Busy with something else, as a program stuck in a loop is.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * IDLE_MS));
+        }
+        // Idle as main's loop is, until the waiter has its answer.
+        QMSG qmsg;
+        while (iIdle.load() < 0 && WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0))
+            WinDispatchMsg(hab, &qmsg);
+        waiter.join();
+        EXPECT_EQ(iIdle.load(), fBurst ? 1 : 0) << (fBurst ? "a burst that waits" : "busy otherwise");
     }
 }
 
