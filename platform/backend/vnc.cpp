@@ -131,7 +131,7 @@ void SayPenalties(int64_t msNow, bool fNow)
 
 // ---- settings ----
 
-// The display number and the address; refused with status 2 when wrong.
+// The display number; refused with status 2 when wrong.
 uint16_t ParseDisplay()
 {
     const char *pszDisplay = getenv("PM_VNC_DISPLAY");
