@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The port bus's burst against memcpy of the same size: a burst from a file
-// device (a recording as long as the burst) and from the demo device, into
-// memory below 4 GB as the program's buffer is. The counter x_memcpy is the
-// burst's time over memcpy's; memcpy runs interleaved with the bursts so both
-// see the same caches.
+// The port bus's burst against the same work at the limit, into memory below
+// 4 GB as the program's buffer is: a burst from a file device (a recording as
+// long as the burst) against memcpy of it ("x_memcpy"), one from the demo
+// device, which only writes, against memset of as many bytes ("x_memset").
+// The reference runs interleaved with the bursts, into the same block, so
+// both see the same caches.
 #include <string.h>
 #include <sys/mman.h>
 
 #include <chrono>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
+#include "perf/reference.h"
 #include "platform/bus/bus.h"
 #include "platform/io.h"
 
@@ -51,7 +51,10 @@ void BM_BusBurst(benchmark::State &state)
         const auto t0 = std::chrono::steady_clock::now();
         Burst(0x300, usSel, ulOffset, (ULONG)cb);
         const auto t1 = std::chrono::steady_clock::now();
-        memcpy(pb, abSource.data(), cb);
+        if (iDevice == DEVICE_FILE)
+            memcpy(pb, abSource.data(), cb);
+        else
+            memset(pb, 0x5A, cb);
         benchmark::ClobberMemory();
         const auto t2 = std::chrono::steady_clock::now();
         dBus += std::chrono::duration<double>(t1 - t0).count();
@@ -59,8 +62,8 @@ void BM_BusBurst(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * cb));
-    state.counters["x_memcpy"] = dBus / dMemcpy;
-    state.counters["memcpy_us"] = 1e6 * dMemcpy / (double)state.iterations();
+    state.counters[iDevice == DEVICE_FILE ? "x_memcpy" : "x_memset"] = dBus / dMemcpy;
+    state.counters["reference_us"] = 1e6 * dMemcpy / (double)state.iterations();
     munmap(pb, cb);
 }
 
@@ -68,8 +71,9 @@ BENCHMARK(BM_BusBurst)
     ->ArgNames({"device", "kB"})
     ->ArgsProduct({{DEVICE_FILE, DEVICE_DEMO}, {64, 7680}})
     ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(perfref::Runs);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PERF_MAIN();

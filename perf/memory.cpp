@@ -9,11 +9,14 @@
 //
 // And the room check a block is measured against: reading the limits afresh
 // (the files under /proc and the cgroups), as the first allocation after a
-// while does, against committing 7680 kB ("x_alloc"); and the call while
-// its reading is fresh.
+// while does, against committing 7680 kB ("x_alloc"); the call while its
+// reading is fresh; and the Configure dialog's question (QSV_MAXPRMEM, which
+// looks at the window below 2 GB too) with a fresh reading, against the same
+// commit ("x_alloc_question").
 #include <string.h>
 
 #include <chrono>
+#include <thread>
 
 #include "perf/reference.h"
 #include "platform/dos.h"
@@ -59,8 +62,13 @@ BENCHMARK(BM_CommitBuffer)
 void BM_RoomCheck(benchmark::State &state)
 {
     constexpr ULONG CB_BLOCK = 7680 * 1024;
-    perfref::SAMPLES fresh, kept, allocs;
+    perfref::SAMPLES fresh, kept, allocs, questions;
     for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(plat::ROOM_FRESH_MS + 1));
+        ULONG cbRoom = 0;
+        auto tq = perfref::CLOCK::now();
+        DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &cbRoom, sizeof cbRoom);
+        questions.Add(perfref::Seconds(perfref::CLOCK::now() - tq));
         auto t0 = perfref::CLOCK::now();
         benchmark::DoNotOptimize(plat::MemoryRoom());
         benchmark::DoNotOptimize(plat::MappingRoom());
@@ -83,12 +91,14 @@ void BM_RoomCheck(benchmark::State &state)
         (void)t2;
     }
     state.counters["x_alloc"] = fresh.Median() / allocs.Median();
+    state.counters["x_alloc_question"] = questions.Median() / allocs.Median();
+    state.counters["question_us"] = questions.Median() * 1e6;
     state.counters["fresh_us"] = fresh.Median() * 1e6;
     state.counters["kept_us"] = kept.Median() * 1e6;
     state.counters["alloc_us"] = allocs.Median() * 1e6;
 }
 
-BENCHMARK(BM_RoomCheck)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond)->Apply(perfref::Runs);
+BENCHMARK(BM_RoomCheck)->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond)->Apply(perfref::Runs);
 
 }  // namespace
 

@@ -7,8 +7,6 @@
 // see the same machine; the counters give the median and the 99th percentile
 // of each, the all-cores median over the pinned one (x_pinned), and the
 // context switches per step.
-#include <benchmark/benchmark.h>
-
 #include <dirent.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -20,6 +18,7 @@
 
 #include "common/state.h"
 #include "display/display.h"
+#include "perf/reference.h"
 #include "platform/testapi.h"
 #include "tests/app/mainwindow.h"
 #include "view/view.h"
@@ -124,8 +123,8 @@ void BM_ScrollStep(benchmark::State &state)
     state.counters["csw_per_step"] = (double)cSwitches / (double)adAll.size();
 }
 
-BENCHMARK(BM_ScrollStep)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollStep)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(perfref::Runs);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PERF_MAIN();

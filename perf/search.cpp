@@ -9,14 +9,13 @@
 // processor has them, and with SSE2 (width 16) as a processor without AVX2
 // runs them. Each run reports its time over memchr's on the same bytes
 // (from the cursor to the hit) as the counter "x_memchr".
-#include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 #include <string.h>
 
 #include <chrono>
 
 #include "common/state.h"
+#include "perf/reference.h"
 #include "view/view.h"
 
 namespace {
@@ -125,20 +124,23 @@ BENCHMARK(BM_SearchEqual)
     ->Args({CB_LARGEST, 32, 0})
     ->Args({CB_7680, 32, 1})
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(perfref::Runs);
 BENCHMARK(BM_SearchRange)
     ->ArgNames({"cb", "width", "early"})
     ->ArgsProduct({{CB_7680, CB_LARGEST}, {32, 16}, {0}})
     ->ArgsProduct({{CB_7680}, {32, 16}, {1}})
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(perfref::Runs);
 BENCHMARK(BM_SearchPattern)
     ->ArgNames({"cb", "width", "early"})
     ->ArgsProduct({{CB_7680, CB_LARGEST}, {32, 16}, {0}})
     ->ArgsProduct({{CB_7680}, {32, 16}, {1}})
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(perfref::Runs);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PERF_MAIN();

@@ -4,12 +4,11 @@
 // rectangles after the click, as a fraction of the frame ("frame_fraction"),
 // beside the one rectangle around them all that was uploaded before
 // ("bound_fraction").
-#include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include "common/state.h"
 #include "display/display.h"
+#include "perf/reference.h"
 #include "platform/fb/framebuffer.h"
 #include "platform/testapi.h"
 #include "tests/app/mainwindow.h"
@@ -76,4 +75,4 @@ BENCHMARK(BM_CursorStep)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PERF_MAIN();

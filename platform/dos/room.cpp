@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The limits a block must stay within, read from /proc and the cgroup files
 // at every call: a session may be moved between cgroups or have its limits
-// changed while it runs. AllocationRoom (memory.cpp) keeps a reading for a
-// short time.
+// changed while it runs; the limits themselves and the cgroups the process
+// is in, which change seldom, are read at most every LIMITS_FRESH_MS.
+// AllocationRoom (memory.cpp) keeps a whole reading for a short time.
 #include "platform/dos/room.h"
 
 #include <errno.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,9 +30,16 @@ constexpr uint64_t BYTES_PER_MB = 1 << 20;
 // answers with what they hold now: a reading then costs a system call a
 // file rather than four. A file found missing stays so until ForgetFiles.
 // A child of fork opens its own: /proc/self was the parent.
+struct SLOWFILE {
+    bool fRead;
+    std::string str;
+    std::chrono::steady_clock::time_point tp;
+};
+
 struct KEPTFILES {
     std::mutex mtx;
     std::map<std::string, int> mpfd;  // -1: missing
+    std::map<std::string, SLOWFILE> mpSlow;
 };
 
 KEPTFILES &Kept()
@@ -42,6 +51,7 @@ KEPTFILES &Kept()
                            for (const auto &[str, fd] : Kept().mpfd)
                                if (fd >= 0) close(fd);
                            Kept().mpfd.clear();
+                           Kept().mpSlow.clear();
                            Kept().mtx.unlock();
                        });
         return pkNew;
@@ -56,22 +66,27 @@ void ForgetFiles()
     for (const auto &[str, fd] : k.mpfd)
         if (fd >= 0) close(fd);
     k.mpfd.clear();
+    k.mpSlow.clear();
 }
+
+}  // namespace
+
+int KeptFile(const std::string &strPath)
+{
+    KEPTFILES &k = Kept();
+    std::lock_guard<std::mutex> lock(k.mtx);
+    auto it = k.mpfd.find(strPath);
+    if (it != k.mpfd.end()) return it->second;
+    int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno == ENOENT) k.mpfd[strPath] = fd;
+    return fd;
+}
+
+namespace {
 
 bool ReadSmallFile(const std::string &strPath, std::string *pstr)
 {
-    KEPTFILES &k = Kept();
-    int fd;
-    {
-        std::lock_guard<std::mutex> lock(k.mtx);
-        auto it = k.mpfd.find(strPath);
-        if (it != k.mpfd.end()) {
-            fd = it->second;
-        } else {
-            fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0 || errno == ENOENT) k.mpfd[strPath] = fd;
-        }
-    }
+    int fd = KeptFile(strPath);
     if (fd < 0) return false;
     pstr->clear();
     // A read short of the buffer is the end: these files give all they hold
@@ -86,6 +101,26 @@ bool ReadSmallFile(const std::string &strPath, std::string *pstr)
         if ((size_t)cb < sizeof ach) break;
     }
     return true;
+}
+
+// A file that changes seldom (a limit, the cgroups the process is in): read
+// again once its last reading is LIMITS_FRESH_MS old.
+bool ReadSlowFile(const std::string &strPath, std::string *pstr)
+{
+    KEPTFILES &k = Kept();
+    auto tpNow = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> lock(k.mtx);
+        auto it = k.mpSlow.find(strPath);
+        if (it != k.mpSlow.end() && tpNow - it->second.tp < std::chrono::milliseconds(LIMITS_FRESH_MS)) {
+            *pstr = it->second.str;
+            return it->second.fRead;
+        }
+    }
+    bool fRead = ReadSmallFile(strPath, pstr);
+    std::lock_guard<std::mutex> lock(k.mtx);
+    k.mpSlow[strPath] = SLOWFILE{fRead, *pstr, tpNow};
+    return fRead;
 }
 
 // The number after "key" at the start of a line of a "key value" file.
@@ -107,10 +142,10 @@ bool FieldOf(std::string_view sv, std::string_view svKey, uint64_t *pull)
 
 // A cgroup limit file: false if absent; "max" (and v1's page-rounded
 // LLONG_MAX) is no limit.
-bool LimitFile(const std::string &strPath, uint64_t *pull)
+bool LimitFile(const std::string &strPath, uint64_t *pull, bool fSlow = false)
 {
     std::string str;
-    if (!ReadSmallFile(strPath, &str) || str.empty()) return false;
+    if (!(fSlow ? ReadSlowFile(strPath, &str) : ReadSmallFile(strPath, &str)) || str.empty()) return false;
     if (str.compare(0, 3, "max") == 0) return false;
     *pull = strtoull(str.c_str(), nullptr, 10);
     return *pull < (1ull << 62);
@@ -153,13 +188,13 @@ void TightenByCgroups(uint64_t *pcbRoom, const HIERARCHY &hier)
         bool fHasUsage;
         // The usage of a cgroup without a limit does not matter.
         if (hier.fV2) {
-            if (LimitFile(strDir + "/memory.max", &cbOne)) cbLimit = cbOne;
-            if (LimitFile(strDir + "/memory.high", &cbOne)) cbLimit = std::min(cbLimit, cbOne);
+            if (LimitFile(strDir + "/memory.max", &cbOne, true)) cbLimit = cbOne;
+            if (LimitFile(strDir + "/memory.high", &cbOne, true)) cbLimit = std::min(cbLimit, cbOne);
             fHasUsage = cbLimit != UINT64_MAX && LimitFile(strDir + "/memory.current", &cbUsed);
             if (fHasUsage && ReadSmallFile(strDir + "/memory.stat", &strStat))
                 FieldOf(strStat, "inactive_file", &cbCache);
         } else {
-            if (LimitFile(strDir + "/memory.limit_in_bytes", &cbOne)) cbLimit = cbOne;
+            if (LimitFile(strDir + "/memory.limit_in_bytes", &cbOne, true)) cbLimit = cbOne;
             fHasUsage = cbLimit != UINT64_MAX && LimitFile(strDir + "/memory.usage_in_bytes", &cbUsed);
             if (fHasUsage && ReadSmallFile(strDir + "/memory.stat", &strStat))
                 FieldOf(strStat, "total_inactive_file", &cbCache);
@@ -247,7 +282,7 @@ void FindHierarchiesOnce(HIERARCHY *phierV2, HIERARCHY *phierV1)
 {
     static FOUND *pfound = new FOUND;
     std::string strCgroups;
-    if (!ReadSmallFile("/proc/self/cgroup", &strCgroups)) return;
+    if (!ReadSlowFile("/proc/self/cgroup", &strCgroups)) return;
     std::lock_guard<std::mutex> lock(pfound->mtx);
     if (strCgroups != pfound->strCgroups) {
         // Moved: the files of the cgroups it was in are not its own any more.

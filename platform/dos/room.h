@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 namespace plat {
 
 // Bytes that can still be committed without passing the tightest memory
@@ -28,5 +30,12 @@ uint64_t MappingRoom();
 uint64_t AllocationRoom();
 
 constexpr int ROOM_FRESH_MS = 50;
+// The limits and the cgroups the process is in are read again this often.
+constexpr int LIMITS_FRESH_MS = 500;
+
+// A file under /proc or /sys kept open for reading again (pread from 0, which
+// these files answer with what they hold now); -1 if it cannot be opened.
+// Never closed but by a fork, in the child.
+int KeptFile(const std::string &strPath);
 
 }  // namespace plat

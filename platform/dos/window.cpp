@@ -4,9 +4,13 @@
 // call: only the free spans above 1 GB + 32 MB can be counted on.
 #include "platform/dos/window.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
+
+#include "platform/dos/room.h"
 
 namespace plat {
 namespace {
@@ -14,19 +18,48 @@ namespace {
 constexpr uintptr_t WINDOW_START = 0x40000000u + 0x02000000u;
 constexpr uintptr_t WINDOW_END = 0x80000000u;
 
-// The mappings that reach into the window, clipped to it, in address order.
+// The kernel's query of one mapping of a process by address (Linux 6.11 on);
+// older headers lack it, so its layout (fixed by the kernel's interface) is
+// given here.
+struct PROCMAPQUERY {
+    uint64_t size, query_flags, query_addr, vma_start, vma_end, vma_flags, vma_page_size, vma_offset, inode;
+    uint32_t dev_major, dev_minor, vma_name_size, build_id_size;
+    uint64_t vma_name_addr, build_id_addr;
+};
+constexpr unsigned long PROCMAP_QUERY_IOCTL = _IOWR('f', 17, PROCMAPQUERY);
+constexpr uint64_t QUERY_COVERING_OR_NEXT = 0x10;
+
+// The mappings that reach into the window, clipped to it, in address order:
+// asked for one by one from the window's start where the kernel answers
+// that (a system call for each, and there are few), else read from the list.
 bool MappingsInWindow(std::vector<SPAN> *paspan)
 {
-    FILE *pf = fopen("/proc/self/maps", "re");
-    if (pf == nullptr) return false;
-    char szLine[512];
-    while (fgets(szLine, sizeof szLine, pf) != nullptr) {
-        unsigned long ulStart, ulEnd;
-        if (sscanf(szLine, "%lx-%lx", &ulStart, &ulEnd) != 2) continue;
+    int fd = KeptFile("/proc/self/maps");
+    if (fd < 0) return false;
+    auto Add = [paspan](uint64_t ulStart, uint64_t ulEnd) {
         uintptr_t ulLow = std::max<uintptr_t>(ulStart, WINDOW_START), ulHigh = std::min<uintptr_t>(ulEnd, WINDOW_END);
         if (ulLow < ulHigh) paspan->push_back(SPAN{ulLow, ulHigh - ulLow});
+    };
+    PROCMAPQUERY q = {};
+    q.size = sizeof q;
+    q.query_flags = QUERY_COVERING_OR_NEXT;
+    q.query_addr = WINDOW_START;
+    int rc;
+    while ((rc = ioctl(fd, PROCMAP_QUERY_IOCTL, &q)) == 0 && q.vma_start < WINDOW_END) {
+        Add(q.vma_start, q.vma_end);
+        q = PROCMAPQUERY{sizeof q, QUERY_COVERING_OR_NEXT, q.vma_end, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     }
-    fclose(pf);
+    if (rc != 0 && errno != ENOENT) {
+        paspan->clear();
+        FILE *pf = fopen("/proc/self/maps", "re");
+        if (pf == nullptr) return false;
+        char szLine[512];
+        while (fgets(szLine, sizeof szLine, pf) != nullptr) {
+            unsigned long ulStart, ulEnd;
+            if (sscanf(szLine, "%lx-%lx", &ulStart, &ulEnd) == 2) Add(ulStart, ulEnd);
+        }
+        fclose(pf);
+    }
     std::sort(paspan->begin(), paspan->end(), [](const SPAN &a, const SPAN &b) { return a.ulStart < b.ulStart; });
     return true;
 }

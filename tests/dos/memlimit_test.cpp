@@ -98,7 +98,7 @@ TEST(LimitedMemory, DISABLED_ALimitChangedMeanwhile)
         out.close();
         ASSERT_TRUE(out) << psz;
     }
-    usleep((plat::ROOM_FRESH_MS + 20) * 1000);
+    usleep((plat::LIMITS_FRESH_MS + 20) * 1000);
     uint64_t cbAfter = plat::AllocationRoom();
     EXPECT_GT(cbAfter, cbBefore + (200u << 20));
     EXPECT_LT(cbAfter, 600u << 20);
