@@ -366,8 +366,10 @@ void SdlClose()
 
 void SdlChanged()
 {
-    // A plain load answers all but the first call after a present.
-    if (s_sdl.fChangePending.load(std::memory_order_relaxed) || s_sdl.fChangePending.exchange(true)) return;
+    // Always the exchange: a plain load first may see a stale "pending" from
+    // before the present that has just cleared it, and the change would wait
+    // for the next one.
+    if (s_sdl.fChangePending.exchange(true)) return;
     std::lock_guard<std::mutex> lock(s_sdl.mtx);
     WakeLocked();
 }
