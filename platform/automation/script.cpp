@@ -178,13 +178,19 @@ void ScriptStart()
     std::thread(Run).detach();
 }
 
-void ScriptEnd()
+bool ScriptEnd()
 {
-    if (g_strScript.empty()) return;
+    if (g_strScript.empty()) return true;
     const size_t cStarted = g_cStarted;
-    if (cStarted < g_acmd.size())
-        Fail(g_acmd[cStarted].iLine, Quoted(g_acmd[cStarted].strVerb) + ": the program has ended, so this command and "
-                                                                        "those after it cannot run");
+    if (cStarted >= g_acmd.size()) return true;
+    fprintf(
+        stderr, "%s\n",
+        Printable(g_strScript + ":" + std::to_string(g_acmd[cStarted].iLine) + ": " + Quoted(g_acmd[cStarted].strVerb) +
+                  ": the program has ended, so this command and those after it "
+                  "cannot run")
+            .c_str());
+    fflush(stderr);
+    return false;
 }
 
 }  // namespace plat

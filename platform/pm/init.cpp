@@ -77,8 +77,11 @@ BOOL WinTerminate(HAB hab)
     if (hab == 0) return FALSE;
     // The first thread's connection carries the display with it.
     if (hab == 1) {
-        ScriptEnd();
+        const bool fScriptDone = ScriptEnd();
         DisplayClose();
+        // Through exit, as main ends, so that what is left for the end (the
+        // recordings still being written) is done.
+        if (!fScriptDone) exit(2);
     }
     return TRUE;
 }

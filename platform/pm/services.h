@@ -44,9 +44,9 @@ void RegisterControlClasses(HAB hab);  // the standard controls (controls/regist
 // script that cannot be read or parsed ends the run with its file and line on
 // stderr.
 void ScriptStart();
-// Called by the first thread's WinTerminate, as the program ends: a script
-// with commands not yet begun ends the run with the first one's line and
-// exit status 2.
-void ScriptEnd();
+// Called by the first thread's WinTerminate, as the program ends: false
+// where the script has commands not yet begun, the first one's line told on
+// stderr; the run then ends with exit status 2.
+bool ScriptEnd();
 
 }  // namespace plat

@@ -67,6 +67,26 @@ TEST(EndToEnd, TheCloseRequestEndsTheProgramWithStatusZero)
     }
 }
 
+// A script with a command left when the program has ended is an error, but
+// the program still ends its own way: the burst it took is recorded.
+TEST(EndToEnd, AScriptErrorAtTheEndLosesNoRecording)
+{
+    char szTemplate[] = "/tmp/sample-rec-XXXXXX";
+    ASSERT_NE(mkdtemp(szTemplate), nullptr);
+    const std::string strRec = szTemplate;
+    // A burst of 64 MB, whose file is still being written when the close comes.
+    const std::string strScript = "key Alt+C\nkey Tab\nkey Tab\ntype 65536\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n"
+                                  "key Alt+S\nclose\nshot never.png\n";
+    std::string strDir;
+    apptest::RUN run = RunProgram("sample", strScript, {"PM_RECORD=" + strRec}, &strDir);
+    EXPECT_EQ(run.iStatus, 2);
+    EXPECT_EQ(run.strStderr.rfind("run.script:11: 'shot': the program has ended", 0), 0u) << run.strStderr;
+    struct stat st;
+    EXPECT_EQ(stat((strRec + "/burst-1.sr").c_str(), &st), 0) << "the burst was not recorded";
+    unlink((strRec + "/burst-1.sr").c_str());
+    rmdir(strRec.c_str());
+}
+
 // '#' begins a comment only as a line's first character after blanks.
 TEST(EndToEnd, AHashInsideALineIsPartOfTheCommand)
 {
