@@ -85,6 +85,9 @@ std::vector<COMMAND> Parse(const char *pszPath)
         // A comment is a whole line; elsewhere '#' is a character like any other.
         size_t b = line.find_first_not_of(" \t\r");
         if (b == std::string::npos || line[b] == '#') continue;
+        // A command's text goes on as a C string, which a NUL byte would cut.
+        if (line.find('\0') != std::string::npos)
+            Fail(iLine, Quoted(line) + " holds a NUL byte, which no command takes");
         size_t e = line.find_first_of(" \t", b);
         c.strVerb = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
         if (e != std::string::npos) {

@@ -186,6 +186,27 @@ TEST(EndToEnd, AScriptQuotesWhatItFoundPrintableAndCut)
               "run.script:1: unknown key name '\\x1B[2J" + std::string(60, 'k') + "...' (1048580 bytes)\n");
 }
 
+// A NUL byte would cut a command's text where it is handed on (a shot's
+// file name, the text typed), so a line that holds one is a script error.
+TEST(EndToEnd, ANulByteInAScriptLineIsAScriptError)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string strScript, strSaid;
+    } acase[] = {
+        {"# \0 in a comment\nshot a\0b.png\n"s,
+         "run.script:2: 'shot a\\x00b.png' holds a NUL byte, which no command takes\n"},
+        {"type 6\0004\n"s, "run.script:1: 'type 6\\x004' holds a NUL byte, which no command takes\n"},
+    };
+    for (const auto &c : acase) {
+        std::string strDir;
+        apptest::RUN run = RunProgram("sample", c.strScript, {}, &strDir);
+        EXPECT_EQ(run.iStatus, 2);
+        EXPECT_EQ(run.strStderr, c.strSaid);
+        EXPECT_NE(access((strDir + "/a").c_str(), F_OK), 0) << "the shot went to the name's start";
+    }
+}
+
 TEST(EndToEnd, AScriptErrorNamesTheLineAndFails)
 {
     apptest::RUN run = RunProgram("sample", "# a comment\nclick 10\n", {}, nullptr);
