@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/io/options.h"
 
+#include <ctype.h>
 #include <float.h>
 #include <math.h>
+#include <strings.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/text/quote.h"
@@ -18,6 +21,47 @@ bool IoParseDecimal(const std::string &str, double *pd)
     if (pch < pchEnd && *pch == '+' && ++pch < pchEnd && *pch == '-') return false;
     const std::from_chars_result res = std::from_chars(pch, pchEnd, *pd);
     return res.ec == std::errc() && res.ptr == pchEnd && isfinite(*pd);
+}
+
+// libsigrok's own parser takes "1.5M" for 1 Hz: the digits after the point
+// are read here, exactly.
+bool IoParseRate(const std::string &str, uint64_t *pullHz)
+{
+    size_t i = 0;
+    uint64_t ullWhole = 0;
+    std::string strFraction;
+    for (; i < str.size() && isdigit((unsigned char)str[i]); i++) {
+        if (ullWhole > (UINT64_MAX - 9) / 10) return false;
+        ullWhole = ullWhole * 10 + (uint64_t)(str[i] - '0');
+    }
+    if (i == 0) return false;
+    if (i < str.size() && str[i] == '.') {
+        for (i++; i < str.size() && isdigit((unsigned char)str[i]); i++)
+            strFraction += str[i];
+        if (strFraction.empty()) return false;
+    }
+    static const struct {
+        char ch;
+        unsigned cZeros;
+    } aprefix[] = {{'k', 3}, {'m', 6}, {'g', 9}, {'t', 12}, {'p', 15}};
+    unsigned cZeros = 0;
+    if (i < str.size()) {
+        for (const auto &p : aprefix)
+            if (tolower((unsigned char)str[i]) == p.ch) cZeros = p.cZeros;
+        if (cZeros) i++;
+    }
+    if (i < str.size() && strcasecmp(str.c_str() + i, "hz") != 0) return false;
+    // The fraction's digits beyond the prefix's zeros must all be 0.
+    uint64_t ull = ullWhole;
+    for (unsigned k = 0; k < cZeros; k++) {
+        if (ull > (UINT64_MAX - 9) / 10) return false;
+        ull = ull * 10 + (k < strFraction.size() ? (uint64_t)(strFraction[k] - '0') : 0);
+    }
+    if (strFraction.find_first_not_of('0', std::min<size_t>(cZeros, strFraction.size())) != std::string::npos)
+        return false;
+    if (ull == 0) return false;
+    *pullHz = ull;
+    return true;
 }
 
 const char *IoOptions::Get(const std::string &strKey) const

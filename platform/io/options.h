@@ -30,6 +30,11 @@ bool IoParseOptions(const std::string &strKind, const std::vector<std::string> &
 // same whatever the locale; finite.
 bool IoParseDecimal(const std::string &str, double *pd);
 
+// A sample rate as libsigrok's tools write it: a whole or decimal number,
+// then k, M, G, T or P (either case) and Hz if wished: 200k, 1.5M, 24MHz.
+// It must come to a whole number of hertz above 0.
+bool IoParseRate(const std::string &str, uint64_t *pullHz);
+
 // LOW:HIGH in the channel's unit (volts for a scope): the values that read
 // as 0 and as 255. LOW below HIGH, and every value between them and each
 // 255th of the span a single-precision number, as a recording holds them.

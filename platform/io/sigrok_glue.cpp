@@ -469,7 +469,7 @@ bool Configure(SrgDevice *pdev, const SrgOptions *popt, const LogCapture &log, s
     }
     if (popt->pszSamplerate) {
         uint64_t ullRate = 0;
-        if (sr_parse_sizestring(popt->pszSamplerate, &ullRate) != SR_OK || ullRate == 0) {
+        if (!plat::IoParseRate(popt->pszSamplerate, &ullRate)) {
             *pstrWhy = strName + ": bad samplerate " + plat::Quoted(popt->pszSamplerate) + " (say 200k, 1M, 24M)";
             return false;
         }

@@ -79,6 +79,15 @@ TEST_F(SigrokDevice, FaultsRefuseTheLineWithTheReason)
         {"0x378 sigrok demo pattern=zigzag\n",
          "pattern 'zigzag' refused: invalid argument; the patterns are ['sigrok'"},
         {"0x378 sigrok demo samplerate=fast\n", "bad samplerate 'fast'"},
+        {"0x378 sigrok demo samplerate=1.0005k\n", "bad samplerate '1.0005k'"},
+        {"0x378 sigrok demo samplerate=1k5\n", "bad samplerate '1k5'"},
+        {"0x378 sigrok demo samplerate=.5k\n", "bad samplerate '.5k'"},
+        {"0x378 sigrok demo samplerate=1.M\n", "bad samplerate '1.M'"},
+        {"0x378 sigrok demo samplerate=0.0k\n", "bad samplerate '0.0k'"},
+        {"0x378 sigrok demo samplerate=24MB\n", "bad samplerate '24MB'"},
+        {"0x378 sigrok demo samplerate=1e6\n", "bad samplerate '1e6'"},
+        {"0x378 sigrok demo samplerate=99999999999999999999\n", "bad samplerate '99999999999999999999'"},
+        {"0x378 sigrok demo samplerate=18446744073709552P\n", "bad samplerate '18446744073709552P'"},
         {"0x378 sigrok demo samplerate=1T\n", "samplerate 1T refused: the device takes 1 Hz to 1 GHz in steps of 1 Hz"},
         {"0x378 sigrok demo samplerate=1000000001\n", "samplerate 1000000001 refused: the device takes 1 Hz to"},
         {"0x378 sigrok demo byte=x\n", "bad byte 'x'"},
@@ -100,7 +109,18 @@ TEST_F(SigrokDevice, TheRatesTheDeviceListsAreTaken)
     struct CASE {
         const char *pszRate;
         uint64_t ullHz;
-    } acase[] = {{"1", 1}, {"1G", 1000000000}, {"24M", 24000000}, {"999999999", 999999999}};
+    } acase[] = {{"1", 1},
+                 {"1G", 1000000000},
+                 {"24M", 24000000},
+                 {"999999999", 999999999},
+                 // Decimals, which libsigrok's own parser cuts at the point.
+                 {"1.5M", 1500000},
+                 {"2.5k", 2500},
+                 {"0.1k", 100},
+                 {"1.000001M", 1000001},
+                 {"24MHz", 24000000},
+                 {"200kHz", 200000},
+                 {"0.000000001G", 1}};
     for (const CASE &c : acase) {
         plat::IoBench bench;
         std::string strError;
