@@ -47,16 +47,40 @@ std::string g_strScript;
 std::vector<COMMAND> g_acmd;
 std::atomic<size_t> g_cStarted{0};
 
-[[noreturn]] void Fail(const std::string &strMessage)
+// Set once a command has failed while the program runs.
+std::atomic<bool> g_fFailed{false};
+
+void Tell(const std::string &strMessage)
 {
     fprintf(stderr, "%s\n", Printable(strMessage).c_str());
     fflush(stderr);
+}
+
+std::string Where(int iLine) { return g_strScript + ":" + std::to_string(iLine) + ": "; }
+
+// A script that cannot run at all: nothing has started yet.
+[[noreturn]] void Fail(const std::string &strMessage)
+{
+    Tell(strMessage);
     _exit(2);
 }
 
-[[noreturn]] void Fail(int iLine, const std::string &strWhat)
+[[noreturn]] void Fail(int iLine, const std::string &strWhat) { Fail(Where(iLine) + strWhat); }
+
+// A command that fails while the program runs: the main window is asked to
+// close, so that the program ends its own way (what it recorded written) and
+// then with status 2; one that is still running after the grace is ended here.
+[[noreturn]] void FailRunning(int iLine, const std::string &strWhat)
 {
-    Fail(g_strScript + ":" + std::to_string(iLine) + ": " + strWhat);
+    Tell(Where(iLine) + strWhat);
+    g_fFailed = true;
+    RAWINPUT ri = {};
+    ri.kind = RAW_CLOSEMAIN;
+    InputPost(ri);
+    sleep(EXIT_GRACE_S);
+    Tell(g_strScript + ": the program was still running " + std::to_string(EXIT_GRACE_S) +
+         " s after the script failed");
+    _exit(2);
 }
 
 bool ParsePoint(const std::string &s, LONG *px, LONG *py)
@@ -121,7 +145,7 @@ std::vector<COMMAND> Parse(const char *pszPath)
 void Run()
 {
     for (const COMMAND &c : g_acmd) {
-        if (!ScriptWaitIdle(IDLE_TIMEOUT_MS)) Fail(c.iLine, "the program did not become idle");
+        if (!ScriptWaitIdle(IDLE_TIMEOUT_MS)) FailRunning(c.iLine, "the program did not become idle");
         g_cStarted++;
         const std::string &v = c.strVerb;
         if (v == "move") {
@@ -138,7 +162,7 @@ void Run()
             PostTypedText(c.strRest.c_str());
         } else if (v == "shot") {
             if (!WriteDesktopPng(c.strRest.c_str()))
-                Fail(c.iLine, "cannot write " + Quoted(c.strRest, 256) + ": " + strerror(errno));
+                FailRunning(c.iLine, "cannot write " + Quoted(c.strRest, 256) + ": " + strerror(errno));
         } else if (v == "close") {
             RAWINPUT ri = {};
             ri.kind = RAW_CLOSE;
@@ -184,15 +208,11 @@ void ScriptStart()
 bool ScriptEnd()
 {
     if (g_strScript.empty()) return true;
+    if (g_fFailed) return false;
     const size_t cStarted = g_cStarted;
     if (cStarted >= g_acmd.size()) return true;
-    fprintf(
-        stderr, "%s\n",
-        Printable(g_strScript + ":" + std::to_string(g_acmd[cStarted].iLine) + ": " + Quoted(g_acmd[cStarted].strVerb) +
-                  ": the program has ended, so this command and those after it "
-                  "cannot run")
-            .c_str());
-    fflush(stderr);
+    Tell(Where(g_acmd[cStarted].iLine) + Quoted(g_acmd[cStarted].strVerb) +
+         ": the program has ended, so this command and those after it cannot run");
     return false;
 }
 

@@ -67,24 +67,35 @@ TEST(EndToEnd, TheCloseRequestEndsTheProgramWithStatusZero)
     }
 }
 
-// A script with a command left when the program has ended is an error, but
-// the program still ends its own way: the burst it took is recorded.
-TEST(EndToEnd, AScriptErrorAtTheEndLosesNoRecording)
+// A script error, whether a command is left when the program has ended or
+// a command fails while it runs, ends the run with status 2, but the program
+// still ends its own way: the burst it took is recorded.
+TEST(EndToEnd, AScriptErrorLosesNoRecording)
 {
-    char szTemplate[] = "/tmp/sample-rec-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    const std::string strRec = szTemplate;
-    // A burst of 64 MB, whose file is still being written when the close comes.
-    const std::string strScript = "key Alt+C\nkey Tab\nkey Tab\ntype 65536\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n"
-                                  "key Alt+S\nclose\nshot never.png\n";
-    std::string strDir;
-    apptest::RUN run = RunProgram("sample", strScript, {"PM_RECORD=" + strRec}, &strDir);
-    EXPECT_EQ(run.iStatus, 2);
-    EXPECT_EQ(run.strStderr.rfind("run.script:11: 'shot': the program has ended", 0), 0u) << run.strStderr;
-    struct stat st;
-    EXPECT_EQ(stat((strRec + "/burst-1.sr").c_str(), &st), 0) << "the burst was not recorded";
-    unlink((strRec + "/burst-1.sr").c_str());
-    rmdir(strRec.c_str());
+    // A burst of 64 MB, whose file is still being written when the error comes.
+    const std::string strCapture =
+        "key Alt+C\nkey Tab\nkey Tab\ntype 65536\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\nkey Alt+S\n";
+    const struct {
+        const char *pszEnd, *pszSaid;
+    } acase[] = {
+        {"close\nshot never.png\n", "run.script:11: 'shot': the program has ended, so this command and those after "
+                                    "it cannot run\n"},
+        {"shot /nonexistent/shot.png\n", "run.script:10: cannot write '/nonexistent/shot.png': No such file or "
+                                         "directory\n"},
+    };
+    for (const auto &c : acase) {
+        char szTemplate[] = "/tmp/sample-rec-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        const std::string strRec = szTemplate;
+        std::string strDir;
+        apptest::RUN run = RunProgram("sample", strCapture + c.pszEnd, {"PM_RECORD=" + strRec}, &strDir);
+        EXPECT_EQ(run.iStatus, 2) << c.pszEnd;
+        EXPECT_EQ(run.strStderr, c.pszSaid);
+        struct stat st;
+        EXPECT_EQ(stat((strRec + "/burst-1.sr").c_str(), &st), 0) << c.pszEnd << ": the burst was not recorded";
+        unlink((strRec + "/burst-1.sr").c_str());
+        rmdir(strRec.c_str());
+    }
 }
 
 // '#' begins a comment only as a line's first character after blanks.
