@@ -1,42 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The recorder, each figure a ratio measured in the same run, and each run
-// once on a quiet machine and once with a spinning thread on every other
-// core (load 1); run with --benchmark_repetitions for min/median/max.
+// The recorder, each figure the median of rounds that ran beside their
+// reference, under the load perf/reference.h puts on the other cores
+// (PERF_LOAD=0: none), as the median, min and max of five runs.
 //   BM_HandOff      what the window waits for a recorded burst (the hand-off
-//                   to the recorder) over memcpy of as many bytes from a
-//                   source flushed from the caches into a target flushed too
-//                   (x_memcpy); queued 1 is a second burst handed over while
-//                   the first is still being written, which gets fresh memory.
+//                   to the recorder) over memcpy of as many bytes from a cold
+//                   source into a cold target (x_memcpy); queued 1 is a second
+//                   burst handed over while the first is still being written.
 //   BM_Write        the recorder writing a burst of the demo bench (deflated
 //                   at the level given, 0 stored) over one write() of the same
-//                   bytes to a new file in the same folder (x_write).
-//   BM_BackToBack   bursts taken back to back from the demo bench as fast as
-//                   the bus gives them, recorded at the level given: the time
-//                   until all are on disk over the time the same bursts take
-//                   unrecorded (x_pace; 1 keeps up), and the window's time per
-//                   burst over that of the unrecorded ones (x_taken).
+//                   bytes to a new file in the same folder (x_write), and the
+//                   file's size over the burst's (x_size). The folder is in
+//                   memory where /dev/shm is.
+//   BM_BackToBack   sixteen 7680 kB bursts taken back to back from the demo
+//                   bench as fast as the bus gives them, recorded at the level
+//                   given: the time until all are on disk over the time the
+//                   same bursts take unrecorded (x_pace; 1 keeps up), and the
+//                   window's time over the unrecorded bursts' (x_taken).
 //   BM_Size         a 7680 kB burst's recording (the default level) over what
 //                   sigrok-cli -i burst.sr -o resaved.sr writes (x_sigrok).
 // And a burst from libsigrok's demo driver at several rates against the time
 // its samples span (x_span: the burst's time over count / rate).
 #include <dirent.h>
 #include <fcntl.h>
-#include <immintrin.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "perf/reference.h"
 #include "platform/bus/bus.h"
 #include "platform/io.h"
 #include "platform/record/record.h"
@@ -44,7 +43,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = perfref::CLOCK;
 
 IOPL_CODE void Burst(USHORT usPort, USHORT usSel, ULONG ulOffset, ULONG ulCount)
 {
@@ -55,13 +54,6 @@ IOPL_CODE void Burst(USHORT usPort, USHORT usSel, ULONG ulOffset, ULONG ulCount)
 
 double Seconds(Clock::time_point t0, Clock::time_point t1) { return std::chrono::duration<double>(t1 - t0).count(); }
 
-void Flush(const BYTE *pb, size_t cb)
-{
-    for (size_t i = 0; i < cb; i += 64)
-        _mm_clflush(pb + i);
-    _mm_mfence();
-}
-
 // Memory below 2 GB, written once, as the program's buffer is.
 BYTE *LowBlock(size_t cb)
 {
@@ -71,39 +63,19 @@ BYTE *LowBlock(size_t cb)
     return static_cast<BYTE *>(pv);
 }
 
-// A thread spinning on every core but one while it lives.
-class Load {
-public:
-    explicit Load(bool fOn)
-    {
-        const unsigned cCores = std::thread::hardware_concurrency();
-        for (unsigned u = 1; fOn && u < cCores; ++u)
-            m_threads.emplace_back([this] {
-                volatile uint64_t ull = 0;
-                while (!m_fStop.load(std::memory_order_relaxed))
-                    ull = ull * 6364136223846793005ull + 1;
-            });
-    }
-    ~Load()
-    {
-        m_fStop = true;
-        for (std::thread &t : m_threads)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> m_fStop{false};
-    std::vector<std::thread> m_threads;
-};
-
-// A folder of its own for the recordings, removed with what is in it.
+// A folder of its own for the recordings, removed with what is in it; in
+// memory (/dev/shm) where there is such a file system, so that the writes
+// measured are the program's work and not the disk's write-back, which
+// throttles whichever write comes second.
 class Folder {
 public:
     Folder()
     {
-        char ach[] = "/tmp/perf-record-XXXXXX";
-        if (!mkdtemp(ach)) abort();
-        m_str = ach;
+        char ach[] = "/dev/shm/perf-record-XXXXXX", achTmp[] = "/tmp/perf-record-XXXXXX";
+        const char *psz = mkdtemp(ach);
+        if (!psz) psz = mkdtemp(achTmp);
+        if (!psz) abort();
+        m_str = psz;
     }
     ~Folder()
     {
@@ -148,7 +120,7 @@ void RecordTo(const Folder &folder, const char *pszLevel)
 void BM_HandOff(benchmark::State &state)
 {
     const size_t cb = (size_t)state.range(0) * 1024;
-    const bool fQueued = state.range(2) != 0;
+    const bool fQueued = state.range(1) != 0;
     Folder folder;
     RecordTo(folder, nullptr);
     const std::vector<BYTE> abDemo = DemoBytes(cb);
@@ -156,42 +128,35 @@ void BM_HandOff(benchmark::State &state)
     BYTE *pbTarget = LowBlock(cb);
     memcpy(pbSource, abDemo.data(), cb);
     const plat::IoSignalInfo info = Logic();
-    // The first hand-off maps the memory that the next ones reuse.
+    // The first hand-offs map the memory that the next ones reuse.
+    plat::IoRecordBurst(pbSource, cb, info);
     plat::IoRecordBurst(pbSource, cb, info);
     plat::IoRecordFlush();
-    Load load(state.range(1) != 0);
-    double dHandOff = 0, dMemcpy = 0;
+    perfref::SAMPLES ratios;
     for (auto _ : state) {
-        Flush(pbSource, cb);
-        Flush(pbTarget, cb);
-        const auto t0 = Clock::now();
-        memcpy(pbTarget, pbSource, cb);
-        benchmark::ClobberMemory();
-        const auto t1 = Clock::now();
-        Flush(pbSource, cb);
+        const double sMemcpy = perfref::MemcpyCold(pbTarget, pbSource, cb);
         if (fQueued) plat::IoRecordBurst(pbSource, cb, info);
-        Flush(pbSource, cb);
-        const auto t2 = Clock::now();
+        perfref::Flush(pbSource, cb);
+        const auto t0 = Clock::now();
         plat::IoRecordBurst(pbSource, cb, info);
-        const auto t3 = Clock::now();
+        const auto t1 = Clock::now();
         state.PauseTiming();
         plat::IoRecordFlush();
         folder.Empty();
         state.ResumeTiming();
-        dMemcpy += Seconds(t0, t1);
-        dHandOff += Seconds(t2, t3);
-        state.SetIterationTime(Seconds(t2, t3));
+        ratios.Add(Seconds(t0, t1) / sMemcpy);
+        state.SetIterationTime(Seconds(t0, t1));
     }
-    state.counters["x_memcpy"] = dHandOff / dMemcpy;
-    state.counters["memcpy_us"] = 1e6 * dMemcpy / (double)state.iterations();
+    state.counters["x_memcpy"] = ratios.Median();
     munmap(pbSource, cb);
     munmap(pbTarget, cb);
     RecordTo(folder, nullptr);
 }
 
 BENCHMARK(BM_HandOff)
-    ->ArgNames({"kB", "load", "queued"})
-    ->ArgsProduct({{7680, 256 * 1024}, {0, 1}, {0, 1}})
+    ->ArgNames({"kB", "queued"})
+    ->ArgsProduct({{7680, 256 * 1024}, {0, 1}})
+    ->Apply(perfref::Runs)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -203,8 +168,7 @@ void BM_Write(benchmark::State &state)
     const std::vector<BYTE> ab = DemoBytes(cb);
     const std::string strRecord = folder.Path() + "/burst-1.sr", strPlain = folder.Path() + "/plain.bin";
     const plat::IoSignalInfo info = Logic();
-    Load load(state.range(2) != 0);
-    double dRecord = 0, dWrite = 0;
+    perfref::SAMPLES ratios;
     off_t cbFile = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -224,19 +188,18 @@ void BM_Write(benchmark::State &state)
         unlink(strRecord.c_str());
         unlink(strPlain.c_str());
         state.ResumeTiming();
-        dRecord += Seconds(t0, t1);
-        dWrite += Seconds(t1, t2);
+        ratios.Add(Seconds(t0, t1) / Seconds(t1, t2));
         state.SetIterationTime(Seconds(t0, t1));
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * cb));
-    state.counters["x_write"] = dRecord / dWrite;
-    state.counters["write_us"] = 1e6 * dWrite / (double)state.iterations();
+    state.counters["x_write"] = ratios.Median();
     state.counters["x_size"] = (double)cbFile / (double)cb;
 }
 
 BENCHMARK(BM_Write)
-    ->ArgNames({"kB", "level", "load"})
-    ->ArgsProduct({{7680, 256 * 1024}, {0, 1, 3, 6}, {0, 1}})
+    ->ArgNames({"kB", "level"})
+    ->ArgsProduct({{7680, 256 * 1024}, {0, 1, 3, 6}})
+    ->Apply(perfref::Runs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -250,8 +213,7 @@ void BM_BackToBack(benchmark::State &state)
     plat::IoBusAttach(0x378, plat::IoMakeDemoDevice());
     BYTE *pb = LowBlock(cb);
     const USHORT usSel = IoQueryDataSelector();
-    Load load(state.range(1) != 0);
-    double dPlain = 0, dTaken = 0, dAll = 0;
+    perfref::SAMPLES paces, takens;
     std::string strWhy;
     for (auto _ : state) {
         plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy);
@@ -269,21 +231,22 @@ void BM_BackToBack(benchmark::State &state)
         state.PauseTiming();
         folder.Empty();
         state.ResumeTiming();
-        dPlain += Seconds(t0, t1);
-        dTaken += Seconds(t2, t3);
-        dAll += Seconds(t2, t4);
+        paces.Add(Seconds(t2, t4) / Seconds(t0, t1));
+        takens.Add(Seconds(t2, t3) / Seconds(t0, t1));
         state.SetIterationTime(Seconds(t2, t4));
     }
-    state.counters["x_pace"] = dAll / dPlain;
-    state.counters["x_taken"] = dTaken / dPlain;
-    state.counters["burst_us"] = 1e6 * dPlain / cBursts / (double)state.iterations();
+    state.counters["x_pace"] = paces.Median();
+    state.counters["x_taken"] = takens.Median();
     munmap(pb, cb);
     plat::IoBusUseBench(plat::IoBench{});
 }
 
 BENCHMARK(BM_BackToBack)
-    ->ArgNames({"level", "load"})
-    ->ArgsProduct({{0, 1, 3}, {0, 1}})
+    ->ArgName("level")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(3)
+    ->Apply(perfref::Runs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -366,4 +329,4 @@ BENCHMARK(BM_SigrokDemoBurst)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+PERF_MAIN();

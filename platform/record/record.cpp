@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 #include <pthread.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -146,6 +147,7 @@ struct Recorder {
     RecordAs as = RecordAs::BOTH;
     int iLevel = DEFAULT_LEVEL;
     ULONG cBursts = 0;
+    uint64_t cbQueued = 0;      // the memory of the copies in the queue
     std::vector<Block> spares;  // memory of copies written, mapped and faulted in already
 };
 
@@ -183,6 +185,11 @@ void Write(const Job &job, int iLevel)
 
 void Loop()
 {
+    // A batch thread (and the threads it starts) does not take the core of a
+    // thread that wakes it: where every core is busy, the window that hands a
+    // burst over would otherwise wait for the writing it just woke.
+    const sched_param param = {};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
     Recorder &rec = TheRecorder();
     std::unique_lock<std::mutex> lock(rec.mtx);
     for (;;) {
@@ -203,6 +210,7 @@ void Loop()
         Write(*pjob, iLevel);
         Block old = std::move(pjob->copy);
         lock.lock();
+        rec.cbQueued -= old.Size();
         // The smallest spare goes where there are enough already.
         if (old) {
             rec.spares.push_back(std::move(old));
@@ -253,6 +261,7 @@ void ChildAfterFork()
     new (&rec.cv) std::condition_variable;
     rec.fThread = false;
     rec.jobs.clear();
+    rec.cbQueued = 0;
 }
 
 bool StartLocked(Recorder &rec)
@@ -351,8 +360,11 @@ void IoRecordBurst(const BYTE *pb, size_t cb, const IoSignalInfo &info)
             copy = std::move(rec.spares[i]);
             rec.spares.erase(rec.spares.begin() + (ptrdiff_t)i);
         }
+    // A reading of the room may be older than the copies queued since:
+    // they are counted against it as well.
+    const uint64_t cbQueued = rec.cbQueued;
     lock.unlock();
-    if (!copy && cb <= std::min(MemoryRoom(), MappingRoom())) copy = Block::Make(cb);
+    if (!copy && cbQueued + cb <= AllocationRoom()) copy = Block::Make(cb);
     if (copy) {
         // The block starts on a page: every streaming store is aligned.
         CopyStreaming(copy.Data(), pb, cb);
@@ -360,6 +372,7 @@ void IoRecordBurst(const BYTE *pb, size_t cb, const IoSignalInfo &info)
         pjob->copy = std::move(copy);
     }
     lock.lock();
+    rec.cbQueued += pjob->copy.Size();
     rec.jobs.push_back(pjob);
     rec.cv.notify_all();
     // Without a copy the caller's bytes are written before it goes on.

@@ -2,7 +2,7 @@
 // Writing a session file in the srzip layout as libsigrok writes it:
 // "version" holds 2, "metadata" an ini text naming the rate, the channels
 // and the sample unit, "logic-1-K" the logic samples and "analog-1-N-K" the
-// analog channel N's values as 32-bit floats, both in chunks of 4 MB.
+// analog channel N's values as 32-bit floats, both in chunks of up to 4 MB.
 // Analog channels are numbered on after the logic ones, as libsigrok reads
 // them.
 #include <string.h>
@@ -17,7 +17,16 @@
 namespace plat {
 namespace {
 
-constexpr size_t CB_CHUNK = 4 << 20;
+// Chunks of at most 4 MB, as libsigrok writes them, and at least four of
+// them where they can be 256 kB or more, so that a burst of a few MB is
+// deflated by four threads.
+constexpr size_t CB_CHUNK_MAX = 4 << 20, CB_CHUNK_MIN = 256 << 10, CB_CHUNK_STEP = 64 << 10;
+
+size_t ChunkSize(size_t cb)
+{
+    const size_t cbQuarter = (cb / 4 + CB_CHUNK_STEP - 1) / CB_CHUNK_STEP * CB_CHUNK_STEP;
+    return std::clamp(cbQuarter, CB_CHUNK_MIN, CB_CHUNK_MAX);
+}
 
 // As libsigrok writes rates: "1 MHz", "250 kHz", "333333 Hz".
 std::string RateText(uint64_t ullHz)
@@ -60,15 +69,17 @@ bool IoWriteSession(int fd, const BYTE *pb, size_t cb, const IoSignalInfo &info,
     std::vector<ZipEntry> entries = {
         {"version", strVersion.size(), reinterpret_cast<const BYTE *>(strVersion.data()), nullptr},
         {"metadata", strMeta.size(), reinterpret_cast<const BYTE *>(strMeta.data()), nullptr}};
-    if (info.fLogic)
-        for (size_t i = 0, k = 1; i < cb || k == 1; i += CB_CHUNK, ++k)
-            entries.push_back({"logic-1-" + std::to_string(k), std::min(CB_CHUNK, cb - i), pb + i, nullptr});
+    if (info.fLogic) {
+        const size_t cbChunk = ChunkSize(cb);
+        for (size_t i = 0, k = 1; i < cb || k == 1; i += cbChunk, ++k)
+            entries.push_back({"logic-1-" + std::to_string(k), std::min(cbChunk, cb - i), pb + i, nullptr});
+    }
     if (info.fAnalog) {
         // Each byte's value, made a chunk at a time from a table of all 256.
         auto pafLevel = std::make_shared<std::array<float, 256>>();
         for (unsigned u = 0; u < 256; ++u)
             (*pafLevel)[u] = (float)(info.dOffset + info.dScale * u);
-        const size_t cPerChunk = CB_CHUNK / sizeof(float);
+        const size_t cPerChunk = ChunkSize(cb * sizeof(float)) / sizeof(float);
         for (size_t i = 0, k = 1; i < cb || k == 1; i += cPerChunk, ++k) {
             const size_t c = std::min(cPerChunk, cb - i);
             const BYTE *pbFrom = pb + i;

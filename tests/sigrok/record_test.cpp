@@ -143,7 +143,7 @@ TEST_F(Recording, SigrokCliGivesBackTheBurstsBytes)
     for (int iRun = 0; iRun < 2; ++iRun) {
         UseBench("0x378 demo\n0x379 const 0xA5\n");
         aab.push_back(Capture(0x378, 64 * 1024));
-        // Past a chunk of 4 MB, into a third.
+        // In several chunks, the last one short.
         aab.push_back(Capture(0x379, 9 * 1024 * 1024 + 17));
         plat::IoRecordFlush();
     }
@@ -314,7 +314,7 @@ TEST_F(Recording, TheWavePortIsAnAnalogChannelOfTheBytesValues)
 {
     SKIP_WITHOUT_SIGROK_CLI();
     UseBench("0x379 wave\n");
-    // Past a chunk of a million values.
+    // In several chunks of values, the last one short.
     const std::vector<BYTE> ab = Recorded(0x379, (1 << 20) + 5000);
     const std::string strShow = CliText("-i " + Burst(1) + " --show");
     EXPECT_NE(strShow.find("- A0: analog\n"), std::string::npos) << strShow;
