@@ -46,14 +46,16 @@ extern std::atomic<GPIRING *> g_pGpiOwner;
 // caller then draws it under the lock. Its fields are written one by one
 // into the queue: a record built on the stack with narrow stores and then
 // copied wide would wait each time for those stores to reach the cache.
-// *pfFirst: everything queued before it has landed, so that the display is
-// to be told.
+// *pfFirst: everything queued before it had landed, so that the display is
+// to be told (a landing just then may leave it to be told when the PS is
+// freed).
 inline bool GpiQueue(HPS hps, GPIOP op, LONG lMix, uint32_t rgb, POINTL ptlFrom, POINTL ptlTo, bool *pfFirst)
 {
     GPIRING *r = t_pGpiRing;
     if (!r) return false;
     uint32_t uTail = r->uTail.load(std::memory_order_relaxed);
-    if (uTail - r->uHead.load(std::memory_order_acquire) == GPI_RING_SIZE) return false;
+    uint32_t uHead = r->uHead.load(std::memory_order_acquire);
+    if (uTail - uHead == GPI_RING_SIZE) return false;
     if (g_pGpiOwner.load(std::memory_order_relaxed) != r) {
         GPIRING *pNone = nullptr;
         if (!g_pGpiOwner.compare_exchange_strong(pNone, r, std::memory_order_acq_rel)) return false;
@@ -66,7 +68,7 @@ inline bool GpiQueue(HPS hps, GPIOP op, LONG lMix, uint32_t rgb, POINTL ptlFrom,
     cmd.ptlFrom = ptlFrom;
     cmd.ptlTo = ptlTo;
     r->uTail.store(uTail + 1, std::memory_order_release);
-    *pfFirst = r->uHead.load(std::memory_order_acquire) == uTail;
+    *pfFirst = uHead == uTail;
     return true;
 }
 
