@@ -40,18 +40,21 @@ namespace {
 // stay within a quarter of what the sigrok tools write.
 constexpr int DEFAULT_LEVEL = 3;
 constexpr int MAX_LEVEL = 12;
-// How long the copies' memory is kept for the next bursts, and for how many.
+// How long the copies' memory is kept for the next bursts, and how much:
+// a few blocks, or more of them while they take no more than a quarter of a
+// GB, so that a train of bursts taken back to back finds memory faulted in
+// already (new memory costs several times the copy itself).
 constexpr auto SPARE_KEPT = std::chrono::seconds(2);
 constexpr size_t MAX_SPARES = 4;
+constexpr uint64_t CB_SPARES = 256u << 20;
 // At exit: after this the wait is told, and after the bound what is left
 // is told as lost.
 constexpr auto EXIT_TOLD_AFTER = std::chrono::seconds(1);
 constexpr auto EXIT_BOUND = std::chrono::seconds(60);
-constexpr size_t CB_HUGE = 2u << 20;
 
-// Memory of its own for a copy: a mapping of whole pages, from 2 MB on
-// aligned to 2 MB and asked to be backed by huge pages, which fault in at
-// about the speed of a memset rather than page by page.
+// Memory of its own for a copy, a mapping of whole pages. Not asked to be
+// backed by huge pages: on a virtual machine a fresh huge page took 2.2 ms to
+// fault in, 8 MB of small pages 3.1 ms.
 class Block {
 public:
     Block() = default;
@@ -72,17 +75,10 @@ public:
     {
         Block block;
         const size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
-        const size_t cbAlign = cb >= CB_HUGE ? CB_HUGE : cbPage;
-        const size_t cbMap = (std::max<size_t>(cb, 1) + cbAlign - 1) / cbAlign * cbAlign;
-        const size_t cbSpan = cbMap + cbAlign - cbPage;
-        void *pv = mmap(nullptr, cbSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const size_t cbMap = (std::max<size_t>(cb, 1) + cbPage - 1) / cbPage * cbPage;
+        void *pv = mmap(nullptr, cbMap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pv == MAP_FAILED) return block;
-        BYTE *pbSpan = static_cast<BYTE *>(pv);
-        BYTE *pb = reinterpret_cast<BYTE *>(((uintptr_t)pbSpan + cbAlign - 1) / cbAlign * cbAlign);
-        if (pb > pbSpan) munmap(pbSpan, (size_t)(pb - pbSpan));
-        if (pbSpan + cbSpan > pb + cbMap) munmap(pb + cbMap, (size_t)(pbSpan + cbSpan - (pb + cbMap)));
-        if (cbAlign == CB_HUGE) madvise(pb, cbMap, MADV_HUGEPAGE);
-        block.m_pb = pb;
+        block.m_pb = static_cast<BYTE *>(pv);
         block.m_cbMap = cbMap;
         return block;
     }
@@ -216,7 +212,10 @@ void Loop()
             rec.spares.push_back(std::move(old));
             std::sort(rec.spares.begin(), rec.spares.end(),
                       [](const Block &a, const Block &b) { return a.Size() > b.Size(); });
-            if (rec.spares.size() > MAX_SPARES) {
+            uint64_t cbSpares = 0;
+            for (const Block &block : rec.spares)
+                cbSpares += block.Size();
+            if (rec.spares.size() > MAX_SPARES && cbSpares > CB_SPARES) {
                 old = std::move(rec.spares.back());
                 rec.spares.pop_back();
             }
