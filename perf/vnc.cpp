@@ -93,7 +93,9 @@ void StartProgramThread()
         s_iPort = vnctest::FreePort();
         setenv("PM_DISPLAY", "vnc", 1);
         setenv("PM_VNC_DISPLAY", std::to_string(s_iPort - 5900).c_str(), 1);
-        setenv("PM_VNC_PASSWORD_FILE", vnctest::PasswordFile("bench42\n").c_str(), 1);
+        // Removed when the process ends.
+        static const vnctest::PasswordFile s_password("bench42\n");
+        setenv("PM_VNC_PASSWORD_FILE", s_password.Path().c_str(), 1);
         vnctest::UsePassword("bench42");
         s_apbData[RANDOM] = MakeData(RANDOM);
         s_apbData[DEMO] = MakeData(DEMO);

@@ -9,7 +9,8 @@
 # run the end-to-end tests; a build without libsigrok runs the bench-file and
 # sigrok tests, whose sigrok lines it refuses. Then a short run of each fuzz
 # target. Warnings are errors in all of these builds. First of all, the
-# layout (.clang-format) and the licence lines are checked.
+# layout (.clang-format) and the licence lines are checked. Each build's tests
+# must leave their TMPDIR as they found it: empty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -21,7 +22,20 @@ build() {  # build-dir, ctest -R regex (empty: every test), targets (empty: all)
   shift 3
   cmake -S . -B "$dir" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs" ${targets:+--target $targets}
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300 ${only:+-R "$only"}) | tee "$dir/ctest.log"
+  # The tests' TMPDIR, a fresh folder open to all as /tmp is (some tests play
+  # another user): what they leave in it fails the run.
+  local tmp status=0
+  tmp=$(mktemp -d)
+  chmod 1777 "$tmp"
+  (cd "$dir" && TMPDIR=$tmp ctest --output-on-failure -j"$jobs" --timeout 300 ${only:+-R "$only"}) |
+    tee "$dir/ctest.log" || status=$?
+  if [ -n "$(ls -A "$tmp")" ]; then
+    echo "the tests in $dir left this in their TMPDIR:"
+    ls -lA "$tmp"
+    status=1
+  fi
+  rm -rf "$tmp"
+  [ "$status" -eq 0 ] || exit "$status"
   passed=$((passed + $(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$dir/ctest.log")))
 }
 passed=0

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/app/run_program.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -24,10 +25,10 @@ using apptest::RunProgram;
 
 TEST(EndToEnd, SampleWithoutABufferChangesNothing)
 {
-    std::string strDir;
-    apptest::RUN run = RunProgram("sample", "shot before.png\nclick 50 235\nshot after.png\n", {}, &strDir);
+    const pmtest::TempDir dir("run");
+    apptest::RUN run = RunProgram("sample", "shot before.png\nclick 50 235\nshot after.png\n", {}, dir.Path());
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
-    apptest::SHOT a = ReadShot(strDir + "/before.png"), b = ReadShot(strDir + "/after.png");
+    apptest::SHOT a = ReadShot(dir / "before.png"), b = ReadShot(dir / "after.png");
     ASSERT_EQ(a.cx, 640);
     ASSERT_EQ(a.cy, 480);
     ASSERT_EQ(b.apix.size(), a.apix.size());
@@ -59,11 +60,11 @@ TEST(EndToEnd, TheCloseRequestEndsTheProgramWithStatusZero)
     };
     for (const CASE &c : acase) {
         SCOPED_TRACE(std::string(c.pszProgram) + ": " + c.pszScript);
-        std::string strDir;
-        apptest::RUN run = RunProgram(c.pszProgram, c.pszScript, {}, &strDir);
+        const pmtest::TempDir dir("run");
+        apptest::RUN run = RunProgram(c.pszProgram, c.pszScript, {}, dir.Path());
         EXPECT_EQ(run.iStatus, c.iStatus) << run.strStderr;
         EXPECT_EQ(run.strStderr.rfind(c.pszSaid, 0), 0u) << run.strStderr;
-        EXPECT_NE(access((strDir + "/never.png").c_str(), F_OK), 0);
+        EXPECT_NE(access((dir / "never.png").c_str(), F_OK), 0);
     }
 }
 
@@ -84,45 +85,40 @@ TEST(EndToEnd, AScriptErrorLosesNoRecording)
                                          "directory\n"},
     };
     for (const auto &c : acase) {
-        char szTemplate[] = "/tmp/sample-rec-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        const std::string strRec = szTemplate;
-        std::string strDir;
-        apptest::RUN run = RunProgram("sample", strCapture + c.pszEnd, {"PM_RECORD=" + strRec}, &strDir);
+        const pmtest::TempDir rec("rec");
+        apptest::RUN run = RunProgram("sample", strCapture + c.pszEnd, {"PM_RECORD=" + rec.Path()});
         EXPECT_EQ(run.iStatus, 2) << c.pszEnd;
         EXPECT_EQ(run.strStderr, c.pszSaid);
         struct stat st;
-        EXPECT_EQ(stat((strRec + "/burst-1.sr").c_str(), &st), 0) << c.pszEnd << ": the burst was not recorded";
-        unlink((strRec + "/burst-1.sr").c_str());
-        rmdir(strRec.c_str());
+        EXPECT_EQ(stat((rec / "burst-1.sr").c_str(), &st), 0) << c.pszEnd << ": the burst was not recorded";
     }
 }
 
 // '#' begins a comment only as a line's first character after blanks.
 TEST(EndToEnd, AHashInsideALineIsPartOfTheCommand)
 {
-    std::string strDir;
-    apptest::RUN run = RunProgram("sample", "  # a comment\nshot a#b.png\n\t# shot c.png\n", {}, &strDir);
+    const pmtest::TempDir dir("run");
+    apptest::RUN run = RunProgram("sample", "  # a comment\nshot a#b.png\n\t# shot c.png\n", {}, dir.Path());
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
-    EXPECT_EQ(access((strDir + "/a#b.png").c_str(), F_OK), 0);
-    EXPECT_NE(access((strDir + "/a").c_str(), F_OK), 0);
-    EXPECT_NE(access((strDir + "/c.png").c_str(), F_OK), 0);
+    EXPECT_EQ(access((dir / "a#b.png").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir / "a").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir / "c.png").c_str(), F_OK), 0);
 }
 
 // A shot that cannot be written whole (a full disk; here a file-size limit)
 // leaves the file it would replace as it was, and nothing else behind.
 TEST(EndToEnd, AShotThatCannotBeWrittenWholeLeavesNoPartOfIt)
 {
-    char szTemplate[] = "/tmp/sample-shots-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    const std::string strDir = szTemplate, strShot = strDir + "/shot.png";
+    const pmtest::TempDir dir("shots");
+    const std::string &strDir = dir.Path();
+    const std::string strShot = dir / "shot.png";
     std::ofstream(strShot) << "the shot before";
     struct rlimit rlOld;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &rlOld), 0);
     struct rlimit rl = {4096, rlOld.rlim_max};
     signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &rl), 0);
-    apptest::RUN run = RunProgram("sample", "shot " + strShot + "\n", {}, nullptr);
+    apptest::RUN run = RunProgram("sample", "shot " + strShot + "\n", {});
     setrlimit(RLIMIT_FSIZE, &rlOld);
     signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(run.iStatus, 2);
@@ -137,8 +133,6 @@ TEST(EndToEnd, AShotThatCannotBeWrittenWholeLeavesNoPartOfIt)
         setNames.insert(pent->d_name);
     closedir(pdir);
     EXPECT_EQ(setNames, (std::set<std::string>{".", "..", "shot.png"}));
-    unlink(strShot.c_str());
-    rmdir(strDir.c_str());
 }
 
 // A faulty bench file or an unknown display stops start-up with a message.
@@ -153,7 +147,7 @@ TEST(EndToEnd, BadPlatformSettingsStopStartUp)
         {"PM_DISPLAY=nowhere", "PM_DISPLAY=nowhere: unknown display (use sdl, vnc or headless)"},
     };
     for (const CASE &c : acase) {
-        apptest::RUN run = RunProgram("sample", "", {c.pszEnv}, nullptr);
+        apptest::RUN run = RunProgram("sample", "", {c.pszEnv});
         EXPECT_EQ(run.iStatus, 2) << c.pszEnv;
         EXPECT_NE(run.strStderr.find(c.pszSaid), std::string::npos) << run.strStderr;
     }
@@ -163,9 +157,9 @@ TEST(EndToEnd, BadPlatformSettingsStopStartUp)
 // directory or an endless file under /proc stops start-up at once.
 TEST(EndToEnd, FilesThatAreNotFilesStopStartUp)
 {
-    char szTemplate[] = "/tmp/sample-notfiles-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    const std::string strDir = szTemplate, strFifo = strDir + "/fifo";
+    const pmtest::TempDir dir("notfiles");
+    const std::string &strDir = dir.Path();
+    const std::string strFifo = dir / "fifo";
     ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
     struct CASE {
         std::string strEnv, strSaid;
@@ -181,17 +175,15 @@ TEST(EndToEnd, FilesThatAreNotFilesStopStartUp)
         {"PM_SCRIPT=/proc/self/pagemap", "/proc/self/pagemap: larger than 64 MiB\n"},
     };
     for (const CASE &c : acase) {
-        apptest::RUN run = RunProgram("sample", "", {c.strEnv}, nullptr);
+        apptest::RUN run = RunProgram("sample", "", {c.strEnv});
         EXPECT_EQ(run.iStatus, 2) << c.strEnv;
         EXPECT_NE(run.strStderr.find(c.strSaid), std::string::npos) << c.strEnv << ": " << run.strStderr;
     }
-    unlink(strFifo.c_str());
-    rmdir(strDir.c_str());
 }
 
 TEST(EndToEnd, AScriptQuotesWhatItFoundPrintableAndCut)
 {
-    apptest::RUN run = RunProgram("sample", "key \x1B[2J" + std::string(1 << 20, 'k') + "\n", {}, nullptr);
+    apptest::RUN run = RunProgram("sample", "key \x1B[2J" + std::string(1 << 20, 'k') + "\n", {});
     EXPECT_EQ(run.iStatus, 2);
     EXPECT_EQ(run.strStderr,
               "run.script:1: unknown key name '\\x1B[2J" + std::string(60, 'k') + "...' (1048580 bytes)\n");
@@ -210,17 +202,17 @@ TEST(EndToEnd, ANulByteInAScriptLineIsAScriptError)
         {"type 6\0004\n"s, "run.script:1: 'type 6\\x004' holds a NUL byte, which no command takes\n"},
     };
     for (const auto &c : acase) {
-        std::string strDir;
-        apptest::RUN run = RunProgram("sample", c.strScript, {}, &strDir);
+        const pmtest::TempDir dir("run");
+        apptest::RUN run = RunProgram("sample", c.strScript, {}, dir.Path());
         EXPECT_EQ(run.iStatus, 2);
         EXPECT_EQ(run.strStderr, c.strSaid);
-        EXPECT_NE(access((strDir + "/a").c_str(), F_OK), 0) << "the shot went to the name's start";
+        EXPECT_NE(access((dir / "a").c_str(), F_OK), 0) << "the shot went to the name's start";
     }
 }
 
 TEST(EndToEnd, AScriptErrorNamesTheLineAndFails)
 {
-    apptest::RUN run = RunProgram("sample", "# a comment\nclick 10\n", {}, nullptr);
+    apptest::RUN run = RunProgram("sample", "# a comment\nclick 10\n", {});
     EXPECT_NE(run.iStatus, 0);
     EXPECT_NE(run.strStderr.find("run.script:2:"), std::string::npos) << run.strStderr;
 }

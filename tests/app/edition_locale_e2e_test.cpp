@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/app/run_program.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -17,8 +18,9 @@ apptest::SHOT SystemMenuShot(const char *pszProgram, const std::vector<std::stri
 {
     std::vector<std::string> astrEnv = {"LC_ALL=", "LC_MESSAGES=", "LANG="};
     astrEnv.insert(astrEnv.end(), astrLocale.begin(), astrLocale.end());
-    std::string strDir;
-    apptest::RUN run = apptest::RunProgram(pszProgram, "click 10 431\nshot menu.png\n", astrEnv, &strDir);
+    const pmtest::TempDir dir("run");
+    const std::string &strDir = dir.Path();
+    apptest::RUN run = apptest::RunProgram(pszProgram, "click 10 431\nshot menu.png\n", astrEnv, strDir);
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
     return apptest::ReadShot(strDir + "/menu.png");
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/app/run_program.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -41,8 +42,9 @@ TEST(UsageGuide, TheExampleScriptTakesTheGuidesPicture)
     ASSERT_FALSE(strScript.empty()) << "docs/usage.md has no demo.script block";
     EXPECT_EQ(strCommand, "    PM_DISPLAY=headless PM_SCRIPT=demo.script build/sample");
 
-    std::string strDir;
-    apptest::RUN run = apptest::RunProgram("sample", strScript, {}, &strDir);
+    const pmtest::TempDir dir("run");
+    const std::string &strDir = dir.Path();
+    apptest::RUN run = apptest::RunProgram("sample", strScript, {}, strDir);
     ASSERT_EQ(run.iStatus, 0) << run.strStderr;
     apptest::SHOT shot = apptest::ReadShot(strDir + "/screenshot.png");
     apptest::SHOT picture = apptest::ReadShot(SOURCE_DIR + "/docs/screenshot.png");

@@ -11,6 +11,7 @@
 #include "platform/os.h"
 #include "platform/testapi.h"
 #include "tests/app/run_program.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -18,8 +19,9 @@ constexpr uint32_t BLACK = 0x000000, FACE = 0xC0C0C0, DARK = 0x808080;
 
 apptest::SHOT ShotAtStart(const char *pszProgram)
 {
-    std::string strDir;
-    apptest::RUN run = apptest::RunProgram(pszProgram, "shot start.png\n", {}, &strDir);
+    const pmtest::TempDir dir("run");
+    const std::string &strDir = dir.Path();
+    apptest::RUN run = apptest::RunProgram(pszProgram, "shot start.png\n", {}, strDir);
     EXPECT_EQ(run.iStatus, 0) << pszProgram << run.strStderr;
     return apptest::ReadShot(strDir + "/start.png");
 }

@@ -9,6 +9,7 @@
 
 #include "tests/app/run_program.h"
 #include "tests/support/cgroup.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -37,11 +38,12 @@ TEST(MemoryLimitedSession, RefusesTooBigASizeAndShrinksTheBuffer)
 #endif
     pmtest::MemoryCgroup cg(300u << 20);
     if (!cg.Made()) GTEST_SKIP() << "no memory cgroup: " << cg.Why();
-    std::string strDir;
+    const pmtest::TempDir dir("run");
+    const std::string &strDir = dir.Path();
     std::string strScript = Configure("200000") + "key Alt+S\nshot sampled.png\n" + Configure("500000") +
                             "shot refused.png\n" + Configure("150000") + "shot shrunk.png\n";
-    apptest::RUN run = apptest::RunProgram("sample", strScript, {"PM_PORTS=" TEST_DATA_DIR "/app/monkey.bench"},
-                                           &strDir, cg.ProcsFile());
+    apptest::RUN run = apptest::RunProgram("sample", strScript, {"PM_PORTS=" TEST_DATA_DIR "/app/monkey.bench"}, strDir,
+                                           cg.ProcsFile());
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
     EXPECT_EQ(cg.OomKills(), 0u);
     apptest::SHOT sampled = apptest::ReadShot(strDir + "/sampled.png"),

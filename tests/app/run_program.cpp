@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "tests/support/cgroup.h"
+#include "tests/support/tempdir.h"
 
 namespace apptest {
 
@@ -63,11 +65,11 @@ bool TakesSigterm(pid_t pid)
 }  // namespace
 
 RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::vector<std::string> &astrEnv,
-               std::string *pstrFolder, const std::string &strCgroupProcs)
+               const std::string &strGiven, const std::string &strCgroupProcs)
 {
-    char szTemplate[] = "/tmp/sample-run-XXXXXX";
-    std::string strFolder = mkdtemp(szTemplate);
-    if (pstrFolder) *pstrFolder = strFolder;
+    std::optional<pmtest::TempDir> dir;
+    if (strGiven.empty()) dir.emplace("run");
+    const std::string &strFolder = dir ? dir->Path() : strGiven;
     std::ofstream(strFolder + "/run.script") << strScript;
     std::string strErr = strFolder + "/stderr.txt";
     std::string strExe = std::string(SAMPLE_BIN_DIR) + "/" + pszProgram;
@@ -93,9 +95,8 @@ RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::
 
 RUN EndBySigterm(const char *pszProgram, const std::vector<std::string> &astrEnv)
 {
-    char szTemplate[] = "/tmp/sample-run-XXXXXX";
-    const std::string strFolder = mkdtemp(szTemplate);
-    const std::string strErr = strFolder + "/stderr.txt";
+    const pmtest::TempDir dir("run");
+    const std::string strErr = dir / "stderr.txt";
     const std::string strExe = std::string(SAMPLE_BIN_DIR) + "/" + pszProgram;
     char szReal[4096] = {0};
     if (!realpath(strExe.c_str(), szReal)) return RUN{127, strExe + ": not found"};
@@ -128,8 +129,6 @@ RUN EndBySigterm(const char *pszProgram, const std::vector<std::string> &astrEnv
     run.iStatus = StatusOf(pid);
     run.strStderr = ReadAll(strErr);
     if (!fReady) run.strStderr += "(never took SIGTERM over: killed)";
-    unlink(strErr.c_str());
-    rmdir(strFolder.c_str());
     return run;
 }
 

@@ -14,12 +14,14 @@ struct RUN {
     std::string strStderr;
 };
 
-// Writes the script into a fresh folder, runs SAMPLE_BIN_DIR/<pszProgram>
-// there with PM_DISPLAY=headless and PM_SCRIPT, with the extra environment
-// entries given ("PM_PORTS=..."), and returns how it ended. With a cgroup's
-// procs file, the program runs in that cgroup.
+// Writes the script into strFolder (a folder of the caller's own, whose
+// files it then reads, a pmtest::TempDir; without one, a fresh folder that
+// is removed before this returns), runs SAMPLE_BIN_DIR/<pszProgram> there
+// with PM_DISPLAY=headless and PM_SCRIPT, with the extra environment entries
+// given ("PM_PORTS=..."), and returns how it ended. With a cgroup's procs
+// file, the program runs in that cgroup.
 RUN RunProgram(const char *pszProgram, const std::string &strScript, const std::vector<std::string> &astrEnv,
-               std::string *pstrFolder, const std::string &strCgroupProcs = std::string());
+               const std::string &strFolder = std::string(), const std::string &strCgroupProcs = std::string());
 
 // Starts SAMPLE_BIN_DIR/<pszProgram> as RunProgram does but with no script,
 // so that it runs until a signal; once it has taken SIGTERM over (its main

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tempdir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,11 +52,9 @@ class RunCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/runcmd-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_root = fs::path(szTemplate) / "checkout";
-        m_user = fs::path(szTemplate) / "user";
-        m_log = fs::path(szTemplate) / "log";
+        m_root = m_top / "checkout";
+        m_user = m_top / "user";
+        m_log = m_top / "log";
         fs::create_directories(m_user);
         fs::create_directories(m_root / "tools");
         fs::copy_file(SOURCE_DIR + "/tools/run.sh", m_root / "tools/run.sh");
@@ -63,16 +63,13 @@ protected:
         // cmake --build makes the two programs, which say where they run.
         const std::string strProgram =
             "echo \"ran $0 in $(pwd) script=$PM_SCRIPT ports=$PM_PORTS\" >> " + strLog + "\n";
-        WriteScript(fs::path(szTemplate) / "bin/cmake", "echo \"cmake $*\" >> " + strLog +
-                                                            "\n"
-                                                            "if [ \"$1\" = --build ]; then mkdir -p \"$2\"\n"
-                                                            "  for e in sample sample-no; do printf '#!/bin/sh\\n%s' " +
-                                                            Quote(strProgram) +
-                                                            " > \"$2/$e\"; chmod +x \"$2/$e\"; done\nfi\n");
-        m_bin = fs::path(szTemplate) / "bin";
-        m_top = szTemplate;
+        WriteScript(m_top / "bin/cmake", "echo \"cmake $*\" >> " + strLog +
+                                             "\n"
+                                             "if [ \"$1\" = --build ]; then mkdir -p \"$2\"\n"
+                                             "  for e in sample sample-no; do printf '#!/bin/sh\\n%s' " +
+                                             Quote(strProgram) + " > \"$2/$e\"; chmod +x \"$2/$e\"; done\nfi\n");
+        m_bin = m_top / "bin";
     }
-    void TearDown() override { fs::remove_all(m_top); }
 
     // Runs tools/run.sh from the user's folder with only these variables set.
     RUN Run(const std::string &strArgs, const std::vector<std::string> &astrEnv, const std::string &strWrap = "")
@@ -101,7 +98,9 @@ protected:
         return r;
     }
 
-    fs::path m_top, m_root, m_user, m_log, m_bin;
+    const pmtest::TempDir m_dir{"runcmd"};
+    const fs::path m_top = m_dir.Path();
+    fs::path m_root, m_user, m_log, m_bin;
 };
 
 TEST_F(RunCommand, BuildsTheTwoProgramsOnlyAndStartsOneWhereTheUserStands)

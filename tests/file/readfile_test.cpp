@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file/readfile.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -19,20 +20,12 @@ class ReadRegular : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/sample-readfile-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_strDir = szTemplate;
         std::ofstream(m_strDir + "/ten") << "0123456789";
         std::ofstream(m_strDir + "/empty");
         ASSERT_EQ(mkfifo((m_strDir + "/fifo").c_str(), 0600), 0);
     }
-    void TearDown() override
-    {
-        for (const char *psz : {"/ten", "/empty", "/fifo"})
-            unlink((m_strDir + psz).c_str());
-        rmdir(m_strDir.c_str());
-    }
-    std::string m_strDir;
+    const pmtest::TempDir m_dir{"readfile"};
+    const std::string &m_strDir = m_dir.Path();
 };
 
 TEST_F(ReadRegular, OnlyRegularFilesWithinTheBound)

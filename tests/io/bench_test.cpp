@@ -8,6 +8,7 @@
 
 #include "io_test.h"
 #include "platform/testapi.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -134,9 +135,8 @@ TEST_F(BenchFile, ANulByteInALineIsRefused)
 // size of 0 and may give far more than any buffer holds.
 TEST_F(BenchFile, DataFilesThatAreNotFilesAreRefusedAtOnce)
 {
-    char szTemplate[] = "/tmp/sample-bench-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    const std::string strFifo = std::string(szTemplate) + "/fifo";
+    const pmtest::TempDir dir("bench");
+    const std::string strFifo = dir / "fifo";
     ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
     const struct {
         std::string strText, strReason;
@@ -149,33 +149,28 @@ TEST_F(BenchFile, DataFilesThatAreNotFilesAreRefusedAtOnce)
         EXPECT_FALSE(plat::IoBusUseBenchText(c.strText, "my.bench", ".", &strError));
         EXPECT_EQ(strError, "my.bench:1: cannot read data file " + c.strReason);
     }
-    unlink(strFifo.c_str());
-    rmdir(szTemplate);
 }
 
 // A data file is measured against the memory the session may still take
 // before it is read, together with what the lines before it keep.
 TEST_F(BenchFile, DataFilesMustFitTheMemoryLeft)
 {
-    char szTemplate[] = "/tmp/sample-bench-XXXXXX";
-    ASSERT_NE(mkdtemp(szTemplate), nullptr);
-    const std::string strDir = szTemplate, strFile = strDir + "/big.bin";
+    const pmtest::TempDir dir("bench");
+    const std::string strFile = dir / "big.bin";
     FILE *pf = fopen(strFile.c_str(), "wb");
     ASSERT_NE(pf, nullptr);
     ASSERT_EQ(ftruncate(fileno(pf), 3 << 20), 0);
     fclose(pf);
     plat::TestLimitMemory(8 << 20);
     std::string strError;
-    const bool fOne = plat::IoBusUseBenchText("0x300 file big.bin\n", "my.bench", szTemplate, &strError);
+    const bool fOne = plat::IoBusUseBenchText("0x300 file big.bin\n", "my.bench", dir.Path().c_str(), &strError);
     const bool fThree = plat::IoBusUseBenchText("0x300 file big.bin\n0x301 file big.bin\n0x302 file big.bin\n",
-                                                "my.bench", szTemplate, &strError);
+                                                "my.bench", dir.Path().c_str(), &strError);
     plat::TestLimitMemory(0);
     EXPECT_TRUE(fOne);
     EXPECT_FALSE(fThree);
     EXPECT_EQ(strError.rfind("my.bench:3: data file '" + strFile + "' takes 3 MiB of memory, more than the ", 0), 0u)
         << strError;
-    unlink(strFile.c_str());
-    rmdir(szTemplate);
 }
 
 // What the parser quotes from the file reaches the terminal escaped and cut.

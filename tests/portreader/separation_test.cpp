@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/port/hardware.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -60,12 +61,13 @@ std::string MakeFolder(std::string *pstrWhyNot)
         *pstrWhyNot = "needs root, to give a copy of the program the capability and to run it as another user";
         return "";
     }
-    char szTemplate[] = "/tmp/sample-rawio-XXXXXX";
-    if (!mkdtemp(szTemplate) || chown(szTemplate, UID_NOBODY, UID_NOBODY) != 0 || chmod(szTemplate, 0755) != 0) {
+    std::string strDir = pmtest::TempBase() + "/sample-rawio-XXXXXX";
+    if (!mkdtemp(strDir.data()) || chown(strDir.c_str(), UID_NOBODY, UID_NOBODY) != 0 ||
+        chmod(strDir.c_str(), 0755) != 0) {
         *pstrWhyNot = std::string("cannot make a folder for the user nobody: ") + strerror(errno);
         return "";
     }
-    return szTemplate;
+    return strDir;
 }
 
 std::string CopyWithCapability(const std::string &strDir, std::string *pstrWhyNot)
@@ -304,9 +306,8 @@ TEST(SetId, StartsWithAnotherEffectiveUserOrGroupAreRefused)
     } cases[] = {{"set-user-ID", UID_NOBODY, 0, 04755}, {"set-group-ID", 0, UID_NOBODY, 02755}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pszCase);
-        char szTemplate[] = "/tmp/sample-setid-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        const std::string strDir = szTemplate, strExe = strDir + "/sample";
+        const pmtest::TempDir dir("setid");
+        const std::string strDir = dir.Path(), strExe = dir / "sample";
         ASSERT_TRUE(CopyFile(SAMPLE_BIN_DIR "/sample", strExe, 0755));
         ASSERT_EQ(chown(strExe.c_str(), c.uid, c.gid), 0);
         ASSERT_EQ(chmod(strExe.c_str(), c.mode), 0);
@@ -325,8 +326,6 @@ TEST(SetId, StartsWithAnotherEffectiveUserOrGroupAreRefused)
         const std::string strErr = ReadAll(strDir + "/stderr.txt");
         EXPECT_NE(strErr.find("sample: started set-user-ID or set-group-ID"), std::string::npos) << strErr;
         EXPECT_NE(strErr.find("refuses to run"), std::string::npos) << strErr;
-        std::error_code ec;
-        std::filesystem::remove_all(strDir, ec);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/backend/sdl_render.h"
 #include "platform/fb/framebuffer.h"
 #include "platform/pm/backend.h"
+#include "tests/support/tempdir.h"
 #include "xhost.h"
 
 using namespace plat;
@@ -181,9 +182,8 @@ TEST(SdlLifecycle, DrawsInSoftwareUnlessAnotherRendererIsChosenAndCanBeMade)
 // afdClosed closed; with 2 among them, nothing it says can be read.
 std::pair<int, std::string> RunSample(const std::vector<std::string> &astrEnv, const std::vector<int> &afdClosed = {})
 {
-    char szTemplate[] = "/tmp/sample-sdlrun-XXXXXX";
-    if (mkdtemp(szTemplate) == nullptr) return {-1, "no temporary folder"};
-    const std::string strDir = szTemplate;
+    const pmtest::TempDir dir("sdlrun");
+    const std::string &strDir = dir.Path();
     std::ofstream(strDir + "/close.script") << "close\n";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -217,9 +217,6 @@ std::pair<int, std::string> RunSample(const std::vector<std::string> &astrEnv, c
     }
     std::stringstream ss;
     ss << std::ifstream(strDir + "/stderr.txt").rdbuf();
-    unlink((strDir + "/stderr.txt").c_str());
-    unlink((strDir + "/close.script").c_str());
-    rmdir(strDir.c_str());
     return {!fEnded ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ss.str()};
 }
 

@@ -11,6 +11,7 @@
 #include "tests/io/io_test.h"
 #include "tests/sigrok/fakes.h"
 #include "tests/sigrok/tools.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -150,7 +151,8 @@ TEST_F(SigrokAnalog, FaultsRefuseTheLineWithTheReason)
 TEST_F(SigrokAnalog, ARecordingHoldsTheChannelsValues)
 {
     SKIP_WITHOUT_SIGROK_CLI();
-    const std::string strDir = srtest::TempDir();
+    const pmtest::TempDir dir("sigrok");
+    const std::string &strDir = dir.Path();
     setenv("PM_RECORD", strDir.c_str(), 1);
     UseBench("0x379 sigrok demo channel=A2 range=-10:10\n");
     const std::vector<BYTE> ab = Capture(0x379, 1000);
@@ -172,7 +174,6 @@ TEST_F(SigrokAnalog, ARecordingHoldsTheChannelsValues)
         EXPECT_NEAR(adRecorded[i], -10 + 20.0 / 255 * ab[i], 0.005) << i;
         EXPECT_NEAR(adRecorded[i], adDevice[i], plat::IoRangeScale(range)) << i;
     }
-    EXPECT_EQ(system(("rm -rf " + strDir).c_str()), 0);
 }
 
 }  // namespace

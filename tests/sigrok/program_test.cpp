@@ -7,6 +7,7 @@
 
 #include "tests/app/run_program.h"
 #include "tests/sigrok/tools.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -16,15 +17,12 @@ constexpr char SAMPLE_SCRIPT[] =
 
 apptest::SHOT ShotOf(const std::string &strBench)
 {
-    const std::string strDir = srtest::TempDir();
-    const std::string strBenchPath = strDir + "/ports.bench";
+    const pmtest::TempDir dir("sigrok"), runDir("run");
+    const std::string strBenchPath = dir / "ports.bench";
     srtest::WriteAll(strBenchPath, std::vector<BYTE>(strBench.begin(), strBench.end()));
-    std::string strRunDir;
-    const apptest::RUN run = apptest::RunProgram("sample", SAMPLE_SCRIPT, {"PM_PORTS=" + strBenchPath}, &strRunDir);
+    const apptest::RUN run = apptest::RunProgram("sample", SAMPLE_SCRIPT, {"PM_PORTS=" + strBenchPath}, runDir.Path());
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
-    const apptest::SHOT shot = apptest::ReadShot(strRunDir + "/panes.png");
-    EXPECT_EQ(system(("rm -rf " + strDir + " " + strRunDir).c_str()), 0);
-    return shot;
+    return apptest::ReadShot(runDir / "panes.png");
 }
 
 TEST(SigrokProgram, ThePanesShowTheDevicesSamples)
@@ -45,28 +43,26 @@ TEST(SigrokProgram, ThePanesShowTheDevicesSamples)
 TEST(SigrokProgram, ATriggerThatDoesNotFireLeavesThePanesAsTheyWere)
 {
     SKIP_WITHOUT_SIGROK();
-    const std::string strDir = srtest::TempDir();
-    const std::string strBench = strDir + "/ports.bench";
+    const pmtest::TempDir dir("sigrok"), runDir("run");
+    const std::string strBench = dir / "ports.bench";
     const std::string strText = "0x378 sigrok demo samplerate=1k trigger=D7=e timeout=0.3\n0x379 wave\n";
     srtest::WriteAll(strBench, std::vector<BYTE>(strText.begin(), strText.end()));
     // 64 kB of the sine, then the same buffer from the port whose trigger waits.
     const std::string strScript =
         "key Alt+C\nkey Tab\nkey Tab\ntype 64\nkey Tab\nkey Tab\ntype 0x379\nkey Enter\nkey Alt+S\nshot before.png\n"
         "key Alt+C\nkey Tab\nkey Tab\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\nkey Alt+S\nshot after.png\nclose\n";
-    std::string strRunDir;
-    const apptest::RUN run = apptest::RunProgram("sample", strScript, {"PM_PORTS=" + strBench}, &strRunDir);
+    const apptest::RUN run = apptest::RunProgram("sample", strScript, {"PM_PORTS=" + strBench}, runDir.Path());
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
     EXPECT_NE(
         run.strStderr.find("port bus: sigrok demo: 0 of 65536 samples read: the trigger did not fire within 0.3 s\n"),
         std::string::npos)
         << run.strStderr;
-    const apptest::SHOT before = apptest::ReadShot(strRunDir + "/before.png");
-    const apptest::SHOT after = apptest::ReadShot(strRunDir + "/after.png");
+    const apptest::SHOT before = apptest::ReadShot(runDir / "before.png");
+    const apptest::SHOT after = apptest::ReadShot(runDir / "after.png");
     const apptest::SHOT blank = ShotOf("0x379 const 0\n");
     ASSERT_EQ(before.cx, 640);
     EXPECT_TRUE(before.apix == after.apix);
     EXPECT_FALSE(before.apix == blank.apix);
-    EXPECT_EQ(system(("rm -rf " + strDir + " " + strRunDir).c_str()), 0);
 }
 
 // libsigrok starts threads of its own (libusb's event thread) when the
@@ -75,27 +71,24 @@ TEST(SigrokProgram, ATriggerThatDoesNotFireLeavesThePanesAsTheyWere)
 TEST(SigrokProgram, SigtermEndsARunOnASigrokLineItsOwnWay)
 {
     SKIP_WITHOUT_SIGROK();
-    const std::string strDir = srtest::TempDir();
-    const std::string strBench = strDir + "/ports.bench";
+    const pmtest::TempDir dir("sigrok");
+    const std::string strBench = dir / "ports.bench";
     const std::string strText = "0x378 sigrok demo\n";
     srtest::WriteAll(strBench, std::vector<BYTE>(strText.begin(), strText.end()));
     for (int iRun = 0; iRun < 3; iRun++) {
         const apptest::RUN run = apptest::EndBySigterm("sample", {"PM_PORTS=" + strBench});
         EXPECT_EQ(run.iStatus, 0) << run.strStderr;
     }
-    EXPECT_EQ(system(("rm -rf " + strDir).c_str()), 0);
 }
 
 // With libsigrok or without it, in which case no sigrok line is taken.
 TEST(SigrokProgram, AFaultyLineStopsStartUp)
 {
-    const std::string strDir = srtest::TempDir();
-    const std::string strBench = strDir + "/ports.bench";
+    const pmtest::TempDir dir("sigrok");
+    const std::string strBench = dir / "ports.bench";
     const std::string strText = "bus-ns 10\n0x378 sigrok nosuch\n";
     srtest::WriteAll(strBench, std::vector<BYTE>(strText.begin(), strText.end()));
-    std::string strRunDir;
-    const apptest::RUN run = apptest::RunProgram("sample", "close\n", {"PM_PORTS=" + strBench}, &strRunDir);
-    EXPECT_EQ(system(("rm -rf " + strDir + " " + strRunDir).c_str()), 0);
+    const apptest::RUN run = apptest::RunProgram("sample", "close\n", {"PM_PORTS=" + strBench});
     EXPECT_EQ(run.iStatus, 2);
     const std::string strWhy = srtest::HaveLibsigrok()
                                    ? "libsigrok has no such driver"

@@ -27,6 +27,7 @@
 #include "tests/app/run_program.h"
 #include "tests/io/io_test.h"
 #include "tests/sigrok/tools.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ class Recording : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_strDir = srtest::TempDir();
         setenv("PM_RECORD", m_strDir.c_str(), 1);
         unsetenv("PM_RECORD_AS");
         unsetenv("PM_RECORD_LEVEL");
@@ -65,7 +65,6 @@ protected:
         unsetenv("PM_RECORD_AS");
         unsetenv("PM_RECORD_LEVEL");
         plat::IoBusForget();
-        EXPECT_EQ(system(("rm -rf " + m_strDir).c_str()), 0);
     }
     std::string Burst(int n) const { return m_strDir + "/burst-" + std::to_string(n) + ".sr"; }
     std::vector<std::string> Files() const
@@ -79,7 +78,8 @@ protected:
         return astr;
     }
 
-    std::string m_strDir;
+    const pmtest::TempDir m_dir{"sigrok"};
+    const std::string &m_strDir = m_dir.Path();
 };
 
 std::string CliText(const std::string &strArgs)
@@ -410,9 +410,7 @@ TEST_F(Recording, SettingsItDoesNotTakeAreRefused)
         EXPECT_EQ(plat::IoRecording(), c.pszWhy == nullptr);
     }
     // The program does not start on one.
-    std::string strRunDir;
-    const apptest::RUN run = apptest::RunProgram("sample", "close\n", {"PM_RECORD_LEVEL=13"}, &strRunDir);
-    EXPECT_EQ(system(("rm -rf " + strRunDir).c_str()), 0);
+    const apptest::RUN run = apptest::RunProgram("sample", "close\n", {"PM_RECORD_LEVEL=13"});
     EXPECT_EQ(run.iStatus, 2);
     EXPECT_NE(run.strStderr.find("port bus: PM_RECORD_LEVEL: '13' is not a level from 0 (stored) to 12\n"),
               std::string::npos)
@@ -471,7 +469,8 @@ TEST_F(Recording, AnotherUsersFilesInASharedFolderAreLeftAlone)
         ASSERT_EQ(system(("rm -rf " + m_strDir + "/* " + m_strDir + "/.[!.]*").c_str()), 0);
         ASSERT_EQ(chmod(m_strDir.c_str(), 01777), 0);
         // The victim's own file elsewhere, which a followed link would overwrite.
-        const std::string strOwn = srtest::TempDir();
+        const pmtest::TempDir own("sigrok");
+        const std::string &strOwn = own.Path();
         ASSERT_EQ(chmod(strOwn.c_str(), 0777), 0);
         const std::string strPrecious = strOwn + "/precious", strMissing = strOwn + "/made-through-a-link";
         srtest::WriteAll(strPrecious, {'k', 'e', 'e', 'p'});
@@ -522,7 +521,6 @@ TEST_F(Recording, AnotherUsersFilesInASharedFolderAreLeftAlone)
         EXPECT_TRUE(CliBytes(Burst(1)) == std::vector<BYTE>(4000, 0x5A));
         EXPECT_TRUE(CliBytes(Burst(6)) == std::vector<BYTE>(5000, 0x5A));
         EXPECT_TRUE(stat(Burst(6).c_str(), &st) == 0 && st.st_uid == NOBODY);
-        EXPECT_EQ(system(("rm -rf " + strOwn).c_str()), 0);
     }
 }
 
@@ -587,7 +585,8 @@ TEST_F(Recording, ABurstThatCannotBeWrittenIsToldAndTheCaptureGoesOn)
     std::mt19937 rng(7);
     for (BYTE &b : abNoise)
         b = (BYTE)rng();
-    const std::string strNoiseDir = srtest::TempDir();
+    const pmtest::TempDir noise("sigrok");
+    const std::string &strNoiseDir = noise.Path();
     srtest::WriteAll(strNoiseDir + "/noise.bin", abNoise);
     UseBench("0x378 demo\n0x379 file " + strNoiseDir + "/noise.bin\n");
     {
@@ -603,7 +602,6 @@ TEST_F(Recording, ABurstThatCannotBeWrittenIsToldAndTheCaptureGoesOn)
     std::string strWhy;
     ASSERT_TRUE(plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy));
     EXPECT_EQ(umount(m_strDir.c_str()), 0);
-    EXPECT_EQ(system(("rm -rf " + strNoiseDir).c_str()), 0);
 }
 
 // Nothing in the way of the folder itself blocks the program either.
@@ -698,7 +696,8 @@ TEST_F(Recording, EveryBurstTakenIsOnDiskWhenTheProgramEnds)
     } acase[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGTERM, SIGINT}};
     for (const auto &c : acase) {
         SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.sigThen ? " twice" : ""));
-        const std::string strRun = srtest::TempDir();
+        const pmtest::TempDir run("sigrok");
+        const std::string &strRun = run.Path();
         std::string strScript = "key Alt+C\nkey Tab\nkey Tab\ntype 7680\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n";
         for (int i = 0; i < cBursts; ++i)
             strScript += "key Alt+S\n";
@@ -745,7 +744,6 @@ TEST_F(Recording, EveryBurstTakenIsOnDiskWhenTheProgramEnds)
         for (int i = n + 1; i <= (int)astrFiles.size(); ++i)
             EXPECT_EQ(CliBytes(Burst(i)).size(), 7680u * 1024) << Burst(i);
         n = (int)astrFiles.size();
-        EXPECT_EQ(system(("rm -rf " + strRun).c_str()), 0);
     }
 }
 

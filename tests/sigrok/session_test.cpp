@@ -21,19 +21,19 @@
 #include "tests/sigrok/archive.h"
 #include "tests/sigrok/tools.h"
 #include "tests/support/cgroup.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 class SessionLine : public ::testing::Test {
 protected:
-    void SetUp() override { m_strDir = srtest::TempDir(); }
     void TearDown() override
     {
         unsetenv("PM_RECORD");
         plat::IoBusForget();
-        EXPECT_EQ(system(("rm -rf " + m_strDir).c_str()), 0);
     }
-    std::string m_strDir;
+    const pmtest::TempDir m_dir{"sigrok"};
+    const std::string &m_strDir = m_dir.Path();
 };
 
 TEST_F(SessionLine, ACaptureOfSigrokCliPlaysBack)
@@ -380,10 +380,8 @@ TEST_F(SessionLine, ALimitedSessionRefusesTheLineAndIsNotKilled)
     ASSERT_EQ(cap.parts.size(), 3u);
     srtest::WriteAll(m_strDir + "/claim.sr", ClaimingCapture(cap, 900 * CB_MIB));
     srtest::WriteAll(m_strDir + "/ports.bench", srtest::Bytes("0x378 sr claim.sr\n"));
-    std::string strRunDir;
     const apptest::RUN run =
-        apptest::RunProgram("sample", "close\n", {"PM_PORTS=" + m_strDir + "/ports.bench"}, &strRunDir, cg.ProcsFile());
-    EXPECT_EQ(system(("rm -rf " + strRunDir).c_str()), 0);
+        apptest::RunProgram("sample", "close\n", {"PM_PORTS=" + m_strDir + "/ports.bench"}, "", cg.ProcsFile());
     EXPECT_EQ(run.iStatus, 2) << run.strStderr;
     EXPECT_NE(run.strStderr.find("ports.bench:1: session file '" + m_strDir +
                                  "/claim.sr' takes 900 MiB of memory, more than the "),

@@ -39,12 +39,6 @@ std::vector<BYTE> Run(const std::string &strCommand, int *piStatus)
     return ab;
 }
 
-std::string TempDir()
-{
-    char ach[] = "/tmp/sample-sigrok-XXXXXX";
-    return mkdtemp(ach);
-}
-
 std::vector<BYTE> ReadAll(const std::string &strPath)
 {
     std::vector<BYTE> ab;

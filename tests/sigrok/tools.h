@@ -17,9 +17,6 @@ bool HaveSigrokCli();
 // Runs a shell command; its standard output, and its exit status in *piStatus.
 std::vector<BYTE> Run(const std::string &strCommand, int *piStatus);
 
-// A fresh empty folder under /tmp.
-std::string TempDir();
-
 std::vector<BYTE> ReadAll(const std::string &strPath);
 void WriteAll(const std::string &strPath, const std::vector<BYTE> &ab);
 

@@ -5,11 +5,13 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/text/font.h"
+#include "tests/support/tempdir.h"
 
 using namespace plat;
 
@@ -159,18 +161,15 @@ TEST(Font, MnemonicLetter)
 
 TEST(Font, UnusableFileIsReportedWithPathAndPackage)
 {
-    char szBad[] = "/tmp/sample_font_test_XXXXXX";
-    int fd = mkstemp(szBad);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "not a font", 10), 10);
-    close(fd);
-    static const PCSZ s_apszPath[] = {"/nonexistent/DejaVuSans.ttf", szBad};
-    for (PCSZ pszPath : s_apszPath) {
+    const pmtest::TempDir dir("font");
+    const std::string strBad = dir / "bad.ttf";
+    std::ofstream(strBad) << "not a font";
+    const PCSZ apszPath[] = {"/nonexistent/DejaVuSans.ttf", strBad.c_str()};
+    for (PCSZ pszPath : apszPath) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(FontCanLoad(pszPath));
         std::string strErr = testing::internal::GetCapturedStderr();
         EXPECT_NE(strErr.find(pszPath), std::string::npos) << strErr;
         EXPECT_NE(strErr.find("fonts-dejavu-core"), std::string::npos) << strErr;
     }
-    unlink(szBad);
 }

@@ -59,8 +59,8 @@ std::vector<int> SecurityTypes(int fd)
 TEST(VncAttack, AnotherUserCanNeitherReadThePasswordNorDriveTheDisplay)
 {
     if (geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
-    char szRuntime[] = "/tmp/sample-vnc-runtime-XXXXXX";
-    std::string strRuntime = mkdtemp(szRuntime);
+    const pmtest::TempDir runtime("vnc-runtime");
+    const std::string &strRuntime = runtime.Path();
     int iPort = FreePort();
     CHILD c = Start({Display(iPort), "XDG_RUNTIME_DIR=" + strRuntime});
     ASSERT_TRUE(Serving(c)) << Said(c);
@@ -110,7 +110,8 @@ TEST(VncAttack, AnotherUserCanNeitherReadThePasswordNorDriveTheDisplay)
 TEST(VncAttack, WrongPasswordsAreAnsweredLaterAndLaterAndCountedWhileTheRightOneGetsInAtOnce)
 {
     int iPort = FreePort();
-    CHILD c = Start({Display(iPort), "PM_VNC_PASSWORD_FILE=" + PasswordFile("bench42\n")});
+    const PasswordFile password("bench42\n");
+    CHILD c = Start({Display(iPort), "PM_VNC_PASSWORD_FILE=" + password.Path()});
     ASSERT_TRUE(Serving(c)) << Said(c);
     for (const char *psz : {"bench40", "bench41", "bench43"}) {
         Viewer v;
@@ -213,7 +214,8 @@ TEST(VncAttack, WebSocketsFromPagesOfOtherOriginsAreRefusedBeforeTheHandshake)
 TEST(VncAttack, ConnectionsThatNeverFinishTheirHandshakeAreDroppedAndTakeNoViewersPlace)
 {
     int iPort = FreePort();
-    CHILD c = Start({Display(iPort), "PM_VNC_PASSWORD_FILE=" + PasswordFile("bench42\n")});
+    const PasswordFile password("bench42\n");
+    CHILD c = Start({Display(iPort), "PM_VNC_PASSWORD_FILE=" + password.Path()});
     ASSERT_TRUE(Serving(c)) << Said(c);
     UsePassword("bench42");
     Viewer vWatching;
@@ -248,7 +250,8 @@ TEST(VncAttack, ConnectionsThatNeverFinishTheirHandshakeAreDroppedAndTakeNoViewe
 TEST(VncAttack, AViewerThatNeverReadsHoldsUpNoOtherAndIsDroppedWithTheReason)
 {
     int iPort = FreePort();
-    CHILD c = Start({Display(iPort), "PM_VNC_PASSWORD_FILE=" + PasswordFile("bench42\n")});
+    const PasswordFile password("bench42\n");
+    CHILD c = Start({Display(iPort), "PM_VNC_PASSWORD_FILE=" + password.Path()});
     ASSERT_TRUE(Serving(c)) << Said(c);
     // It asks for the whole frame a hundred times over and reads nothing.
     int fdStuck = socket(AF_INET, SOCK_STREAM, 0);
@@ -284,7 +287,8 @@ TEST(VncAttack, AViewerThatNeverReadsHoldsUpNoOtherAndIsDroppedWithTheReason)
 TEST(VncAttack, AFloodOfClicksIsBoundedAndSigtermStillEndsTheProgram)
 {
     int iPort = FreePort();
-    CHILD c = Start({Display(iPort), "PM_VNC_PASSWORD_FILE=" + PasswordFile("bench42\n")});
+    const PasswordFile password("bench42\n");
+    CHILD c = Start({Display(iPort), "PM_VNC_PASSWORD_FILE=" + password.Path()});
     ASSERT_TRUE(Serving(c)) << Said(c);
     Viewer v;
     ASSERT_TRUE(v.Connect(iPort, "bench42"));

@@ -69,17 +69,25 @@ export function readPng(file) {
   return a;
 }
 
+// A fresh folder under TMPDIR; removeFolder takes it away with what it holds.
+export const makeFolder = (what) => fs.mkdtempSync(path.join(os.tmpdir(), `sample-${what}-`));
+export const removeFolder = (folder) => fs.rmSync(folder, { recursive: true, force: true });
+
 // Runs the steps headless, one screenshot after each; returns the shots as
 // 0x00RRGGBB arrays, top row first.
 export function headlessShots(dir) {
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sample-vnc-ref-'));
-  const script = STEPS.map((s, i) => `${s.script}\nshot step${i}.png\n`).join('');
-  fs.writeFileSync(path.join(work, 'run.script'), script);
-  const env = { ...process.env, PM_DISPLAY: 'headless', PM_SCRIPT: 'run.script' };
-  delete env.PM_PORTS;
-  const run = spawnSync(path.join(dir, 'sample'), [], { cwd: work, env, encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`the headless run ended with ${run.status}: ${run.stderr}`);
-  return STEPS.map((_, i) => readPng(path.join(work, `step${i}.png`)));
+  const work = makeFolder('vnc-ref');
+  try {
+    const script = STEPS.map((s, i) => `${s.script}\nshot step${i}.png\n`).join('');
+    fs.writeFileSync(path.join(work, 'run.script'), script);
+    const env = { ...process.env, PM_DISPLAY: 'headless', PM_SCRIPT: 'run.script' };
+    delete env.PM_PORTS;
+    const run = spawnSync(path.join(dir, 'sample'), [], { cwd: work, env, encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`the headless run ended with ${run.status}: ${run.stderr}`);
+    return STEPS.map((_, i) => readPng(path.join(work, `step${i}.png`)));
+  } finally {
+    removeFolder(work);
+  }
 }
 
 export function freePort() {
@@ -111,12 +119,17 @@ export async function freeDisplayPort() {
 
 // Starts the program on the VNC display; resolves once it says it serves,
 // with the password it made for the run (the first line of the file it names).
+// Its TMPDIR is a folder of its own, where it makes the password's folder,
+// removed once the program has ended, however it ended.
 export function startVnc(dir, port, extraEnv = {}) {
   const env = { ...process.env };
-  for (const name of ['PM_SCRIPT', 'PM_PORTS', 'PM_VNC_LISTEN', 'PM_VNC_PASSWORD_FILE', 'PM_VNC_AUTH', 'PM_VNC_ORIGINS'])
+  for (const name of ['PM_SCRIPT', 'PM_PORTS', 'PM_VNC_LISTEN', 'PM_VNC_PASSWORD_FILE', 'PM_VNC_AUTH', 'PM_VNC_ORIGINS',
+    'XDG_RUNTIME_DIR'])
     delete env[name];
-  Object.assign(env, { PM_DISPLAY: 'vnc', PM_VNC_DISPLAY: String(port - 5900), ...extraEnv });
+  const work = makeFolder('vnc');
+  Object.assign(env, { PM_DISPLAY: 'vnc', PM_VNC_DISPLAY: String(port - 5900), TMPDIR: work, ...extraEnv });
   const child = spawn(path.join(dir, 'sample'), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  child.on('close', () => removeFolder(work));
   let said = '';
   return new Promise((resolve, reject) => {
     child.stderr.on('data', (d) => {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "platform/backend/vnc_password.h"
+#include "tests/support/tempdir.h"
 
 // libvncclient's answer to a challenge: DES as VNC does it, the password the key.
 extern "C" void rfbClientEncryptBytes(unsigned char *bytes, char *passwd);
@@ -27,11 +29,30 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
-std::string NewDir()
-{
-    char sz[] = "/tmp/sample-vncpw-test-XXXXXX";
-    return mkdtemp(sz);
-}
+// An environment variable, given back as it was when this goes.
+class EnvKept {
+public:
+    explicit EnvKept(const char *pszName) : m_pszName(pszName)
+    {
+        const char *psz = getenv(pszName);
+        m_fSet = psz != nullptr;
+        if (m_fSet) m_strValue = psz;
+    }
+    ~EnvKept()
+    {
+        if (m_fSet)
+            setenv(m_pszName, m_strValue.c_str(), 1);
+        else
+            unsetenv(m_pszName);
+    }
+    EnvKept(const EnvKept &) = delete;
+    EnvKept &operator=(const EnvKept &) = delete;
+
+private:
+    const char *m_pszName;
+    bool m_fSet;
+    std::string m_strValue;
+};
 
 std::string Write(const std::string &strDir, const char *pszName, const std::string &strText, mode_t mode)
 {
@@ -77,7 +98,8 @@ std::string VncPasswd(const std::string &strPassword)
 TEST(VncPassword, AFileIsTakenOnlyWhenItIsTheUsersAloneAndAPlainFile)
 {
     if (geteuid() != 0) GTEST_SKIP() << "the file of another user needs root to make";
-    std::string strDir = NewDir();
+    const pmtest::TempDir dir("vncpw-test");
+    const std::string &strDir = dir.Path();
     std::string strFifo = strDir + "/fifo";
     ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
     std::string strTheirs = Write(strDir, "theirs", "bench42\n", 0600);
@@ -126,11 +148,13 @@ TEST(VncPassword, TheVncpasswdFormatIsTheOneEveryViewerReads)
 
 TEST(VncPassword, ARunsPasswordIsTheUsersAloneInBothFormats)
 {
-    std::string strRuntime = NewDir();
+    const pmtest::TempDir runtime("vncpw-test"), shared("vncpw-test"), tmp("vncpw-test");
+    const std::string &strRuntime = runtime.Path(), &strShared = shared.Path(), &strTmp = tmp.Path();
     chmod(strRuntime.c_str(), 0700);
-    std::string strShared = NewDir();
     chmod(strShared.c_str(), 0755);
-    std::string strTmp = NewDir();
+    // As /tmp is, so that what nobody cannot read there is the files' doing.
+    chmod(strTmp.c_str(), 01777);
+    const EnvKept keptRuntime("XDG_RUNTIME_DIR"), keptTmp("TMPDIR");
     const struct CASE {
         const char *pszWhat;
         const char *pszRuntime;  // XDG_RUNTIME_DIR, nullptr unset
@@ -178,7 +202,6 @@ TEST(VncPassword, ARunsPasswordIsTheUsersAloneInBothFormats)
         VncRemovePasswordFiles(f);
         EXPECT_NE(access(f.strDir.c_str(), F_OK), 0) << "gone with the run";
     }
-    unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -13,14 +13,30 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace vnctest {
 
+CHILD::CHILD(CHILD &&other) noexcept
+    : pid(std::exchange(other.pid, -1)),
+      fEnded(other.fEnded),
+      iStatus(other.iStatus),
+      dir(std::move(other.dir)),
+      strErr(std::move(other.strErr))
+{
+}
+
+CHILD::~CHILD()
+{
+    if (pid <= 0 || fEnded) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 CHILD Start(const std::vector<std::string> &astrEnv)
 {
-    char szTemplate[] = "/tmp/sample-vnc-XXXXXX";
     CHILD c;
-    c.strErr = std::string(mkdtemp(szTemplate)) + "/stderr.txt";
+    c.strErr = c.dir / "stderr.txt";
     std::string strExe = std::string(SAMPLE_BIN_DIR) + "/sample";
     c.pid = fork();
     if (c.pid == 0) {
@@ -36,6 +52,8 @@ CHILD Start(const std::vector<std::string> &astrEnv)
         unsetenv("PM_VNC_DISPLAY");
         unsetenv("PM_VNC_AUTH");
         unsetenv("PM_VNC_ORIGINS");
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("TMPDIR", c.dir.Path().c_str(), 1);
         for (const std::string &s : astrEnv)
             putenv(const_cast<char *>(s.c_str()));
         execl(strExe.c_str(), strExe.c_str(), (char *)nullptr);
@@ -52,30 +70,44 @@ std::string Said(const CHILD &c)
     return ss.str();
 }
 
-int Wait(const CHILD &c)
+namespace {
+
+// Whether it has ended, and then its status in c.iStatus.
+bool Ended(CHILD &c)
+{
+    int status = 0;
+    if (!c.fEnded && waitpid(c.pid, &status, WNOHANG) == c.pid) {
+        c.fEnded = true;
+        c.iStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return c.fEnded;
+}
+
+}  // namespace
+
+int Wait(CHILD &c)
 {
     for (int i = 0; i < 2000; i++) {
-        int status = 0;
-        if (waitpid(c.pid, &status, WNOHANG) == c.pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (Ended(c)) return c.iStatus;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(c.pid, SIGKILL);
     waitpid(c.pid, nullptr, 0);
+    c.fEnded = true;
     return -1;
 }
 
-bool Serving(const CHILD &c)
+bool Serving(CHILD &c)
 {
     for (int i = 0; i < 2000; i++) {
         if (Said(c).find("VNC display on") != std::string::npos) return true;
-        if (waitpid(c.pid, nullptr, WNOHANG) == c.pid) return false;
+        if (Ended(c)) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
 }
 
-void Stop(const CHILD &c)
+void Stop(CHILD &c)
 {
     kill(c.pid, SIGTERM);
     EXPECT_EQ(Wait(c), 0) << "SIGTERM ends it its own way";

@@ -86,14 +86,17 @@ test('an RFB client drives the first capture and sees every pixel the headless d
   }
 });
 
-test('PM_SCRIPT drives the VNC display as it drives the headless one', async () => {
+test('PM_SCRIPT drives the VNC display as it drives the headless one', async (t) => {
   const shots = cap.headlessShots(dir);
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sample-vnc-script-'));
+  const work = cap.makeFolder('vnc-script');
+  t.after(() => cap.removeFolder(work));
   const shot = path.join(work, 'end.png');
   fs.writeFileSync(path.join(work, 'run.script'), cap.STEPS.map((s) => s.script).join('\n') + `\nshot ${shot}\n`);
   const port = await cap.freeDisplayPort();
   const prog = await cap.startVnc(dir, port, { PM_SCRIPT: path.join(work, 'run.script') });
-  // The script's end closes the main window.
+  // The script's end closes the main window; a program still running when
+  // the test fails is ended.
+  t.after(() => cap.stop(prog.child));
   const status = prog.child.exitCode ?? (await new Promise((resolve) => prog.child.on('exit', resolve)));
   assert.equal(status, 0, prog.said());
   const diff = cap.difference(cap.readPng(shot), shots[shots.length - 1]);

@@ -86,7 +86,9 @@ protected:
         setenv("PM_VNC_DISPLAY", std::to_string(s_iPort - 5900).c_str(), 1);
         unsetenv("PM_VNC_LISTEN");
         unsetenv("PM_VNC_AUTH");
-        setenv("PM_VNC_PASSWORD_FILE", vnctest::PasswordFile("bench42\n").c_str(), 1);
+        // Removed when the process ends.
+        static const vnctest::PasswordFile s_password("bench42\n");
+        setenv("PM_VNC_PASSWORD_FILE", s_password.Path().c_str(), 1);
         vnctest::UsePassword("bench42");
         s_hab = pmtest::Init();
     }

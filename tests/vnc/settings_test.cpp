@@ -32,7 +32,7 @@ using vnctest::Start;
 using vnctest::Stop;
 using vnctest::Wait;
 
-std::string PasswordFile(const char *pszLine) { return vnctest::PasswordFile(pszLine); }
+using vnctest::PasswordFile;
 
 // An address that is not a loopback one, on a network of the test's own: a
 // fresh network namespace whose loopback device also carries 192.0.2.1.
@@ -102,12 +102,11 @@ TEST(VncSettings, ByDefaultItListensOnLoopbackOnly)
 
 TEST(VncSettings, BadSettingsStopStartUpWithStatusTwo)
 {
-    std::string strEmpty = PasswordFile("\n");
-    std::string strOpen = PasswordFile("bench42\n");
+    const PasswordFile empty("\n"), others("bench42\n"), group("bench42\n"), good("bench42\n");
+    const std::string &strEmpty = empty.Path(), &strOpen = others.Path(), &strGroup = group.Path(),
+                      &strGood = good.Path();
     chmod(strOpen.c_str(), 0644);
-    std::string strGroup = PasswordFile("bench42\n");
     chmod(strGroup.c_str(), 0640);
-    std::string strGood = PasswordFile("bench42\n");
     // A FIFO without a writer would hold start-up for good, with SIGTERM pending.
     std::string strFifo = strGood + ".fifo";
     mkfifo(strFifo.c_str(), 0600);
@@ -222,7 +221,8 @@ TEST(VncSettings, TheBrowsersPortInUseIsSaidAndViewersAreServed)
 TEST(VncSettings, WithAPasswordAWrongOneIsRefused)
 {
     int iPort = vnctest::FreePort();
-    std::string strFile = PasswordFile("bench42\n");
+    const PasswordFile password("bench42\n");
+    const std::string &strFile = password.Path();
     CHILD c = Start({Display(iPort), "PM_VNC_PASSWORD_FILE=" + strFile});
     ASSERT_TRUE(Serving(c)) << Said(c);
     vnctest::Viewer vNone, vWrong, vRight;
@@ -241,7 +241,8 @@ TEST(VncSettings, AnotherAddressWithAPasswordAsksForIt)
 {
     if (!OwnNetwork()) GTEST_SKIP() << "cannot make a network namespace (needs root, and iproute2's ip)";
     int iPort = vnctest::FreePort();
-    std::string strFile = PasswordFile("bench42");
+    const PasswordFile password("bench42");
+    const std::string &strFile = password.Path();
     CHILD c = Start({Display(iPort), "PM_VNC_LISTEN=" + std::string(OTHER_ADDRESS), "PM_VNC_PASSWORD_FILE=" + strFile});
     ASSERT_TRUE(Serving(c)) << Said(c);
     EXPECT_FALSE(Reaches("127.0.0.1", iPort)) << "only the address named";

@@ -84,14 +84,13 @@ int FreePort()
 
 void UsePassword(const std::string &str) { s_strPassword = str; }
 
-std::string PasswordFile(const std::string &strText)
+PasswordFile::PasswordFile(const std::string &strText)
 {
-    char szTemplate[] = "/tmp/sample-vncpw-XXXXXX";
-    std::string str = std::string(mkdtemp(szTemplate)) + "/passwd";
+    const std::string str = m_dir / "passwd";
     int fd = open(str.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ssize_t cb = write(fd, strText.data(), strText.size());
     close(fd);
-    return cb == (ssize_t)strText.size() ? str : "";
+    if (cb == (ssize_t)strText.size()) m_strPath = str;
 }
 
 std::string PasswordSaid(const std::string &strSaid)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tempdir.h"
+
 struct _rfbClient;
 
 namespace vnctest {
@@ -20,8 +22,18 @@ int FreePort();
 // The password a viewer gives when Connect is given none.
 void UsePassword(const std::string &str);
 
-// A new file, the user's alone (0600), that holds strText.
-std::string PasswordFile(const std::string &strText);
+// A new file, the user's alone (0600), that holds strText, in a folder of
+// its own that goes with this object.
+class PasswordFile {
+public:
+    explicit PasswordFile(const std::string &strText);
+    // "" if it could not be written.
+    const std::string &Path() const { return m_strPath; }
+
+private:
+    pmtest::TempDir m_dir{"vncpw"};
+    std::string m_strPath;
+};
 
 // The password the program made for its run, from what it said on standard
 // error ("" if it said none): the first line of the file it names.
