@@ -102,9 +102,13 @@ private:
         const std::vector<std::string> astrArgs(words.begin() + 2, words.end());
         if (astrArgs.size() < pkind->cArgsMin) return Fail(strKind + " needs " + pkind->pszNeeds);
         if (astrArgs.size() > pkind->cArgsMax) return End(words, 2 + pkind->cArgsMax);
+        size_t &cLines = m_kindLines[pkind->pszName];
+        if (cLines == pkind->cLinesMax)
+            return Fail("a bench holds at most " + std::to_string(pkind->cLinesMax) + " " + strKind + " lines");
         std::string strWhy;
         std::unique_ptr<IoDevice> pdev = pkind->pfnMake(IoBenchLine{astrArgs, m_strBaseDir, m_room}, &strWhy);
         if (!pdev) return Fail(strWhy);
+        ++cLines;
         m_portLines[(USHORT)ullPort] = m_ulLine;
         m_pbench->devices.emplace_back((USHORT)ullPort, std::move(pdev));
         return true;
@@ -127,6 +131,7 @@ private:
     ULONG m_ulLine = 0;
     ULONG m_ulBusNsLine = 0;
     std::map<USHORT, ULONG> m_portLines;
+    std::map<std::string, size_t> m_kindLines;  // the lines of each kind so far
     std::string m_strError;
     IoBenchRoom m_room;
 };

@@ -122,13 +122,18 @@ std::unique_ptr<IoDevice> MakeSigrok(const IoBenchLine &line, std::string *pstrW
     return IoMakeSigrokDevice(line.astrArgs, pstrWhy);
 }
 
+// Each sigrok line opens a device, which libsigrok keeps memory for (50 kB
+// for the demo driver, a driver's own buffers for hardware) that no one can
+// measure before it is opened; far more analysers than any bench has.
+constexpr size_t C_SIGROK_LINES_MAX = 64;
+
 constexpr IoBenchKind g_aKinds[] = {
-    {"demo", 0, 0, nullptr, MakeDemo},
-    {"wave", 0, 0, nullptr, MakeWave},
-    {"file", 1, 1, "the path of a data file", MakeFile},
-    {"sr", 1, IO_BENCH_ANY, "the path of a session file", MakeSr},
-    {"const", 1, 1, "the byte that every read returns", MakeConst},
-    {"sigrok", 0, IO_BENCH_ANY, nullptr, MakeSigrok},
+    {"demo", 0, 0, nullptr, MakeDemo, IO_BENCH_ANY},
+    {"wave", 0, 0, nullptr, MakeWave, IO_BENCH_ANY},
+    {"file", 1, 1, "the path of a data file", MakeFile, IO_BENCH_ANY},
+    {"sr", 1, IO_BENCH_ANY, "the path of a session file", MakeSr, IO_BENCH_ANY},
+    {"const", 1, 1, "the byte that every read returns", MakeConst, IO_BENCH_ANY},
+    {"sigrok", 0, IO_BENCH_ANY, nullptr, MakeSigrok, C_SIGROK_LINES_MAX},
 };
 
 }  // namespace

@@ -48,6 +48,9 @@ struct IoBenchKind {
     const char *pszNeeds;
     // The device, or null and *pstrWhy says what is wrong with the line.
     std::unique_ptr<IoDevice> (*pfnMake)(const IoBenchLine &line, std::string *pstrWhy);
+    // How many lines of the kind a bench may hold (IO_BENCH_ANY: as many as
+    // it has ports), for devices that keep what the room cannot measure.
+    size_t cLinesMax;
 };
 
 // Every kind, in the order messages list them.

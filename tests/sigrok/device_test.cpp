@@ -65,6 +65,24 @@ TEST_F(SigrokDevice, ABenchLoadedAgainOpensTheDeviceAgain)
     }
 }
 
+// Each sigrok line opens a device, whose memory libsigrok keeps out of the
+// session's measure, so a bench holds a bounded number of them; lines of
+// other kinds do not count.
+TEST_F(SigrokDevice, ABenchHoldsAtMost64SigrokLines)
+{
+    std::string strText = "0x300 demo\n";
+    for (int i = 0; i < 64; ++i)
+        strText += std::to_string(0x378 + i) + " sigrok demo\n";
+    plat::IoBench bench;
+    std::string strError;
+    EXPECT_TRUE(plat::IoParseBench(strText, "my.bench", ".", &bench, &strError)) << strError;
+    EXPECT_EQ(bench.devices.size(), 65u);
+    bench = plat::IoBench();
+    strText += "4096 const 7\n4097 sigrok demo\n";
+    EXPECT_FALSE(plat::IoParseBench(strText, "my.bench", ".", &bench, &strError));
+    EXPECT_EQ(strError, "my.bench:67: a bench holds at most 64 sigrok lines");
+}
+
 TEST_F(SigrokDevice, FaultsRefuseTheLineWithTheReason)
 {
     struct CASE {

@@ -81,6 +81,23 @@ TEST(SigrokProgram, SigtermEndsARunOnASigrokLineItsOwnWay)
     }
 }
 
+// A bench of more sigrok lines than it may hold stops start-up at the first
+// line past the bound.
+TEST(SigrokProgram, ABenchOfTooManySigrokLinesStopsStartUp)
+{
+    SKIP_WITHOUT_SIGROK();
+    const pmtest::TempDir dir("sigrok");
+    const std::string strBench = dir / "ports.bench";
+    std::string strText;
+    for (int i = 0; i < 65; ++i)
+        strText += std::to_string(0x378 + i) + " sigrok demo\n";
+    srtest::WriteAll(strBench, std::vector<BYTE>(strText.begin(), strText.end()));
+    const apptest::RUN run = apptest::RunProgram("sample", "close\n", {"PM_PORTS=" + strBench});
+    EXPECT_EQ(run.iStatus, 2);
+    EXPECT_NE(run.strStderr.find(strBench + ":65: a bench holds at most 64 sigrok lines"), std::string::npos)
+        << run.strStderr;
+}
+
 // With libsigrok or without it, in which case no sigrok line is taken.
 TEST(SigrokProgram, AFaultyLineStopsStartUp)
 {
