@@ -17,6 +17,9 @@ namespace {
 // A trigger that has not fired by then ends the burst.
 constexpr double DEFAULT_TIMEOUT_S = 10;
 constexpr double MAX_TIMEOUT_S = 86400;
+// The session's loop times in whole milliseconds (a GLib timeout source):
+// a shorter time-out could not be kept.
+constexpr double MIN_TIMEOUT_S = 0.001;
 
 class SigrokDevice final : public IoDevice {
 public:
@@ -98,8 +101,11 @@ std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &ast
     double dTimeout = DEFAULT_TIMEOUT_S;
     if (const char *psz = opt.Get("timeout")) {
         if (!pszTrigger) return Refuse("sigrok: timeout= is how long a trigger (trigger=) may take to fire");
-        if (!IoParseDecimal(psz, &dTimeout) || dTimeout <= 0 || dTimeout > MAX_TIMEOUT_S)
-            return Refuse("sigrok: bad timeout " + Quoted(psz) + " (seconds above 0, at most a day: say 10 or 0.5)");
+        if (!IoParseDecimal(psz, &dTimeout) || dTimeout < 0 || dTimeout > MAX_TIMEOUT_S)
+            return Refuse("sigrok: bad timeout " + Quoted(psz) + " (seconds, from 0.001 to a day: say 10 or 0.5)");
+        if (dTimeout < MIN_TIMEOUT_S)
+            return Refuse("sigrok: timeout " + Quoted(psz) +
+                          " is shorter than a millisecond, the step the acquisition's timer counts in");
     }
     SrgOptions srgopt = {};
     srgopt.pszDriver = astrArgs[0].c_str();
@@ -109,7 +115,7 @@ std::unique_ptr<IoDevice> IoMakeSigrokDevice(const std::vector<std::string> &ast
     srgopt.uByte = uByte;
     srgopt.pszTrigger = pszTrigger;
     srgopt.iPretrigger = iPretrigger;
-    srgopt.ulTimeoutMs = std::max(1u, (unsigned)(dTimeout * 1000 + 0.5));
+    srgopt.ulTimeoutMs = (unsigned)(dTimeout * 1000 + 0.5);
     srgopt.pszChannel = choice.strChannel.empty() ? nullptr : choice.strChannel.c_str();
     srgopt.fRange = choice.fRange;
     srgopt.dLow = choice.range.dLow;

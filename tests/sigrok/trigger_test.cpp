@@ -88,13 +88,20 @@ TEST_F(SigrokTrigger, ABurstIsWhatSigrokCliAcquiresWithTheSameTrigger)
 }
 
 // At a thousand samples a second the demo driver would take over a minute to
-// give up on its own.
+// give up on its own. The time-out is kept, and told, in whole milliseconds.
 TEST_F(SigrokTrigger, ATriggerThatDoesNotFireEndsAtTheTimeoutAndKeepsTheOldSamples)
 {
-    UseBench("0x378 sigrok demo samplerate=1k trigger=D7=e timeout=0.2\n");
-    const BURST burst = TakeBurst(0x378, 65536);
-    EXPECT_EQ(burst.ab, std::vector<BYTE>(65536, OLD));
-    EXPECT_EQ(burst.strErr, "port bus: sigrok demo: 0 of 65536 samples read: the trigger did not fire within 0.2 s\n");
+    const struct {
+        const char *pszTimeout, *pszTold;
+    } acase[] = {{"0.2", "0.2"}, {"0.0015", "0.002"}};
+    for (const auto &c : acase) {
+        UseBench(std::string("0x378 sigrok demo samplerate=1k trigger=D7=e timeout=") + c.pszTimeout + "\n");
+        const BURST burst = TakeBurst(0x378, 65536);
+        EXPECT_EQ(burst.ab, std::vector<BYTE>(65536, OLD)) << c.pszTimeout;
+        EXPECT_EQ(burst.strErr, std::string("port bus: sigrok demo: 0 of 65536 samples read: the trigger did not fire "
+                                            "within ") +
+                                    c.pszTold + " s\n");
+    }
 }
 
 TEST_F(SigrokTrigger, FaultsRefuseTheLineWithTheReason)
@@ -119,9 +126,13 @@ TEST_F(SigrokTrigger, FaultsRefuseTheLineWithTheReason)
         {"trigger=D0=r pretrigger=-1", "sigrok: bad pretrigger '-1'", nullptr},
         {"trigger=D0=r pretrigger=1000", "sigrok: bad pretrigger '1000'", nullptr},
         {"timeout=5", "sigrok: timeout= is how long a trigger (trigger=) may take to fire", nullptr},
-        {"trigger=D0=r timeout=0", "sigrok: bad timeout '0' (seconds above 0, at most a day", nullptr},
-        {"trigger=D0=r timeout=-1", "sigrok: bad timeout '-1'", nullptr},
-        {"trigger=D0=r timeout=86401", "sigrok: bad timeout '86401'", nullptr},
+        // The acquisition's timer counts whole milliseconds.
+        {"trigger=D0=r timeout=0", "timeout '0' is shorter than a millisecond, the step the acquisition's timer",
+         nullptr},
+        {"trigger=D0=r timeout=0.0001", "sigrok: timeout '0.0001' is shorter than a millisecond", nullptr},
+        {"trigger=D0=r timeout=0.000999", "sigrok: timeout '0.000999' is shorter than a millisecond", nullptr},
+        {"trigger=D0=r timeout=-1", "sigrok: bad timeout '-1' (seconds, from 0.001 to a day", nullptr},
+        {"trigger=D0=r timeout=86401", "sigrok: bad timeout '86401' (seconds, from 0.001 to a day", nullptr},
         {"trigger=D0=r timeout=soon", "sigrok: bad timeout 'soon'", nullptr},
     };
     for (const CASE &c : acase) {
