@@ -117,6 +117,12 @@ void RecordTo(const Folder &folder, const char *pszLevel)
     if (!plat::IoRecordTo(folder.Path().c_str(), nullptr, pszLevel, &strWhy)) abort();
 }
 
+void StopRecording()
+{
+    std::string strWhy;
+    plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy);
+}
+
 void BM_HandOff(benchmark::State &state)
 {
     const size_t cb = (size_t)state.range(0) * 1024;
@@ -150,7 +156,7 @@ void BM_HandOff(benchmark::State &state)
     state.counters["x_memcpy"] = ratios.Median();
     munmap(pbSource, cb);
     munmap(pbTarget, cb);
-    RecordTo(folder, nullptr);
+    StopRecording();
 }
 
 BENCHMARK(BM_HandOff)
@@ -209,36 +215,40 @@ void BM_BackToBack(benchmark::State &state)
     const int cBursts = 16;
     const std::string strLevel = std::to_string(state.range(0));
     Folder folder;
+    // The bench first: installing one takes the recording settings again.
     plat::IoBusUseBench(plat::IoBench{});
     plat::IoBusAttach(0x378, plat::IoMakeDemoDevice());
+    RecordTo(folder, strLevel.c_str());
+    // The reference: the same device filling the same bursts unrecorded. It
+    // is not asked through the bus, which would have to stop recording and
+    // so let the recorder's memory go.
+    std::unique_ptr<plat::IoDevice> pdevAlone = plat::IoMakeDemoDevice();
     BYTE *pb = LowBlock(cb);
     const USHORT usSel = IoQueryDataSelector();
     perfref::SAMPLES paces, takens;
-    std::string strWhy;
     for (auto _ : state) {
-        plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy);
         const auto t0 = Clock::now();
         for (int i = 0; i < cBursts; ++i)
-            Burst(0x378, usSel, (ULONG)(uintptr_t)pb, (ULONG)cb);
+            pdevAlone->ReadBurst(plat::IoClock{(uint64_t)i * cb, plat::IO_DEFAULT_NS_PER_READ}, pb, cb);
+        benchmark::ClobberMemory();
         const auto t1 = Clock::now();
-        RecordTo(folder, strLevel.c_str());
-        const auto t2 = Clock::now();
         for (int i = 0; i < cBursts; ++i)
             Burst(0x378, usSel, (ULONG)(uintptr_t)pb, (ULONG)cb);
-        const auto t3 = Clock::now();
+        const auto t2 = Clock::now();
         plat::IoRecordFlush();
-        const auto t4 = Clock::now();
+        const auto t3 = Clock::now();
         state.PauseTiming();
         folder.Empty();
         state.ResumeTiming();
-        paces.Add(Seconds(t2, t4) / Seconds(t0, t1));
-        takens.Add(Seconds(t2, t3) / Seconds(t0, t1));
-        state.SetIterationTime(Seconds(t2, t4));
+        paces.Add(Seconds(t1, t3) / Seconds(t0, t1));
+        takens.Add(Seconds(t1, t2) / Seconds(t0, t1));
+        state.SetIterationTime(Seconds(t1, t3));
     }
     state.counters["x_pace"] = paces.Median();
     state.counters["x_taken"] = takens.Median();
     munmap(pb, cb);
     plat::IoBusUseBench(plat::IoBench{});
+    StopRecording();
 }
 
 BENCHMARK(BM_BackToBack)

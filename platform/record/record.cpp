@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,7 @@ namespace {
 // stay within a quarter of what the sigrok tools write.
 constexpr int DEFAULT_LEVEL = 3;
 constexpr int MAX_LEVEL = 12;
+constexpr int RECORDER_NICE = 10;
 // How long the copies' memory is kept for the next bursts, and how much:
 // a few blocks, or more of them while they take no more than a quarter of a
 // GB, so that a train of bursts taken back to back finds memory faulted in
@@ -181,11 +183,13 @@ void Write(const Job &job, int iLevel)
 
 void Loop()
 {
-    // A batch thread (and the threads it starts) does not take the core of a
-    // thread that wakes it: where every core is busy, the window that hands a
-    // burst over would otherwise wait for the writing it just woke.
+    // A batch thread does not take the core of a thread that wakes it, and a
+    // nice one (the threads it starts are both too) gives way to the window:
+    // where every other core is busy, the window that hands a burst over
+    // would otherwise share its core with the writing it just woke.
     const sched_param param = {};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+    setpriority(PRIO_PROCESS, (id_t)gettid(), RECORDER_NICE);
     Recorder &rec = TheRecorder();
     std::unique_lock<std::mutex> lock(rec.mtx);
     for (;;) {
