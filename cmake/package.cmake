@@ -73,8 +73,11 @@ set(SAMPLE_DEB_ROOT ${CMAKE_BINARY_DIR}/package/root)
 # The warnings lintian may report on this package, each with its reason in HACKING.md.
 set(SAMPLE_LINTIAN_ACCEPTED initial-upload-closes-no-bugs)
 add_test(NAME package.build COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
-add_test(NAME package.lintian COMMAND ${LINTIAN_PROGRAM} --fail-on error,warning --tag-display-limit 0
-                                      --suppress-tags=${SAMPLE_LINTIAN_ACCEPTED} ${SAMPLE_DEB})
+# lintian leaves a cache file of its own in TMPDIR: it gets a folder that goes after it.
+add_test(NAME package.lintian
+         COMMAND sh -c "d=$(mktemp -d) && TMPDIR=$d \"$@\"; s=$?; rm -rf \"$d\"; exit $s" sh
+                 ${LINTIAN_PROGRAM} --fail-on error,warning --tag-display-limit 0
+                 --suppress-tags=${SAMPLE_LINTIAN_ACCEPTED} ${SAMPLE_DEB})
 add_test(NAME package.unpack COMMAND sh -c "rm -rf \"$1\" && \"$2\" -x \"$3\" \"$1\"" sh
                                      ${SAMPLE_DEB_ROOT} ${DPKG_PROGRAM} ${SAMPLE_DEB})
 set_tests_properties(package.build PROPERTIES FIXTURES_SETUP deb)
