@@ -208,6 +208,9 @@ void Loop()
         const int iLevel = rec.fEnding ? 0 : pjob->iLevel;
         lock.unlock();
         Write(*pjob, iLevel);
+        // The folder is let go before the job is told done: whoever waits
+        // for it may stop recording there and unmount it at once.
+        pjob->pfolder.reset();
         Block old = std::move(pjob->copy);
         lock.lock();
         rec.cbQueued -= old.Size();

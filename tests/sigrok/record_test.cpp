@@ -6,6 +6,7 @@
 // replace a file, follow another user's link or block, or go untold.
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
@@ -601,7 +602,45 @@ TEST_F(Recording, ABurstThatCannotBeWrittenIsToldAndTheCaptureGoesOn)
     // The recorder holds the folder open until it records elsewhere.
     std::string strWhy;
     ASSERT_TRUE(plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy));
-    EXPECT_EQ(umount(m_strDir.c_str()), 0);
+    if (umount(m_strDir.c_str()) != 0) {
+        ADD_FAILURE() << "the folder is still busy: " << strerror(errno);
+        umount2(m_strDir.c_str(), MNT_DETACH);
+    }
+}
+
+// Once its bursts are written and the recording ends, nothing of the
+// program holds the folder open, so that it can be unmounted at once. On
+// one core the recorder's thread is preempted wherever it wakes the waiter.
+TEST_F(Recording, AFolderIsLetGoOnceItsRecordingEnds)
+{
+    SKIP_RECORDING_CHILDREN();
+    UseBench("0x378 demo\n");
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(sched_getcpu(), &set);
+        sched_setaffinity(0, sizeof set, &set);
+        std::string strWhy;
+        for (int i = 1; i <= 100; ++i) {
+            plat::IoRecordTo(m_strDir.c_str(), nullptr, nullptr, &strWhy);
+            Recorded(0x378, 64);
+            plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy);
+            DIR *pdir = opendir("/proc/self/fd");
+            while (dirent *pent = readdir(pdir)) {
+                char ach[4096];
+                const ssize_t cch = readlinkat(dirfd(pdir), pent->d_name, ach, sizeof ach);
+                if (cch > 0 && std::string(ach, (size_t)cch) == m_strDir) _exit(i);
+            }
+            closedir(pdir);
+        }
+        _exit(0);
+    }
+    int iStatus = 0;
+    waitpid(pid, &iStatus, 0);
+    ASSERT_TRUE(WIFEXITED(iStatus)) << iStatus;
+    EXPECT_EQ(WEXITSTATUS(iStatus), 0) << "the folder was still open after that burst";
 }
 
 // Nothing in the way of the folder itself blocks the program either.
