@@ -217,12 +217,17 @@ TEST(EndToEnd, AScriptErrorNamesTheLineAndFails)
     EXPECT_NE(run.strStderr.find("run.script:2:"), std::string::npos) << run.strStderr;
 }
 
-// Without a script the headless display runs until a signal, which ends
-// the program its own way: the main window closes and main returns 0.
+// Without a script the headless display runs until a signal, and says so
+// at once; the signal ends the program its own way: the main window closes
+// and main returns 0.
 TEST(EndToEnd, SigtermEndsAHeadlessRunWithStatusZero)
 {
     const apptest::RUN run = apptest::EndBySigterm("sample", {});
     EXPECT_EQ(run.iStatus, 0) << run.strStderr;
+    EXPECT_NE(run.strStderr.find("sample: PM_DISPLAY=headless without PM_SCRIPT: nothing shows the window or drives "
+                                 "it, so the program waits for SIGTERM or SIGINT"),
+              std::string::npos)
+        << run.strStderr;
 }
 
 }  // namespace
