@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -238,15 +239,17 @@ __attribute__((noinline)) void IoRepInsb(USHORT usPort, USHORT usSel, ULONG ulOf
             bus.pdevWaiting = pdev.get();
             bus.clockWaiting = clock;
         }
-        pdev->ReadBurst(clock, pb, ulCount);
+        const size_t cArrived = std::min<size_t>(pdev->ReadBurst(clock, pb, ulCount), ulCount);
         if (fCanEnd) {
             std::lock_guard<std::mutex> lockWaiting(bus.mtxWaiting);
             bus.pdevWaiting = nullptr;
         }
+        // Only what arrived is the burst: the buffer beyond it holds an
+        // earlier burst's samples.
         if (IoRecording()) {
             IoSignalInfo info = pdev->SignalInfo();
             if (!info.ullRateHz) info.ullRateHz = 1000000000ull / bus.ulNsPerRead;
-            IoRecordBurst(pb, ulCount, info);
+            IoRecordBurst(pb, cArrived, info);
         }
     }
     bus.ullClock += ulCount;

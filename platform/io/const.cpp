@@ -11,7 +11,11 @@ class ConstDevice final : public IoDevice {
 public:
     explicit ConstDevice(BYTE b) : m_b(b) {}
 
-    void ReadBurst(IoClock, BYTE *pb, size_t cb) override { memset(pb, m_b, cb); }
+    size_t ReadBurst(IoClock, BYTE *pb, size_t cb) override
+    {
+        memset(pb, m_b, cb);
+        return cb;
+    }
 
 private:
     BYTE m_b;

@@ -97,7 +97,7 @@ constexpr uint64_t QUAD_PERIOD = 2 * QUAD_SWEEP_STEPS;
 
 class DemoDevice final : public IoDevice {
 public:
-    void ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
+    size_t ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
     {
         if (clock.ulNsPerRead != m_ulNsPerRead) Tabulate(clock.ulNsPerRead);
         IoFillFromTables(clock, pb, cb, m_aptab.data(), m_aptab.size());
@@ -106,6 +106,7 @@ public:
         IoOrUntabulated<PWM_STEP_NS>(m_atab[2], clock, pb, cb, PwmLevel);
         IoOrUntabulated<SQUARE_HALF_NS>(m_atab[3], clock, pb, cb, SquareLevel);
         IoOrUntabulated<QUAD_STEP_NS>(m_atab[4], clock, pb, cb, QuadLevel);
+        return cb;
     }
 
 private:

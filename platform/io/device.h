@@ -26,8 +26,11 @@ class IoDevice {
 public:
     virtual ~IoDevice() = default;
     // Stores cb successive reads of the port at pb, the first one made at
-    // clock. A whole burst is one call: no device is driven a byte at a time.
-    virtual void ReadBurst(IoClock clock, BYTE *pb, size_t cb) = 0;
+    // clock, and returns how many of them arrived, from the first on: cb for
+    // a device that always fills the burst, fewer where it failed or was
+    // ended part-way, and the rest of pb keeps its old bytes. A whole burst
+    // is one call: no device is driven a byte at a time.
+    virtual size_t ReadBurst(IoClock clock, BYTE *pb, size_t cb) = 0;
     // What a recording of the port holds: eight logic bits D0 to D7 at the
     // bus clock's rate unless the device says otherwise.
     virtual IoSignalInfo SignalInfo() const { return IoSignalInfo{}; }

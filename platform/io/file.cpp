@@ -25,19 +25,20 @@ public:
             memcpy(m_abSpan.data() + i * m_cbData, m_abSpan.data(), m_cbData);
     }
 
-    void ReadBurst(IoClock, BYTE *pb, size_t cb) override
+    size_t ReadBurst(IoClock, BYTE *pb, size_t cb) override
     {
         // The span holds whole copies, so after the first piece every
         // piece starts at its beginning.
         size_t iFrom = (size_t)(m_ullReads % m_cbData);
         m_ullReads += cb;
-        while (cb > 0) {
-            const size_t n = std::min(cb, m_abSpan.size() - iFrom);
+        for (size_t cbLeft = cb; cbLeft > 0;) {
+            const size_t n = std::min(cbLeft, m_abSpan.size() - iFrom);
             memcpy(pb, m_abSpan.data() + iFrom, n);
             pb += n;
-            cb -= n;
+            cbLeft -= n;
             iFrom = 0;
         }
+        return cb;
     }
 
     IoSignalInfo SignalInfo() const override { return m_info; }

@@ -26,13 +26,14 @@ public:
     SigrokDevice(SrgDevice *pdev, std::string strName) : m_pdev(pdev), m_strName(std::move(strName)) {}
     ~SigrokDevice() override { SrgClose(m_pdev); }
 
-    void ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
+    size_t ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
     {
         char achWhy[512];
         const size_t cGot = SrgAcquire(m_pdev, clock.ullReads, pb, cb, achWhy, sizeof achWhy);
         // What did not arrive keeps its old bytes.
         if (cGot < cb)
             fprintf(stderr, "port bus: %s: %zu of %zu samples read: %s\n", m_strName.c_str(), cGot, cb, achWhy);
+        return cGot;
     }
 
     IoSignalInfo SignalInfo() const override

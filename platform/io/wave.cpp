@@ -24,7 +24,7 @@ public:
             m_abLevel[i] = (BYTE)lround(128.0 + 120.0 * sin(2.0 * std::numbers::pi * (double)i / PERIOD_STEPS));
     }
 
-    void ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
+    size_t ReadBurst(IoClock clock, BYTE *pb, size_t cb) override
     {
         auto level = [this](uint64_t u) { return m_abLevel[u % PERIOD_STEPS]; };
         if (clock.ulNsPerRead != m_ulNsPerRead) {
@@ -34,6 +34,7 @@ public:
         const IoPeriodTable *ptab = &m_tab;
         IoFillFromTables(clock, pb, cb, &ptab, m_tab.cReads != 0 ? 1 : 0);
         IoOrUntabulated<STEP_NS>(m_tab, clock, pb, cb, level);
+        return cb;
     }
 
     // Recorded as the level it is, one analog channel of the byte's value.

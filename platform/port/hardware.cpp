@@ -122,12 +122,15 @@ class HardwareDevice final : public IoDevice {
 public:
     explicit HardwareDevice(USHORT usPort) : m_usPort(usPort) {}
 
-    void ReadBurst(IoClock, BYTE *pb, size_t cb) override
+    // One string input: every byte arrives, or (refused) none.
+    size_t ReadBurst(IoClock, BYTE *pb, size_t cb) override
     {
         const IoReaderEnds *preader = IoProcessPortReader();
         const IoGrantResult result =
             preader ? IoReaderBurst(*preader, m_usPort, pb, cb) : IoGrantAndRead(g_calls, m_usPort, pb, cb);
-        if (result.iOutcome != IO_GRANT_READ) Refuse(Explain(result, g_calls.pszLockdownPath).c_str());
+        if (result.iOutcome == IO_GRANT_READ) return cb;
+        Refuse(Explain(result, g_calls.pszLockdownPath).c_str());
+        return 0;
     }
 
     // Any port at all: a card's lines or a converter's level, so both unless

@@ -121,7 +121,11 @@ public:
         }
     }
 
-    void ReadBurst(IoClock, BYTE *, size_t) override { Refuse(m_strWhy); }
+    size_t ReadBurst(IoClock, BYTE *, size_t) override
+    {
+        Refuse(m_strWhy);
+        return 0;
+    }
 
 private:
     std::string m_strWhy;
@@ -139,18 +143,18 @@ public:
     {
     }
 
-    void ReadBurst(IoClock, BYTE *pb, size_t cb) override
+    size_t ReadBurst(IoClock, BYTE *pb, size_t cb) override
     {
         const int fd = g_calls.pfnOpen(m_strPath.c_str());
         if (fd < 0) {
             RefuseOpen(errno, cb);
-            return;
+            return 0;
         }
         if (g_calls.pfnIoctl(fd, PPCLAIM, nullptr) != 0) {
             const std::string strWhy = "PPCLAIM of " + m_strPath + ": " + strerror(errno);
             g_calls.pfnClose(fd);
             Failed("no access to ", strWhy + ".\n  The samples stay as they were.", strWhy, 0, cb);
-            return;
+            return 0;
         }
         if (!g_fNoteTold.exchange(true))
             fprintf(stderr, "port bus: PM_PORTS=ppdev: each byte is one system call (an ioctl of /dev/parportN), so a "
@@ -164,7 +168,7 @@ public:
         g_calls.pfnClose(fd);
         if (i == cb) {
             Whole();
-            return;
+            return cb;
         }
         const std::string strWhy = std::string(m_reg.pszRequest) + " of " + m_strPath + ": " + strerror(iErrno);
         Failed("",
@@ -172,6 +176,7 @@ public:
                    std::to_string(cb) + " reads: " + strerror(iErrno) + ".\n  Samples " + std::to_string(i) +
                    " and later stay as they were.",
                strWhy, i, cb);
+        return i;
     }
 
 private:

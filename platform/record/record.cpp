@@ -347,8 +347,11 @@ void IoRecordBurst(const BYTE *pb, size_t cb, const IoSignalInfo &info)
     Recorder &rec = TheRecorder();
     std::unique_lock<std::mutex> lock(rec.mtx);
     if (!rec.pfolder) return;
+    // Counted, so that the bursts told keep the numbers of the run's bursts.
+    const ULONG ulBurst = ++rec.cBursts;
+    if (cb == 0) return;
     auto pjob = std::make_shared<Job>();
-    pjob->ulBurst = ++rec.cBursts;
+    pjob->ulBurst = ulBurst;
     pjob->pfolder = rec.pfolder;
     pjob->info = AsRecorded(info, rec.as);
     pjob->iLevel = rec.iLevel;

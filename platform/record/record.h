@@ -25,10 +25,11 @@ bool IoRecordTo(const char *pszDir, const char *pszAs, const char *pszLevel, std
 // Whether bursts are being recorded.
 bool IoRecording();
 
-// Records a burst of the signal info describes (its rate already filled in).
-// The bytes are copied, or where the memory for a copy cannot be spared,
-// written before this returns. A burst that cannot be recorded is told on
-// stderr; the samples themselves are not touched.
+// Records a burst of the signal info describes (its rate already filled in):
+// the cb samples that arrived of it. The bytes are copied, or where the
+// memory for a copy cannot be spared, written before this returns. A burst
+// that cannot be recorded is told on stderr; the samples themselves are not
+// touched. A burst of which nothing arrived is counted, and nothing more.
 void IoRecordBurst(const BYTE *pb, size_t cb, const IoSignalInfo &info);
 
 // Waits until every burst handed over so far is written or told as lost.

@@ -67,7 +67,7 @@ TEST(ConstDevice, EveryReadTheSameByteAndNoMore)
     for (BYTE b : {0x00, 0x5A, 0xFF}) {
         std::unique_ptr<IoDevice> pdev = plat::IoMakeConstDevice(b);
         std::vector<BYTE> ab(4099, 0x11);
-        pdev->ReadBurst(plat::IoClock{777, 1000}, ab.data(), 4096);
+        EXPECT_EQ(pdev->ReadBurst(plat::IoClock{777, 1000}, ab.data(), 4096), 4096u);
         EXPECT_EQ(std::vector<BYTE>(ab.begin(), ab.begin() + 4096), std::vector<BYTE>(4096, b));
         EXPECT_EQ(std::vector<BYTE>(ab.begin() + 4096, ab.end()), std::vector<BYTE>(3, 0x11));
     }

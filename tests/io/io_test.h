@@ -43,7 +43,8 @@ private:
 // A privileged burst of cb reads of the port, as the program takes it.
 std::vector<BYTE> Capture(USHORT usPort, size_t cb);
 
-// cb reads from a device, the first at the given clock.
+// cb reads from a device that always fills its burst, the first at the given
+// clock.
 std::vector<BYTE> DeviceBurst(plat::IoDevice &dev, uint64_t ullClock, ULONG ulNs, size_t cb);
 
 // Everything written to stderr between construction and Text().

@@ -275,6 +275,11 @@ TEST_F(Ppdev, EveryFailedBurstIsToldAndTheDeviceIsAlwaysClosed)
         events.insert(events.end(), c.events.begin(), c.events.end());
         EXPECT_EQ(g_fake.events, events);
         EXPECT_EQ(g_fake.cOpen, 0);
+        // The device says how many of its reads arrived.
+        g_fake.cReads = 0;
+        StderrCapture errDevice;
+        std::vector<BYTE> ab(8);
+        EXPECT_EQ(plat::IoMakePpdevDevice(0x378)->ReadBurst(plat::IoClock{0, 1000}, ab.data(), ab.size()), c.cNew);
     }
 }
 

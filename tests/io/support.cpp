@@ -27,7 +27,7 @@ std::vector<BYTE> Capture(USHORT usPort, size_t cb)
 std::vector<BYTE> DeviceBurst(plat::IoDevice &dev, uint64_t ullClock, ULONG ulNs, size_t cb)
 {
     std::vector<BYTE> ab(cb);
-    dev.ReadBurst(plat::IoClock{ullClock, ulNs}, ab.data(), cb);
+    EXPECT_EQ(dev.ReadBurst(plat::IoClock{ullClock, ulNs}, ab.data(), cb), cb) << "a burst that always arrives whole";
     return ab;
 }
 

@@ -9,6 +9,7 @@ bool g_fNoCaptureRatio = false;
 bool g_fRatesListed = false;
 uint64_t g_ullVdivNum = 0, g_ullVdivDen = 0;
 std::atomic<int> g_cRunning{0};
+std::atomic<int> g_cSamplePackets{0};
 
 }  // namespace srfake
 
@@ -17,6 +18,10 @@ std::atomic<int> g_cRunning{0};
 #include <dlfcn.h>
 #include <glib.h>
 #include <libsigrok/libsigrok.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -28,6 +33,22 @@ Fn Real(const char *pszName)
 
 // Takes and drops a floating reference, as the real call would have.
 void Drop(GVariant *pvar) { g_variant_unref(g_variant_ref_sink(pvar)); }
+
+// A session's callback, called through CountingFeed; kept for the whole run,
+// since a session does not say when it lets its callback go.
+struct Feed {
+    sr_datafeed_callback pfn;
+    void *pv;
+};
+std::mutex g_mtxFeeds;
+std::vector<std::unique_ptr<Feed>> g_feeds;
+
+void CountingFeed(const sr_dev_inst *psdi, const sr_datafeed_packet *ppacket, void *pv)
+{
+    const Feed *pfeed = static_cast<const Feed *>(pv);
+    pfeed->pfn(psdi, ppacket, pfeed->pv);
+    if (ppacket->type == SR_DF_LOGIC || ppacket->type == SR_DF_ANALOG) ++srfake::g_cSamplePackets;
+}
 
 }  // namespace
 
@@ -74,6 +95,15 @@ extern "C" int sr_config_get(const sr_dev_driver *pdrv, const sr_dev_inst *psdi,
         return SR_OK;
     }
     return pfnReal(pdrv, psdi, pcg, uKey, ppvar);
+}
+
+extern "C" int sr_session_datafeed_callback_add(sr_session *psession, sr_datafeed_callback pfn, void *pv)
+{
+    using Fn = int (*)(sr_session *, sr_datafeed_callback, void *);
+    static const Fn pfnReal = Real<Fn>("sr_session_datafeed_callback_add");
+    std::lock_guard<std::mutex> lock(g_mtxFeeds);
+    g_feeds.push_back(std::make_unique<Feed>(Feed{pfn, pv}));
+    return pfnReal(psession, CountingFeed, g_feeds.back().get());
 }
 
 extern "C" int sr_session_run(sr_session *psession)

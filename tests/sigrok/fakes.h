@@ -25,5 +25,8 @@ extern uint64_t g_ullVdivNum, g_ullVdivDen;
 
 // Acquisitions whose session loop runs now.
 extern std::atomic<int> g_cRunning;
+// Packets of samples (logic or analog) that sessions have handed on to
+// their callbacks, counted once each callback has returned.
+extern std::atomic<int> g_cSamplePackets;
 
 }  // namespace srfake

@@ -16,17 +16,23 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <linux/ppdev.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/port/hardware.h"
+#include "platform/port/ppdev.h"
 #include "platform/record/record.h"
 #include "tests/app/run_program.h"
 #include "tests/io/io_test.h"
+#include "tests/sigrok/fakes.h"
 #include "tests/sigrok/tools.h"
 #include "tests/support/tempdir.h"
 
@@ -328,10 +334,11 @@ TEST_F(Recording, TheWavePortIsAnAnalogChannelOfTheBytesValues)
 class UnknownDevice final : public plat::IoDevice {
 public:
     explicit UnknownDevice(bool fKnown) : m_fKnown(fKnown) {}
-    void ReadBurst(plat::IoClock clock, BYTE *pb, size_t cb) override
+    size_t ReadBurst(plat::IoClock clock, BYTE *pb, size_t cb) override
     {
         for (size_t i = 0; i < cb; ++i)
             pb[i] = (BYTE)((clock.ullReads + i) * 7);
+        return cb;
     }
     plat::IoSignalInfo SignalInfo() const override
     {
@@ -389,6 +396,167 @@ TEST_F(Recording, APortOfUnknownKindIsRecordedAsTheSettingSays)
     const std::vector<BYTE> ab = Recorded(0x300, 3000);
     EXPECT_NE(CliText("-i " + Burst(++n) + " --show").find("- Volts: analog\n"), std::string::npos);
     ExpectSameText(CliText("-i " + Burst(n) + " -O csv:header=false"), CsvOf(ab, -2.5, 0.25));
+}
+
+// The real port's calls: ioperm refused with EPERM, or granted and every
+// read the port's number plus its index.
+int RefusingIoperm(unsigned long, unsigned long, int)
+{
+    errno = EPERM;
+    return -1;
+}
+int GrantingIoperm(unsigned long, unsigned long, int) { return 0; }
+int NoRawio(bool) { return 0; }
+void CountingInsb(USHORT usPort, BYTE *pb, size_t cb)
+{
+    for (size_t i = 0; i < cb; ++i)
+        pb[i] = (BYTE)(usPort + i);
+}
+
+// A parallel port whose data register reads its index and fails with EIO
+// after g_cPpdevReads reads.
+size_t g_cPpdevReads = 0;
+int PpdevOpen(const char *) { return 7; }
+int PpdevClose(int) { return 0; }
+int PpdevIoctl(int, unsigned long ulRequest, void *pv)
+{
+    static size_t s_iRead = 0;
+    if (ulRequest == PPCLAIM) s_iRead = 0;
+    if (ulRequest != PPRDATA) return 0;
+    if (s_iRead == g_cPpdevReads) {
+        errno = EIO;
+        return -1;
+    }
+    *static_cast<BYTE *>(pv) = (BYTE)s_iRead++;
+    return 0;
+}
+
+// Ends the burst under way, as Esc does, once the analyser has sent
+// cPackets packets of samples (none: once its session runs).
+std::thread EndWhenSent(int cPackets)
+{
+    const int cBefore = srfake::g_cSamplePackets.load();
+    return std::thread([cPackets, cBefore] {
+        for (int i = 0;
+             i < 60000 && (srfake::g_cRunning.load() == 0 || srfake::g_cSamplePackets.load() - cBefore < cPackets); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        plat::IoBusEndBurst();
+    });
+}
+
+// A burst that did not arrive whole is recorded as far as it arrived (an
+// analyser that stops early or is ended by Esc, a parallel port whose reads
+// fail part-way); one of which nothing arrived (a trigger that does not fire,
+// Esc before the first sample, a port refused) is not recorded, and nothing
+// is told of it but the device's own failure.
+TEST_F(Recording, OnlyWhatArrivedIsRecorded)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    constexpr BYTE OLD = 0xA5;
+    enum Ports { BENCH, HARDWARE, PPDEV };
+    const struct {
+        const char *pszCase;
+        Ports ports;
+        const char *pszBench;  // of BENCH
+        bool fSigrok;
+        USHORT usPort;
+        size_t cb;
+        long cArrived;  // -1: as the device's line says
+        const char *pszTold;
+        int cEndAfterPackets;  // -1: not ended
+        uint64_t ullCutMs;
+        size_t cPpdevReads;
+    } acase[] = {
+        {"an analyser that stops early", BENCH, "0x378 sigrok demo samplerate=1M pattern=incremental\n", true, 0x378,
+         65536, 10000, "10000 of 65536 samples read: the acquisition ended early", -1, 10, 0},
+        {"Esc part-way", BENCH, "0x378 sigrok demo samplerate=10k pattern=incremental\n", true, 0x378, 1 << 20, -1,
+         "samples read: ended on request", 1, 0, 0},
+        {"Esc before the first sample", BENCH, "0x378 sigrok demo samplerate=1k trigger=D7=e timeout=20\n", true, 0x378,
+         65536, 0, "0 of 65536 samples read: ended on request", 0, 0, 0},
+        {"a trigger that does not fire", BENCH, "0x378 sigrok demo samplerate=1k trigger=D7=e timeout=0.05\n", true,
+         0x378, 65536, 0, "0 of 65536 samples read: the trigger did not fire within 0.05 s", -1, 0, 0},
+        {"a real port refused", HARDWARE, nullptr, false, 0x300, 4096, 0, "no access to I/O port 0x0300: ioperm", -1, 0,
+         0},
+        {"a real port", HARDWARE, nullptr, false, 0x301, 4096, 4096, nullptr, -1, 0, 0},
+        {"a parallel port whose reads fail part-way", PPDEV, nullptr, false, 0x378, 4096, 3000,
+         "failed after 3000 of 4096 reads", -1, 0, 3000},
+        {"a port that is no parallel port's", PPDEV, nullptr, false, 0x300, 4096, 0, "no access to I/O port 0x0300", -1,
+         0, 0},
+        {"a parallel port", PPDEV, nullptr, false, 0x378, 4096, 4096, nullptr, -1, 0, SIZE_MAX},
+    };
+    setenv("PM_RECORD_AS", "logic", 1);
+    const plat::IoHardwareCalls callsBefore = plat::IoRealHardwareCalls();
+    const std::string strProc = DataPath("parport");
+    const plat::IoPpdevCalls ppdevBefore = plat::IoRealPpdevCalls();
+    int n = 0;
+    for (const auto &c : acase) {
+        SCOPED_TRACE(c.pszCase);
+        if (c.fSigrok && !srtest::HaveLibsigrok()) continue;
+        if (c.ports == BENCH) UseBench(c.pszBench);
+        if (c.ports == HARDWARE) {
+            plat::IoBusUseHardware();
+            plat::IoSetHardwareCalls(
+                {c.cArrived ? GrantingIoperm : RefusingIoperm, NoRawio, CountingInsb, "/nonexistent/lockdown"});
+        }
+        if (c.ports == PPDEV) {
+            plat::IoBusUsePpdev();
+            plat::IoSetPpdevCalls({strProc.c_str(), "/dev", PpdevOpen, PpdevIoctl, PpdevClose});
+            g_cPpdevReads = c.cPpdevReads;
+        }
+        srfake::g_ullCutMs = c.ullCutMs;
+        LowBuffer buf(c.cb, OLD);
+        std::string strErr;
+        {
+            StderrCapture err;
+            std::thread ender;
+            if (c.cEndAfterPackets >= 0) ender = EndWhenSent(c.cEndAfterPackets);
+            PrivilegedSample(c.usPort, IoQueryDataSelector(), buf.Offset(), (ULONG)c.cb);
+            if (ender.joinable()) ender.join();
+            plat::IoRecordFlush();
+            strErr = err.Text();
+        }
+        srfake::g_ullCutMs = 0;
+        plat::IoSetHardwareCalls(callsBefore);
+        plat::IoSetPpdevCalls(ppdevBefore);
+        if (c.pszTold) {
+            EXPECT_NE(strErr.find(c.pszTold), std::string::npos) << strErr;
+        }
+        EXPECT_EQ(strErr.find("PM_RECORD"), std::string::npos) << strErr;
+        size_t cArrived = (size_t)c.cArrived;
+        if (c.cArrived < 0) {
+            cArrived = strtoul(strErr.substr(strErr.find(": ", strErr.find("sigrok demo")) + 2).c_str(), nullptr, 10);
+            EXPECT_GT(cArrived, 0u) << strErr;
+            EXPECT_LT(cArrived, c.cb) << strErr;
+        }
+        EXPECT_EQ(buf.Bytes(cArrived, c.cb - cArrived), std::vector<BYTE>(c.cb - cArrived, OLD));
+        if (cArrived == 0) {
+            EXPECT_EQ(Files().size(), (size_t)n) << "a file for a burst of which nothing arrived";
+            continue;
+        }
+        ASSERT_EQ(Files().size(), (size_t)++n);
+        const std::vector<BYTE> ab = CliBytes(Burst(n));
+        EXPECT_EQ(ab.size(), cArrived);
+        EXPECT_TRUE(ab == buf.Bytes(0, cArrived));
+    }
+}
+
+// A burst of which nothing arrived keeps its number in the run: the bursts
+// told after it are numbered as the run took them.
+class NothingArrives final : public plat::IoDevice {
+public:
+    size_t ReadBurst(plat::IoClock, BYTE *, size_t) override { return 0; }
+};
+
+TEST_F(Recording, ABurstOfWhichNothingArrivedIsCountedButNotTold)
+{
+    setenv("PM_RECORD", (m_strDir + "/missing").c_str(), 1);
+    UseBench("0x378 const 0x11\n");
+    plat::IoBusAttach(0x300, std::make_unique<NothingArrives>());
+    StderrCapture err;
+    Recorded(0x300, 1024);
+    Recorded(0x378, 1024);
+    EXPECT_EQ(err.Text(), "port bus: PM_RECORD: burst 2 not recorded: cannot open the folder '" + m_strDir +
+                              "/missing': No such file or directory\n");
 }
 
 TEST_F(Recording, SettingsItDoesNotTakeAreRefused)
