@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ZIP archives as sigrok session files use them: written with stored or
-// deflated entries, read with stored or deflated ones, no ZIP64.
+// deflated entries, read with stored or deflated ones, ZIP64 where sizes,
+// offsets or the number of entries do not fit the 32-bit fields.
 #pragma once
 
 #include <stdint.h>
@@ -26,6 +27,10 @@ struct ZipEntry {
 // prepared on other threads while the writing goes on. False with the
 // reason on a fault.
 bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, int iLevel, std::string *pstrWhy);
+
+// Every entry and the end written in their ZIP64 form, as an archive past
+// 4 GB has them, however small the archive; for tests.
+void ZipUseZip64Always(bool fAlways);
 
 // One entry of an archive held in memory, as its directory record and its
 // local header agree on it.

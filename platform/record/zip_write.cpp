@@ -2,6 +2,8 @@
 // Writing a ZIP archive by hand with libdeflate: each entry is made (where
 // it is made from something else), checksummed and deflated whole in memory,
 // so that its local header carries its sizes and no descriptor follows it.
+// What does not fit the 32-bit fields (an archive past 4 GB) goes into ZIP64
+// records, as libzip reads them.
 // Large entries are prepared by a few threads at once, a bounded number
 // ahead of the writing, which sends each entry with one writev in order.
 #include <errno.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -92,19 +95,31 @@ bool Prepare(const ZipEntry &e, libdeflate_compressor *pc, Prepared *pp)
     return true;
 }
 
-// The fields a local header and its central record share, from the version on.
-void PutCommon(std::string *ps, uint16_t uTime, uint16_t uDate, const Prepared &p, const ZipEntry &e)
+// The fields a local header and its central record share, from the version
+// on; a size that does not fit is given as ZIP_MAX_FIELD by the caller.
+void PutCommon(std::string *ps, uint16_t uVersion, uint16_t uTime, uint16_t uDate, const Prepared &p, uint32_t uPacked,
+               uint32_t uSize, const ZipEntry &e, size_t cbExtra)
 {
-    ZipPut16(ps, ZIP_VERSION);
+    ZipPut16(ps, uVersion);
     ZipPut16(ps, 0);  // flags
     ZipPut16(ps, p.uMethod);
     ZipPut16(ps, uTime);
     ZipPut16(ps, uDate);
     ZipPut32(ps, p.uCrc);
-    ZipPut32(ps, (uint32_t)p.cb);
-    ZipPut32(ps, (uint32_t)e.cb);
+    ZipPut32(ps, uPacked);
+    ZipPut32(ps, uSize);
     ZipPut16(ps, (uint16_t)e.strName.size());
-    ZipPut16(ps, 0);  // extra field
+    ZipPut16(ps, (uint16_t)cbExtra);
+}
+
+// A ZIP64 extra field of the values given, or nothing for none.
+std::string Zip64Extra(const std::string &strValues)
+{
+    if (strValues.empty()) return "";
+    std::string str;
+    ZipPut16(&str, ZIP64_EXTRA_ID);
+    ZipPut16(&str, (uint16_t)strValues.size());
+    return str + strValues;
 }
 
 bool WriteAll(int fd, std::vector<iovec> aiov, std::string *pstrWhy)
@@ -226,15 +241,20 @@ bool Fail(std::string *pstrWhy, const std::string &strWhy)
     return false;
 }
 
+std::atomic<bool> g_fZip64Always{false};
+
 }  // namespace
+
+void ZipUseZip64Always(bool fAlways) { g_fZip64Always = fAlways; }
 
 bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, int iLevel, std::string *pstrWhy)
 {
-    if (entries.size() > 0xFFFF) return Fail(pstrWhy, "too many entries for a ZIP archive without ZIP64");
+    const bool fAlways = g_fZip64Always;
     uint16_t uTime, uDate;
     DosNow(&uTime, &uDate);
     std::vector<Prepared> prepared(entries.size());
     std::vector<uint64_t> aullLocal(entries.size());
+    std::vector<bool> afZip64(entries.size());
     uint64_t ullAt = 0;
     {
         Preparers preparers(entries, iLevel, &prepared);
@@ -242,43 +262,84 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, int iLevel, std::str
             const ZipEntry &e = entries[i];
             const Prepared &p = preparers.Get(i);
             if (!p.fMade) return Fail(pstrWhy, "not enough memory to make its entries");
+            // A local header gives both sizes in ZIP64 or neither.
+            const bool fSizes64 = fAlways || p.cb >= ZIP_MAX_FIELD || e.cb >= ZIP_MAX_FIELD;
+            afZip64[i] = fSizes64 || ullAt >= ZIP_MAX_FIELD;
+            std::string strSizes;
+            if (fSizes64) {
+                ZipPut64(&strSizes, e.cb);
+                ZipPut64(&strSizes, p.cb);
+            }
+            const std::string strExtra = Zip64Extra(strSizes);
             std::string strLocal;
             ZipPut32(&strLocal, ZIP_LOCAL_SIG);
-            PutCommon(&strLocal, uTime, uDate, p, e);
+            PutCommon(&strLocal, afZip64[i] ? ZIP64_VERSION : ZIP_VERSION, uTime, uDate, p,
+                      fSizes64 ? (uint32_t)ZIP_MAX_FIELD : (uint32_t)p.cb,
+                      fSizes64 ? (uint32_t)ZIP_MAX_FIELD : (uint32_t)e.cb, e, strExtra.size());
             strLocal += e.strName;
+            strLocal += strExtra;
             aullLocal[i] = ullAt;
             ullAt += strLocal.size() + p.cb;
-            if (e.cb > ZIP_MAX_FIELD || ullAt > ZIP_MAX_FIELD)
-                return Fail(pstrWhy, "too large for a ZIP archive without ZIP64");
             if (!WriteAll(fd, {{strLocal.data(), strLocal.size()}, {const_cast<BYTE *>(p.pb), p.cb}}, pstrWhy))
                 return false;
             preparers.Written(i);
         }
     }
-    // The directory and its end record.
+    // The directory, each value that does not fit its field in the entry's
+    // ZIP64 extra field, in the order the field takes them.
     std::string strCentral;
     for (size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry &e = entries[i];
+        const Prepared &p = prepared[i];
+        std::string strValues;
+        auto Field = [&](uint64_t ull) {
+            if (!fAlways && ull < ZIP_MAX_FIELD) return (uint32_t)ull;
+            ZipPut64(&strValues, ull);
+            return (uint32_t)ZIP_MAX_FIELD;
+        };
+        const uint32_t uSize = Field(e.cb);
+        const uint32_t uPacked = Field(p.cb);
+        const uint32_t uLocal = Field(aullLocal[i]);
+        const std::string strExtra = Zip64Extra(strValues);
         ZipPut32(&strCentral, ZIP_CENTRAL_SIG);
-        ZipPut16(&strCentral, ZIP_MADE_BY);
-        PutCommon(&strCentral, uTime, uDate, prepared[i], e);
+        ZipPut16(&strCentral, afZip64[i] ? ZIP64_MADE_BY : ZIP_MADE_BY);
+        PutCommon(&strCentral, afZip64[i] ? ZIP64_VERSION : ZIP_VERSION, uTime, uDate, p, uPacked, uSize, e,
+                  strExtra.size());
         ZipPut16(&strCentral, 0);  // comment
         ZipPut16(&strCentral, 0);  // disk
         ZipPut16(&strCentral, 0);  // internal attributes
         ZipPut32(&strCentral, ZIP_FILE_MODE);
-        ZipPut32(&strCentral, (uint32_t)aullLocal[i]);
+        ZipPut32(&strCentral, uLocal);
         strCentral += e.strName;
+        strCentral += strExtra;
     }
-    const size_t cbCentral = strCentral.size();
-    if (ullAt + cbCentral + ZIP_END_SIZE > ZIP_MAX_FIELD)
-        return Fail(pstrWhy, "too large for a ZIP archive without ZIP64");
+    const uint64_t cEntries = entries.size(), cbCentral = strCentral.size(), iCentral = ullAt;
+    const bool fEnd64 = fAlways || cEntries >= ZIP_MAX_COUNT || cbCentral >= ZIP_MAX_FIELD || iCentral >= ZIP_MAX_FIELD;
+    if (fEnd64) {
+        const uint64_t iEnd64 = iCentral + cbCentral;
+        ZipPut32(&strCentral, ZIP64_END_SIG);
+        ZipPut64(&strCentral, ZIP64_END_SIZE - 12);  // what follows this field
+        ZipPut16(&strCentral, ZIP64_MADE_BY);
+        ZipPut16(&strCentral, ZIP64_VERSION);
+        ZipPut32(&strCentral, 0);  // disk
+        ZipPut32(&strCentral, 0);  // the directory's disk
+        ZipPut64(&strCentral, cEntries);
+        ZipPut64(&strCentral, cEntries);
+        ZipPut64(&strCentral, cbCentral);
+        ZipPut64(&strCentral, iCentral);
+        ZipPut32(&strCentral, ZIP64_LOCATOR_SIG);
+        ZipPut32(&strCentral, 0);  // the ZIP64 end record's disk
+        ZipPut64(&strCentral, iEnd64);
+        ZipPut32(&strCentral, 1);  // disks
+    }
+    auto Fit = [fAlways](uint64_t ull, uint64_t ullMax) { return fAlways ? ullMax : std::min(ull, ullMax); };
     ZipPut32(&strCentral, ZIP_END_SIG);
     ZipPut16(&strCentral, 0);
     ZipPut16(&strCentral, 0);
-    ZipPut16(&strCentral, (uint16_t)entries.size());
-    ZipPut16(&strCentral, (uint16_t)entries.size());
-    ZipPut32(&strCentral, (uint32_t)cbCentral);
-    ZipPut32(&strCentral, (uint32_t)ullAt);
+    ZipPut16(&strCentral, (uint16_t)Fit(cEntries, ZIP_MAX_COUNT));
+    ZipPut16(&strCentral, (uint16_t)Fit(cEntries, ZIP_MAX_COUNT));
+    ZipPut32(&strCentral, (uint32_t)Fit(cbCentral, ZIP_MAX_FIELD));
+    ZipPut32(&strCentral, (uint32_t)Fit(iCentral, ZIP_MAX_FIELD));
     ZipPut16(&strCentral, 0);
     return WriteAll(fd, {{strCentral.data(), strCentral.size()}}, pstrWhy);
 }

@@ -30,6 +30,7 @@
 #include "platform/port/hardware.h"
 #include "platform/port/ppdev.h"
 #include "platform/record/record.h"
+#include "platform/record/zip.h"
 #include "tests/app/run_program.h"
 #include "tests/io/io_test.h"
 #include "tests/sigrok/fakes.h"
@@ -327,6 +328,44 @@ TEST_F(Recording, TheWavePortIsAnAnalogChannelOfTheBytesValues)
     EXPECT_NE(strShow.find("- A0: analog\n"), std::string::npos) << strShow;
     EXPECT_EQ(strShow.find(": logic\n"), std::string::npos) << strShow;
     ExpectSameText(CliText("-i " + Burst(1) + " -O csv:header=false"), CsvOf(ab, 0, 1));
+}
+
+// Whether an archive ends in the ZIP64 forms: a locator before the end
+// record, which holds the largest values in their stead.
+bool EndsInZip64(const std::vector<BYTE> &ab)
+{
+    if (ab.size() < 42) return false;
+    const BYTE *pbLocator = ab.data() + ab.size() - 42, *pbEnd = ab.data() + ab.size() - 22;
+    return memcmp(pbLocator, "PK\x06\x07", 4) == 0 &&
+           memcmp(pbEnd + 8, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12) == 0;
+}
+
+// A recording past 4 GB (a burst of about 1 GB recorded as analog: four
+// bytes a value) has its sizes, offsets and count in ZIP64 records. Written
+// with every one of them in those forms, logic deflated and analog stored,
+// in several chunks, they read the same in sigrok-cli and on an sr
+// line; written as usual, a small recording has none of them.
+TEST_F(Recording, ARecordingInZip64FormsReadsTheSame)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    plat::ZipUseZip64Always(true);
+    UseBench("0x378 demo\n0x379 wave\n");
+    const std::vector<BYTE> abLogic = Recorded(0x378, (1 << 20) + 3000);
+    setenv("PM_RECORD_LEVEL", "0", 1);
+    UseBench("0x378 demo\n0x379 wave\n");
+    const std::vector<BYTE> abAnalog = Recorded(0x379, (1 << 20) + 5000);
+    plat::ZipUseZip64Always(false);
+    const std::vector<BYTE> abUsual = Recorded(0x378, 4096);
+    EXPECT_TRUE(EndsInZip64(srtest::ReadAll(Burst(1))));
+    EXPECT_TRUE(EndsInZip64(srtest::ReadAll(Burst(2))));
+    EXPECT_FALSE(EndsInZip64(srtest::ReadAll(Burst(3))));
+    EXPECT_TRUE(CliBytes(Burst(1)) == abLogic);
+    ExpectSameText(CliText("-i " + Burst(2) + " -O csv:header=false"), CsvOf(abAnalog, 0, 1));
+    EXPECT_TRUE(CliBytes(Burst(3)) == abUsual);
+    unsetenv("PM_RECORD");
+    UseBench("0x300 sr " + Burst(1) + "\n0x301 sr " + Burst(2) + " channel=A0 range=0:255\n");
+    EXPECT_TRUE(Capture(0x300, abLogic.size()) == abLogic);
+    EXPECT_TRUE(Capture(0x301, abAnalog.size()) == abAnalog);
 }
 
 // A port whose device does not say what it carries (a real port), and an

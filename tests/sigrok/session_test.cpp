@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "platform/io/options.h"
 #include "platform/record/record.h"
+#include "platform/record/zip.h"
 #include "tests/app/run_program.h"
 #include "tests/io/io_test.h"
 #include "tests/sigrok/archive.h"
@@ -572,6 +574,159 @@ TEST_F(SessionLine, DamagedFilesAreRefused)
         EXPECT_FALSE(plat::IoBusUseBenchText(std::string("0x300 sr ") + c.pszName + "\n", "my.bench", m_strDir.c_str(),
                                              &strError));
         EXPECT_NE(strError.find("my.bench:1: session file '" + m_strDir + "/" + c.pszName + "': " + c.pszSaid),
+                  std::string::npos)
+            << strError;
+    }
+}
+
+void Put16At(std::vector<BYTE> *pab, size_t i, uint64_t u)
+{
+    for (size_t k = 0; k < 2; ++k)
+        pab->at(i + k) = (BYTE)(u >> 8 * k);
+}
+void Put32At(std::vector<BYTE> *pab, size_t i, uint64_t u)
+{
+    for (size_t k = 0; k < 4; ++k)
+        pab->at(i + k) = (BYTE)(u >> 8 * k);
+}
+void Put64At(std::vector<BYTE> *pab, size_t i, uint64_t u)
+{
+    for (size_t k = 0; k < 8; ++k)
+        pab->at(i + k) = (BYTE)(u >> 8 * k);
+}
+uint64_t Get64At(const std::vector<BYTE> &ab, size_t i)
+{
+    uint64_t u = 0;
+    for (size_t k = 0; k < 8; ++k)
+        u |= (uint64_t)ab.at(i + k) << 8 * k;
+    return u;
+}
+
+// An archive whose records are all in their ZIP64 forms, as one past 4 GB
+// has them, with its every ZIP64 field damaged in turn: each is refused
+// with the reason before anything is unpacked.
+TEST_F(SessionLine, DamagedZip64RecordsAreRefused)
+{
+    // Stored, so that the samples' entry is the archive's bytes.
+    setenv("PM_RECORD", m_strDir.c_str(), 1);
+    setenv("PM_RECORD_LEVEL", "0", 1);
+    plat::ZipUseZip64Always(true);
+    UseBench("0x378 demo\n");
+    const std::vector<BYTE> abSamples = Capture(0x378, 3000);
+    plat::IoRecordFlush();
+    plat::ZipUseZip64Always(false);
+    unsetenv("PM_RECORD");
+    unsetenv("PM_RECORD_LEVEL");
+    const std::vector<BYTE> abGood = srtest::ReadAll(m_strDir + "/burst-1.sr");
+    const std::string strGood(abGood.begin(), abGood.end());
+    // Where the records lie: the end record last, the locator before it, the
+    // ZIP64 end record where the locator says; the samples' directory record
+    // with its ZIP64 values (size, deflated size, header's place) 4 bytes
+    // into its extra field, and their local header's (the two sizes).
+    const size_t iEnd = abGood.size() - 22, iLocator = iEnd - 20, iEnd64 = (size_t)Get64At(abGood, iLocator + 8);
+    ASSERT_EQ(strGood.compare(iLocator, 4, "PK\x06\x07"), 0);
+    ASSERT_EQ(strGood.compare(iEnd64, 4, "PK\x06\x06"), 0);
+    const size_t iRecord = strGood.rfind("PK\x01\x02"), iExtra = iRecord + 46 + 9;
+    ASSERT_EQ(strGood.compare(iRecord + 46, 9, "logic-1-1"), 0);
+    ASSERT_EQ(abGood[iExtra], 1);
+    const size_t iLocal = (size_t)Get64At(abGood, iExtra + 4 + 16), iLocalExtra = iLocal + 30 + 9;
+    ASSERT_EQ(strGood.compare(iLocal, 4, "PK\x03\x04"), 0);
+    ASSERT_EQ(abGood[iLocalExtra], 1);
+    // The samples' entry of the sizes given, in the directory and its header.
+    auto Sizes = [&](std::vector<BYTE> *pab, uint64_t cbSize, uint64_t cbPacked) {
+        Put64At(pab, iExtra + 4, cbSize);
+        Put64At(pab, iExtra + 12, cbPacked);
+        Put64At(pab, iLocalExtra + 4, cbSize);
+        Put64At(pab, iLocalExtra + 12, cbPacked);
+    };
+    const struct {
+        const char *pszCase;
+        std::function<void(std::vector<BYTE> *)> damage;
+        const char *pszSaid;  // null: played
+    } acase[] = {
+        {"as written", [](std::vector<BYTE> *) {}, nullptr},
+        {"a locator that finds itself", [&](std::vector<BYTE> *pab) { Put64At(pab, iLocator + 8, iLocator); },
+         "the ZIP64 end record is damaged"},
+        {"a locator past the end", [&](std::vector<BYTE> *pab) { Put64At(pab, iLocator + 8, UINT64_MAX - 3); },
+         "the ZIP64 end record is damaged"},
+        {"a locator of another disk", [&](std::vector<BYTE> *pab) { Put32At(pab, iLocator + 4, 1); },
+         "the ZIP64 end record is damaged"},
+        {"a locator that finds no ZIP64 end record", [&](std::vector<BYTE> *pab) { Put64At(pab, iLocator + 8, 0); },
+         "the ZIP64 end record is damaged"},
+        {"a ZIP64 end record longer than the archive",
+         [&](std::vector<BYTE> *pab) { Put64At(pab, iEnd64 + 4, UINT64_MAX - 3); }, "the ZIP64 end record is damaged"},
+        {"a ZIP64 end record shorter than its fields", [&](std::vector<BYTE> *pab) { Put64At(pab, iEnd64 + 4, 40); },
+         "the ZIP64 end record is damaged"},
+        {"a directory on another disk", [&](std::vector<BYTE> *pab) { Put32At(pab, iEnd64 + 20, 1); },
+         "a ZIP archive on several disks, which is not read"},
+        {"entries on other disks", [&](std::vector<BYTE> *pab) { Put64At(pab, iEnd64 + 24, 2); },
+         "a ZIP archive on several disks, which is not read"},
+        {"an end record of another count", [&](std::vector<BYTE> *pab) { Put16At(pab, iEnd + 10, 2); },
+         "the ZIP64 end record and the end record disagree"},
+        {"more entries than the directory can hold",
+         [&](std::vector<BYTE> *pab) {
+             Put64At(pab, iEnd64 + 24, 1ull << 40);
+             Put64At(pab, iEnd64 + 32, 1ull << 40);
+         },
+         "the ZIP directory is damaged"},
+        {"a directory past the end", [&](std::vector<BYTE> *pab) { Put64At(pab, iEnd64 + 48, 1ull << 62); },
+         "the ZIP directory lies outside the archive"},
+        {"a directory whose size wraps past the end",
+         [&](std::vector<BYTE> *pab) { Put64At(pab, iEnd64 + 40, UINT64_MAX - 7); },
+         "the ZIP directory lies outside the archive"},
+        {"the largest values and no ZIP64 end record",
+         [&](std::vector<BYTE> *pab) { pab->erase(pab->begin() + (long)iEnd64, pab->begin() + (long)iEnd); },
+         "the ZIP64 end record is missing"},
+        {"an entry without its ZIP64 extra field", [&](std::vector<BYTE> *pab) { Put16At(pab, iExtra, 0x5455); },
+         "entry 'logic-1-1': its ZIP64 extra field is missing or damaged"},
+        {"a ZIP64 extra field short of a value", [&](std::vector<BYTE> *pab) { Put16At(pab, iExtra + 2, 16); },
+         "entry 'logic-1-1': its ZIP64 extra field is missing or damaged"},
+        {"a ZIP64 extra field longer than its record",
+         [&](std::vector<BYTE> *pab) { Put16At(pab, iExtra + 2, 0xFFFF); },
+         "entry 'logic-1-1': its ZIP64 extra field is missing or damaged"},
+        {"a header's place that wraps past the end",
+         [&](std::vector<BYTE> *pab) { Put64At(pab, iExtra + 20, UINT64_MAX - 10); },
+         "entry 'logic-1-1': its header is damaged"},
+        {"a header's place past the end", [&](std::vector<BYTE> *pab) { Put64At(pab, iExtra + 20, 1ull << 62); },
+         "entry 'logic-1-1': its header is damaged"},
+        {"a stored entry whose size and length differ", [&](std::vector<BYTE> *pab) { Put64At(pab, iExtra + 4, 2999); },
+         "entry 'logic-1-1': its stored size and length differ"},
+        {"an entry past the end", [&](std::vector<BYTE> *pab) { Sizes(pab, 1ull << 62, 1ull << 62); },
+         "entry 'logic-1-1': it runs past the end of the archive"},
+        {"an entry whose size wraps past the end", [&](std::vector<BYTE> *pab) { Sizes(pab, UINT64_MAX, UINT64_MAX); },
+         "entry 'logic-1-1': it runs past the end of the archive"},
+        {"a deflated entry longer than its data can hold",
+         [&](std::vector<BYTE> *pab) {
+             Put16At(pab, iRecord + 10, 8);
+             Put16At(pab, iLocal + 8, 8);
+             Put64At(pab, iExtra + 4, 1ull << 40);
+         },
+         "entry 'logic-1-1': its length is more than its deflated data can hold"},
+        {"a header without its ZIP64 extra field", [&](std::vector<BYTE> *pab) { Put16At(pab, iLocalExtra, 0x5455); },
+         "entry 'logic-1-1': its header's ZIP64 extra field is missing or damaged"},
+        {"a header's ZIP64 extra field short of a size",
+         [&](std::vector<BYTE> *pab) { Put16At(pab, iLocalExtra + 2, 8); },
+         "entry 'logic-1-1': its header's ZIP64 extra field is missing or damaged"},
+        {"a header of other sizes", [&](std::vector<BYTE> *pab) { Put64At(pab, iLocalExtra + 12, 2999); },
+         "entry 'logic-1-1': its header's sizes are not the directory's"},
+    };
+    int n = 0;
+    for (const auto &c : acase) {
+        SCOPED_TRACE(c.pszCase);
+        std::vector<BYTE> ab = abGood;
+        c.damage(&ab);
+        const std::string strName = "zip64-" + std::to_string(++n) + ".sr";
+        srtest::WriteAll(m_strDir + "/" + strName, ab);
+        std::string strError;
+        const bool fTaken =
+            plat::IoBusUseBenchText("0x300 sr " + strName + "\n", "my.bench", m_strDir.c_str(), &strError);
+        if (!c.pszSaid) {
+            ASSERT_TRUE(fTaken) << strError;
+            EXPECT_EQ(Capture(0x300, 3000), abSamples);
+            continue;
+        }
+        EXPECT_FALSE(fTaken);
+        EXPECT_NE(strError.find("my.bench:1: session file '" + m_strDir + "/" + strName + "': " + c.pszSaid),
                   std::string::npos)
             << strError;
     }
