@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "platform/file/readfile.h"
 #include "platform/pm/queue.h"
 #include "platform/pm/services.h"
+#include "platform/record/record.h"
 #include "platform/testapi.h"
 #include "platform/text/quote.h"
 
@@ -28,7 +30,7 @@ namespace {
 
 // How long one command may wait for the program to become idle (a burst
 // that waits on a device not counted), and how long the program may take to
-// end after the script.
+// end after the script, besides writing its recordings.
 constexpr ULONG IDLE_TIMEOUT_MS = 30000;
 constexpr unsigned EXIT_GRACE_S = 10;
 // Far beyond any script a person or a test writes.
@@ -67,19 +69,36 @@ std::string Where(int iLine) { return g_strScript + ":" + std::to_string(iLine) 
 
 [[noreturn]] void Fail(int iLine, const std::string &strWhat) { Fail(Where(iLine) + strWhat); }
 
-// A command that fails while the program runs: the main window is asked to
-// close, so that the program ends its own way (what it recorded written) and
-// then with status 2; one that is still running after the grace is ended here.
+// Asks the main window to close and gives the program the grace to end its
+// own way, and beyond it the time its end takes to write the bursts it
+// recorded (which the recorder bounds); one still running then is told,
+// each burst it has not written told as lost, and the caller ends it.
+void CloseAndAwaitEnd(const char *pszAfter)
+{
+    RAWINPUT ri = {};
+    ri.kind = RAW_CLOSEMAIN;
+    InputPost(ri);
+    const auto tClosed = std::chrono::steady_clock::now();
+    sleep(EXIT_GRACE_S);
+    if (IoRecordEndWriting()) {
+        Tell(g_strScript + ": the program is still writing its recordings " + std::to_string(EXIT_GRACE_S) +
+             " s after the script " + pszAfter + "; waiting for them");
+        IoRecordAwaitEnd();
+        sleep(EXIT_GRACE_S);
+    }
+    const auto cSeconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - tClosed);
+    Tell(g_strScript + ": the program was still running " + std::to_string(cSeconds.count()) + " s after the script " +
+         pszAfter);
+    IoRecordAbandon("the script ended the program before it was written");
+}
+
+// A command that fails while the program runs: the program ends its own way
+// (what it recorded written), then with status 2.
 [[noreturn]] void FailRunning(int iLine, const std::string &strWhat)
 {
     Tell(Where(iLine) + strWhat);
     g_fFailed = true;
-    RAWINPUT ri = {};
-    ri.kind = RAW_CLOSEMAIN;
-    InputPost(ri);
-    sleep(EXIT_GRACE_S);
-    Tell(g_strScript + ": the program was still running " + std::to_string(EXIT_GRACE_S) +
-         " s after the script failed");
+    CloseAndAwaitEnd("failed");
     _exit(2);
 }
 
@@ -170,13 +189,7 @@ void Run()
         }
     }
     ScriptWaitIdle(IDLE_TIMEOUT_MS);
-    RAWINPUT ri = {};
-    ri.kind = RAW_CLOSEMAIN;
-    InputPost(ri);
-    sleep(EXIT_GRACE_S);
-    fprintf(stderr, "%s: the program was still running %u s after the script ended\n", Printable(g_strScript).c_str(),
-            EXIT_GRACE_S);
-    fflush(stderr);
+    CloseAndAwaitEnd("ended");
     _exit(3);
 }
 

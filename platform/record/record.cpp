@@ -138,7 +138,8 @@ struct Recorder {
     // In order; the first is being written.
     std::deque<std::shared_ptr<Job>> jobs;
     bool fThread = false;
-    bool fEnding = false;     // the process is ending: the rest is written stored
+    bool fEnding = false;  // the process is ending: the rest is written stored
+    std::chrono::steady_clock::time_point tEnding;
     bool fAbandoned = false;  // it ends at once: nothing more is written
     std::shared_ptr<RecordFolder> pfolder;
     bool fNamedTemp = false;
@@ -241,19 +242,20 @@ void FinishAtExit()
     Recorder &rec = TheRecorder();
     std::unique_lock<std::mutex> lock(rec.mtx);
     rec.fEnding = true;
-    const auto tStart = std::chrono::steady_clock::now();
+    rec.tEnding = std::chrono::steady_clock::now();
     auto Idle = [&] { return rec.jobs.empty(); };
-    if (rec.cv.wait_until(lock, tStart + EXIT_TOLD_AFTER, Idle)) return;
+    if (rec.cv.wait_until(lock, rec.tEnding + EXIT_TOLD_AFTER, Idle)) return;
     uint64_t cb = 0;
     for (const std::shared_ptr<Job> &pjob : rec.jobs)
         cb += pjob->cb;
-    fprintf(stderr, "port bus: PM_RECORD: writing %zu bursts (%llu kB) before the program ends\n", rec.jobs.size(),
-            (unsigned long long)(cb + 1023) / 1024);
-    if (rec.cv.wait_until(lock, tStart + EXIT_BOUND, Idle)) return;
+    fprintf(stderr, "port bus: PM_RECORD: writing %zu %s (%llu kB) before the program ends\n", rec.jobs.size(),
+            rec.jobs.size() == 1 ? "burst" : "bursts", (unsigned long long)(cb + 1023) / 1024);
+    if (rec.cv.wait_until(lock, rec.tEnding + EXIT_BOUND, Idle)) return;
     for (const std::shared_ptr<Job> &pjob : rec.jobs)
         Tell(*pjob, "the program ended before it was written");
     rec.jobs.clear();
     rec.fAbandoned = true;
+    rec.cv.notify_all();
 }
 
 // A child of fork has no recorder thread: it starts its own if it records,
@@ -393,6 +395,22 @@ void IoRecordFlush()
     Recorder &rec = TheRecorder();
     std::unique_lock<std::mutex> lock(rec.mtx);
     rec.cv.wait(lock, [&] { return rec.jobs.empty(); });
+}
+
+bool IoRecordEndWriting()
+{
+    Recorder &rec = TheRecorder();
+    std::lock_guard<std::mutex> lock(rec.mtx);
+    return rec.fEnding && !rec.jobs.empty();
+}
+
+void IoRecordAwaitEnd()
+{
+    Recorder &rec = TheRecorder();
+    std::unique_lock<std::mutex> lock(rec.mtx);
+    if (!rec.fEnding) return;
+    // The end's own wait tells what is left as lost at its bound.
+    rec.cv.wait_until(lock, rec.tEnding + EXIT_BOUND + EXIT_TOLD_AFTER, [&] { return rec.jobs.empty(); });
 }
 
 void IoRecordAbandon(const char *pszWhy)

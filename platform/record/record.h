@@ -35,6 +35,14 @@ void IoRecordBurst(const BYTE *pb, size_t cb, const IoSignalInfo &info);
 // Waits until every burst handed over so far is written or told as lost.
 void IoRecordFlush();
 
+// Whether the program's end is writing the bursts it took, which it may
+// take up to a minute for.
+bool IoRecordEndWriting();
+
+// Waits until the program's end has written every burst it took or told it
+// as lost, at most as long as the end itself waits.
+void IoRecordAwaitEnd();
+
 // For a process that ends at once: tells every burst not yet written as lost.
 void IoRecordAbandon(const char *pszWhy);
 

@@ -993,6 +993,80 @@ TEST_F(Recording, EveryBurstTakenIsOnDiskWhenTheProgramEnds)
     }
 }
 
+// The program's end is still writing the bursts it took when the script's
+// grace is over (the writing held by the test): the script waits for it,
+// within the recorder's own bound, rather than ending the program, and the
+// wait is told once, in the grammar of its number of bursts.
+TEST_F(Recording, AScriptsEndWaitsForTheRecordingsToBeWritten)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    int n = 0;
+    for (const int cBursts : {1, 2}) {
+        SCOPED_TRACE(cBursts);
+        const pmtest::TempDir run("sigrok");
+        const std::string &strRun = run.Path();
+        std::string strScript = "key Alt+C\nkey Tab\nkey Tab\ntype 7680\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n";
+        for (int i = 0; i < cBursts; ++i)
+            strScript += "key Alt+S\n";
+        srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
+        fflush(stderr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(strRun.c_str()) != 0) _exit(126);
+            const int fd = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            setenv("PM_DISPLAY", "headless", 1);
+            setenv("PM_SCRIPT", "run.script", 1);
+            unsetenv("PM_PORTS");
+            setenv("LD_PRELOAD", SAMPLE_BIN_DIR "/modules/held_writes.so", 1);
+            setenv("PMTEST_WRITES_WAIT_FOR", "written", 1);
+            setenv("PMTEST_GRACE_ENDS_WITH", "grace", 1);
+            // In the sanitizer builds a preloaded library comes before the
+            // sanitizer's runtime.
+            const char *pszAsan = getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0").c_str(), 1);
+            execl(SAMPLE_BIN_DIR "/sample", SAMPLE_BIN_DIR "/sample", (char *)nullptr);
+            _exit(127);
+        }
+        int iStatus = 0;
+        bool fEnded = false;
+        // Until the program says so or has ended, for a minute at most.
+        auto AwaitSaid = [&](const std::string &strSaid) {
+            for (int i = 0; i < 6000 && !fEnded && Text(strRun + "/stderr.txt").find(strSaid) == std::string::npos;
+                 ++i) {
+                fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
+                usleep(10000);
+            }
+        };
+        AwaitSaid("before the program ends\n");
+        srtest::WriteAll(strRun + "/grace", {1});
+        AwaitSaid("; waiting for them\n");
+        srtest::WriteAll(strRun + "/written", {1});
+        if (!fEnded) {
+            for (int i = 0; i < 6000 && !fEnded; ++i) {
+                fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
+                usleep(10000);
+            }
+        }
+        if (!fEnded) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &iStatus, 0);
+        }
+        const std::string strErr = Text(strRun + "/stderr.txt");
+        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus << " " << strErr;
+        const std::string strWriting = cBursts == 1 ? "writing 1 burst (7680 kB)" : "writing 2 bursts (15360 kB)";
+        EXPECT_EQ(strErr, "port bus: PM_RECORD: " + strWriting +
+                              " before the program ends\n"
+                              "run.script: the program is still writing its recordings 10 s after the script ended; "
+                              "waiting for them\n");
+        const std::vector<std::string> astrFiles = Files();
+        EXPECT_EQ(astrFiles.size(), (size_t)(n + cBursts)) << strErr;
+        for (int i = n + 1; i <= (int)astrFiles.size(); ++i)
+            EXPECT_EQ(CliBytes(Burst(i)).size(), 7680u * 1024) << Burst(i);
+        n = (int)astrFiles.size();
+    }
+}
+
 TEST_F(Recording, AnEmptySettingRecordsNothing)
 {
     setenv("PM_RECORD", "", 1);
