@@ -994,20 +994,29 @@ TEST_F(Recording, EveryBurstTakenIsOnDiskWhenTheProgramEnds)
 }
 
 // The program's end is still writing the bursts it took when the script's
-// grace is over (the writing held by the test): the script waits for it,
-// within the recorder's own bound, rather than ending the program, and the
-// wait is told once, in the grammar of its number of bursts.
+// grace is over (the writing held by the test), after the script or after a
+// command of it failed: the script waits for it, within the recorder's own
+// bound, rather than ending the program, and the wait is told once, in the
+// grammar of its number of bursts.
 TEST_F(Recording, AScriptsEndWaitsForTheRecordingsToBeWritten)
 {
     SKIP_WITHOUT_SIGROK_CLI();
     int n = 0;
-    for (const int cBursts : {1, 2}) {
-        SCOPED_TRACE(cBursts);
+    const struct {
+        int cBursts;
+        bool fFails;
+    } acase[] = {{1, false}, {2, false}, {1, true}};
+    for (const auto &c : acase) {
+        const int cBursts = c.cBursts;
+        SCOPED_TRACE(std::to_string(cBursts) + (c.fFails ? ", a command failed" : ""));
         const pmtest::TempDir run("sigrok");
         const std::string &strRun = run.Path();
         std::string strScript = "key Alt+C\nkey Tab\nkey Tab\ntype 7680\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n";
         for (int i = 0; i < cBursts; ++i)
             strScript += "key Alt+S\n";
+        const std::string strFailed = "run.script:" + std::to_string(9 + cBursts) +
+                                      ": cannot write 'missing/shot.png': No such file or directory\n";
+        if (c.fFails) strScript += "shot missing/shot.png\n";
         srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
         fflush(stderr);
         const pid_t pid = fork();
@@ -1053,12 +1062,12 @@ TEST_F(Recording, AScriptsEndWaitsForTheRecordingsToBeWritten)
             waitpid(pid, &iStatus, 0);
         }
         const std::string strErr = Text(strRun + "/stderr.txt");
-        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus << " " << strErr;
+        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == (c.fFails ? 2 : 0)) << iStatus << " " << strErr;
         const std::string strWriting = cBursts == 1 ? "writing 1 burst (7680 kB)" : "writing 2 bursts (15360 kB)";
-        EXPECT_EQ(strErr, "port bus: PM_RECORD: " + strWriting +
-                              " before the program ends\n"
-                              "run.script: the program is still writing its recordings 10 s after the script ended; "
-                              "waiting for them\n");
+        EXPECT_EQ(strErr, (c.fFails ? strFailed : "") + "port bus: PM_RECORD: " + strWriting +
+                              " before the program ends\nrun.script: the program is still writing its recordings 10 s "
+                              "after the script " +
+                              (c.fFails ? "failed" : "ended") + "; waiting for them\n");
         const std::vector<std::string> astrFiles = Files();
         EXPECT_EQ(astrFiles.size(), (size_t)(n + cBursts)) << strErr;
         for (int i = n + 1; i <= (int)astrFiles.size(); ++i)
