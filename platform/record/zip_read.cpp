@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 #include <set>
 
 #include "platform/record/zip.h"
@@ -199,19 +200,28 @@ bool ZipList(const BYTE *pb, size_t cb, std::vector<ZipItem> *pitems, std::strin
     if (iCentral > iDirEnd || cbCentral > iDirEnd - iCentral)
         return Fail(pstrWhy, "the ZIP directory lies outside the archive");
     // Each record takes its fixed part at least: more entries than that are
-    // false, and no more are made room for.
+    // false. Room is made only for the records there (a ZIP64 count may be
+    // in the millions), each as it is read.
     if (cEntries > cbCentral / ZIP_CENTRAL_SIZE) return Fail(pstrWhy, "the ZIP directory is damaged");
-    std::vector<ZipItem> items((size_t)cEntries);
-    std::vector<SPAN> aspan((size_t)cEntries);
+    std::vector<ZipItem> items;
+    std::vector<SPAN> aspan;
     std::set<std::string> names;
-    size_t i = (size_t)iCentral;
-    for (size_t n = 0; n < cEntries; ++n) {
-        size_t cbRecord;
-        if (!Item(pb, iCentral, iDirEnd, i, &items[n], &aspan[n], &cbRecord, pstrWhy)) return false;
-        if (!names.insert(items[n].strName).second)
-            return Fail(pstrWhy, "entry " + Quoted(items[n].strName) + ": its name is given twice");
-        aspan[n].iItem = n;
-        i += cbRecord;
+    try {
+        size_t i = (size_t)iCentral;
+        for (uint64_t n = 0; n < cEntries; ++n) {
+            ZipItem item;
+            SPAN span;
+            size_t cbRecord;
+            if (!Item(pb, iCentral, iDirEnd, i, &item, &span, &cbRecord, pstrWhy)) return false;
+            if (!names.insert(item.strName).second)
+                return Fail(pstrWhy, "entry " + Quoted(item.strName) + ": its name is given twice");
+            span.iItem = items.size();
+            items.push_back(std::move(item));
+            aspan.push_back(span);
+            i += cbRecord;
+        }
+    } catch (const std::bad_alloc &) {
+        return Fail(pstrWhy, "no memory for its directory");
     }
     // No byte belongs to two entries: a file that unpacks one entry's data
     // over and over under many names is no session anyone wrote.

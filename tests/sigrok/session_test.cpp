@@ -602,6 +602,52 @@ uint64_t Get64At(const std::vector<BYTE> &ab, size_t i)
     return u;
 }
 
+// A ZIP64 count may declare millions of entries where the 32-bit one held
+// at most 65535: a directory takes memory for the records it holds, not for
+// those it declares.
+TEST_F(SessionLine, ADirectoryTakesMemoryOnlyForTheRecordsItHolds)
+{
+    // 64 MiB of directory with no record in it, declaring as many as fit.
+    const uint64_t cbCentral = 64 * CB_MIB, cEntries = cbCentral / 46;
+    std::vector<BYTE> ab(cbCentral + 56 + 20 + 22, 0);
+    size_t i = cbCentral;
+    auto Put = [&](uint64_t u, size_t cb) {
+        for (size_t k = 0; k < cb; ++k)
+            ab[i++] = (BYTE)(u >> 8 * k);
+    };
+    Put(0x06064B50, 4);  // the ZIP64 end record
+    Put(44, 8);
+    Put(45, 2);
+    Put(45, 2);
+    Put(0, 8);  // its disk and the directory's
+    Put(cEntries, 8);
+    Put(cEntries, 8);
+    Put(cbCentral, 8);
+    Put(0, 8);           // where the directory begins
+    Put(0x07064B50, 4);  // the locator
+    Put(0, 4);
+    Put(cbCentral, 8);
+    Put(1, 4);
+    Put(0x06054B50, 4);  // the end record
+    Put(0, 4);
+    Put(0xFFFF, 2);
+    Put(0xFFFF, 2);
+    Put(0xFFFFFFFF, 4);
+    Put(0xFFFFFFFF, 4);
+    Put(0, 2);
+    ASSERT_EQ(i, ab.size());
+    std::vector<plat::ZipItem> items;
+    std::string strWhy;
+    bool fListed = true;
+    {
+        const AddressSpaceLimit limit(16 * CB_MIB);
+        if (!limit.Set()) GTEST_SKIP() << "the address space is limited more already";
+        EXPECT_NO_THROW(fListed = plat::ZipList(ab.data(), ab.size(), &items, &strWhy));
+    }
+    EXPECT_FALSE(fListed);
+    EXPECT_EQ(strWhy, "the ZIP directory is damaged");
+}
+
 // An archive whose records are all in their ZIP64 forms, as one past 4 GB
 // has them, with its every ZIP64 field damaged in turn: each is refused
 // with the reason before anything is unpacked.
