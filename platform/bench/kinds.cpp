@@ -61,15 +61,16 @@ std::unique_ptr<IoDevice> MakeSr(const IoBenchLine &line, std::string *pstrWhy)
     const std::string strFile = "session file " + IoBenchQuotedPath(strPath);
     std::vector<BYTE> ab, abSamples;
     if (!IoReadBenchData(line, strPath, &ab, pstrWhy)) return nullptr;
+    // The file itself is held while it is looked over and unpacked.
+    const uint64_t cbLeft = line.room.Left() - std::min<uint64_t>(line.room.Left(), ab.size());
+    choice.cbRoom = cbLeft;
     IoSessionPlan plan;
     std::string strWhy;
     if (!IoPlanSession(ab, choice, &plan, &strWhy)) {
         *pstrWhy = strFile + ": " + strWhy;
         return nullptr;
     }
-    // Measured on what the file declares, before anything is unpacked; the
-    // file itself is held meanwhile.
-    const uint64_t cbLeft = line.room.Left() - std::min<uint64_t>(line.room.Left(), ab.size());
+    // Measured on what the file declares, before anything is unpacked.
     if (plan.cSamples > IO_BENCH_MAX_DATA) {
         *pstrWhy = strFile + ": its " + std::to_string(plan.cSamples) + " samples are more than the " +
                    std::to_string(IO_BENCH_MAX_DATA) + " (1 GiB) that a port plays";

@@ -23,8 +23,9 @@ bool IoWriteSession(int fd, const BYTE *pb, size_t cb, const IoSignalInfo &info,
 // What a port plays of a session file: eight of its logic channels, or one
 // of its analog channels.
 struct IoSessionChoice {
-    unsigned uByte = 0;     // byte K of each sample unit: logic channels 8K to 8K + 7
-    std::string strAnalog;  // not empty: this analog channel instead
+    unsigned uByte = 0;            // byte K of each sample unit: logic channels 8K to 8K + 7
+    std::string strAnalog;         // not empty: this analog channel instead
+    uint64_t cbRoom = UINT64_MAX;  // the memory that listing the archive may take
 };
 
 // A session file looked over, nothing of its samples unpacked yet: what the

@@ -252,7 +252,7 @@ bool IoPlanSession(const std::vector<BYTE> &abFile, const IoSessionChoice &choic
                    std::string *pstrWhy)
 {
     std::vector<ZipItem> items;
-    if (!ZipList(abFile.data(), abFile.size(), &items, pstrWhy)) return false;
+    if (!ZipList(abFile.data(), abFile.size(), choice.cbRoom, &items, pstrWhy)) return false;
     std::string strVersion, strMeta;
     const ZipItem *pversion = Find(items, "version");
     if (pversion && !Text(abFile, *pversion, &strVersion, pstrWhy)) return false;

@@ -48,7 +48,10 @@ struct ZipItem {
 // lies within the archive and overlaps no other entry's, no name is given
 // twice, and a deflated entry's declared size is one its data can hold. So
 // what unpacking takes is known, and can be refused, before it is done.
-bool ZipList(const BYTE *pbArchive, size_t cbArchive, std::vector<ZipItem> *pitems, std::string *pstrWhy);
+// The listing may take cbRoom bytes of memory: a directory whose entries
+// would take more is refused before they are listed.
+bool ZipList(const BYTE *pbArchive, size_t cbArchive, uint64_t cbRoom, std::vector<ZipItem> *pitems,
+             std::string *pstrWhy);
 
 // An entry's data unpacked into pbOut, which has room for item.cbSize
 // bytes; its checksum is checked. The reason names no entry.

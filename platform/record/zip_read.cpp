@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <new>
 #include <set>
+#include <string>
 
 #include "platform/record/zip.h"
 #include "platform/record/zip_format.h"
@@ -174,9 +175,54 @@ bool End64(const BYTE *pb, size_t iLocator, size_t iEnd, uint64_t *pcEntries, ui
     return true;
 }
 
+constexpr uint64_t CB_MIB = 1 << 20;
+// What a listed entry takes beyond its name: its item and its span (up to
+// three times over while their vectors grow, and the item again in the
+// session's plan), and its name's node in the set of names.
+constexpr uint64_t CB_LISTED = 4 * sizeof(ZipItem) + 3 * sizeof(SPAN) + sizeof(std::string) + 64;
+
+// The memory that listing cEntries records of cbCentral bytes takes at most:
+// each name past the string's own room is held twice.
+uint64_t Listing(uint64_t cEntries, uint64_t cbCentral)
+{
+    return cEntries * CB_LISTED + 2 * (cbCentral - cEntries * ZIP_CENTRAL_SIZE);
+}
+
+// The directory's cEntries records at iCentral, checked and listed.
+bool List(const BYTE *pb, uint64_t cEntries, uint64_t iCentral, size_t iDirEnd, std::vector<ZipItem> *pitems,
+          std::string *pstrWhy)
+{
+    // Room is made only for the records there, each as it is read.
+    std::vector<ZipItem> items;
+    std::vector<SPAN> aspan;
+    std::set<std::string> names;
+    size_t i = (size_t)iCentral;
+    for (uint64_t n = 0; n < cEntries; ++n) {
+        ZipItem item;
+        SPAN span;
+        size_t cbRecord;
+        if (!Item(pb, iCentral, iDirEnd, i, &item, &span, &cbRecord, pstrWhy)) return false;
+        if (!names.insert(item.strName).second)
+            return Fail(pstrWhy, "entry " + Quoted(item.strName) + ": its name is given twice");
+        span.iItem = items.size();
+        items.push_back(std::move(item));
+        aspan.push_back(span);
+        i += cbRecord;
+    }
+    // No byte belongs to two entries: a file that unpacks one entry's data
+    // over and over under many names is no session anyone wrote.
+    std::sort(aspan.begin(), aspan.end(), [](const SPAN &a, const SPAN &b) { return a.iFrom < b.iFrom; });
+    for (size_t k = 1; k < aspan.size(); ++k)
+        if (aspan[k].iFrom < aspan[k - 1].iTo)
+            return Fail(pstrWhy, "entry " + Quoted(items[aspan[k].iItem].strName) + ": it overlaps entry " +
+                                     Quoted(items[aspan[k - 1].iItem].strName));
+    *pitems = std::move(items);
+    return true;
+}
+
 }  // namespace
 
-bool ZipList(const BYTE *pb, size_t cb, std::vector<ZipItem> *pitems, std::string *pstrWhy)
+bool ZipList(const BYTE *pb, size_t cb, uint64_t cbRoom, std::vector<ZipItem> *pitems, std::string *pstrWhy)
 {
     pitems->clear();
     if (cb < ZIP_END_SIZE) return Fail(pstrWhy, "not a ZIP archive");
@@ -200,38 +246,21 @@ bool ZipList(const BYTE *pb, size_t cb, std::vector<ZipItem> *pitems, std::strin
     if (iCentral > iDirEnd || cbCentral > iDirEnd - iCentral)
         return Fail(pstrWhy, "the ZIP directory lies outside the archive");
     // Each record takes its fixed part at least: more entries than that are
-    // false. Room is made only for the records there (a ZIP64 count may be
-    // in the millions), each as it is read.
+    // false.
     if (cEntries > cbCentral / ZIP_CENTRAL_SIZE) return Fail(pstrWhy, "the ZIP directory is damaged");
-    std::vector<ZipItem> items;
-    std::vector<SPAN> aspan;
-    std::set<std::string> names;
+    // ZIP64's counts are as large as the directory's bytes allow, and each
+    // entry listed takes more memory than its record: measured first.
+    const uint64_t cbListing = Listing(cEntries, cbCentral);
+    if (cbListing > cbRoom)
+        return Fail(pstrWhy, "its directory of " + std::to_string(cEntries) + " entries takes " +
+                                 std::to_string((cbListing + CB_MIB - 1) / CB_MIB) +
+                                 " MiB of memory to list, more than the " + std::to_string(cbRoom / CB_MIB) +
+                                 " MiB this session has room for");
     try {
-        size_t i = (size_t)iCentral;
-        for (uint64_t n = 0; n < cEntries; ++n) {
-            ZipItem item;
-            SPAN span;
-            size_t cbRecord;
-            if (!Item(pb, iCentral, iDirEnd, i, &item, &span, &cbRecord, pstrWhy)) return false;
-            if (!names.insert(item.strName).second)
-                return Fail(pstrWhy, "entry " + Quoted(item.strName) + ": its name is given twice");
-            span.iItem = items.size();
-            items.push_back(std::move(item));
-            aspan.push_back(span);
-            i += cbRecord;
-        }
+        return List(pb, cEntries, iCentral, iDirEnd, pitems, pstrWhy);
     } catch (const std::bad_alloc &) {
         return Fail(pstrWhy, "no memory for its directory");
     }
-    // No byte belongs to two entries: a file that unpacks one entry's data
-    // over and over under many names is no session anyone wrote.
-    std::sort(aspan.begin(), aspan.end(), [](const SPAN &a, const SPAN &b) { return a.iFrom < b.iFrom; });
-    for (size_t k = 1; k < aspan.size(); ++k)
-        if (aspan[k].iFrom < aspan[k - 1].iTo)
-            return Fail(pstrWhy, "entry " + Quoted(items[aspan[k].iItem].strName) + ": it overlaps entry " +
-                                     Quoted(items[aspan[k - 1].iItem].strName));
-    *pitems = std::move(items);
-    return true;
 }
 
 bool ZipExtract(const BYTE *pb, const ZipItem &item, BYTE *pbOut, std::string *pstrWhy)

@@ -370,6 +370,45 @@ TEST_F(SessionLine, MemoryIsMeasuredBeforeItIsTaken)
         << strError;
 }
 
+// A directory declares as many entries as its bytes can hold: the listing
+// of them is measured against the room before it is made, where a file that
+// fitted was given twice its size in bookkeeping first.
+TEST_F(SessionLine, AnArchivesDirectoryIsMeasuredBeforeItIsListed)
+{
+    const uint64_t cbCentral = 200 * CB_MIB;
+    std::vector<BYTE> abFile(cbCentral + 22);
+    BYTE *pbEnd = abFile.data() + cbCentral;
+    const uint64_t cEntries = 0xFFFF;  // as many as the ordinary record holds
+    const uint32_t aulEnd[] = {0x06054B50, 0, (uint32_t)(cEntries | cEntries << 16), (uint32_t)cbCentral, 0};
+    memcpy(pbEnd, aulEnd, sizeof aulEnd);
+    // The true count is larger still: ZIP64's records say so.
+    std::vector<BYTE> ab64(56 + 20);
+    const uint64_t cDeclared = cbCentral / 46;
+    const uint32_t aul64[] = {0x06064B50, 44, 0, 45 | 45 << 16, 0, 0};
+    memcpy(ab64.data(), aul64, 24);
+    memcpy(ab64.data() + 24, &cDeclared, 8);
+    memcpy(ab64.data() + 32, &cDeclared, 8);
+    memcpy(ab64.data() + 40, &cbCentral, 8);
+    const uint64_t iCentral = 0, i64 = cbCentral;
+    memcpy(ab64.data() + 48, &iCentral, 8);
+    const uint32_t aulLocator[] = {0x07064B50, 0, (uint32_t)i64, (uint32_t)(i64 >> 32), 1};
+    memcpy(ab64.data() + 56, aulLocator, 20);
+    abFile.insert(abFile.begin() + (ptrdiff_t)cbCentral, ab64.begin(), ab64.end());
+    srtest::WriteAll(m_strDir + "/many.sr", abFile);
+    abFile = std::vector<BYTE>();
+    // Room for the file, not for twice its size.
+    const AddressSpaceLimit limit(512 * CB_MIB);
+    if (!limit.Set()) GTEST_SKIP() << "the address space is limited more already";
+    std::string strError;
+    EXPECT_FALSE(plat::IoBusUseBenchText("0x300 sr many.sr\n", "my.bench", m_strDir.c_str(), &strError));
+    EXPECT_EQ(strError.rfind("my.bench:1: session file '" + m_strDir + "/many.sr': its directory of " +
+                                 std::to_string(cDeclared) + " entries takes ",
+                             0),
+              0u)
+        << strError;
+    EXPECT_NE(strError.find(" MiB of memory to list, more than the "), std::string::npos) << strError;
+}
+
 // In a memory-limited session (a cgroup, as a desktop scope is), a file that
 // declares more than the session has stops start-up with its line and exit
 // status 2: the kernel's killer is never called.
@@ -642,7 +681,7 @@ TEST_F(SessionLine, ADirectoryTakesMemoryOnlyForTheRecordsItHolds)
     {
         const AddressSpaceLimit limit(16 * CB_MIB);
         if (!limit.Set()) GTEST_SKIP() << "the address space is limited more already";
-        EXPECT_NO_THROW(fListed = plat::ZipList(ab.data(), ab.size(), &items, &strWhy));
+        EXPECT_NO_THROW(fListed = plat::ZipList(ab.data(), ab.size(), UINT64_MAX, &items, &strWhy));
     }
     EXPECT_FALSE(fListed);
     EXPECT_EQ(strWhy, "the ZIP directory is damaged");
