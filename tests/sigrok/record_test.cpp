@@ -929,6 +929,36 @@ TEST_F(Recording, WithoutMemoryForACopyTheBurstIsWrittenAtOnce)
     EXPECT_TRUE(CliBytes(Burst(1)) == srtest::ReadAll(m_strDir + "/taken.bin"));
 }
 
+// A script that configures 7680 kB at the demo port and takes cBursts bursts.
+std::string BurstsScript(int cBursts)
+{
+    std::string str = "key Alt+C\nkey Tab\nkey Tab\ntype 7680\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n";
+    for (int i = 0; i < cBursts; ++i)
+        str += "key Alt+S\n";
+    return str;
+}
+
+// The program started headless in strRun on its run.script, recording as
+// the environment says, with these settings too; its stderr in stderr.txt.
+pid_t StartIn(const std::string &strRun, const std::vector<std::pair<std::string, std::string>> &asetting)
+{
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(strRun.c_str()) != 0) _exit(126);
+        const int fd = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        setenv("PM_DISPLAY", "headless", 1);
+        setenv("PM_SCRIPT", "run.script", 1);
+        unsetenv("PM_PORTS");
+        for (const auto &[strName, strValue] : asetting)
+            setenv(strName.c_str(), strValue.c_str(), 1);
+        execl(SAMPLE_BIN_DIR "/sample", SAMPLE_BIN_DIR "/sample", (char *)nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
 // The program ended by a signal while its bursts are still being written
 // (slowly deflated): every one of them is on disk once it has ended, or,
 // where a second signal ends it at once, told as lost.
@@ -944,26 +974,12 @@ TEST_F(Recording, EveryBurstTakenIsOnDiskWhenTheProgramEnds)
         SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.sigThen ? " twice" : ""));
         const pmtest::TempDir run("sigrok");
         const std::string &strRun = run.Path();
-        std::string strScript = "key Alt+C\nkey Tab\nkey Tab\ntype 7680\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n";
-        for (int i = 0; i < cBursts; ++i)
-            strScript += "key Alt+S\n";
+        std::string strScript = BurstsScript(cBursts);
         // The shot says the bursts are taken. It is the script's last command,
         // which has begun when the signal comes, as the end of a script must.
         strScript += "shot taken.png\n";
         srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
-        fflush(stderr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(strRun.c_str()) != 0) _exit(126);
-            const int fd = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 2);
-            setenv("PM_DISPLAY", "headless", 1);
-            setenv("PM_SCRIPT", "run.script", 1);
-            setenv("PM_RECORD_LEVEL", "12", 1);
-            unsetenv("PM_PORTS");
-            execl(SAMPLE_BIN_DIR "/sample", SAMPLE_BIN_DIR "/sample", (char *)nullptr);
-            _exit(127);
-        }
+        const pid_t pid = StartIn(strRun, {{"PM_RECORD_LEVEL", "12"}});
         int iStatus = 0;
         bool fEnded = false;
         while (access((strRun + "/taken.png").c_str(), F_OK) != 0 && !fEnded) {
@@ -1011,32 +1027,19 @@ TEST_F(Recording, AScriptsEndWaitsForTheRecordingsToBeWritten)
         SCOPED_TRACE(std::to_string(cBursts) + (c.fFails ? ", a command failed" : ""));
         const pmtest::TempDir run("sigrok");
         const std::string &strRun = run.Path();
-        std::string strScript = "key Alt+C\nkey Tab\nkey Tab\ntype 7680\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n";
-        for (int i = 0; i < cBursts; ++i)
-            strScript += "key Alt+S\n";
+        std::string strScript = BurstsScript(cBursts);
         const std::string strFailed = "run.script:" + std::to_string(9 + cBursts) +
                                       ": cannot write 'missing/shot.png': No such file or directory\n";
         if (c.fFails) strScript += "shot missing/shot.png\n";
         srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
-        fflush(stderr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(strRun.c_str()) != 0) _exit(126);
-            const int fd = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 2);
-            setenv("PM_DISPLAY", "headless", 1);
-            setenv("PM_SCRIPT", "run.script", 1);
-            unsetenv("PM_PORTS");
-            setenv("LD_PRELOAD", SAMPLE_BIN_DIR "/modules/held_writes.so", 1);
-            setenv("PMTEST_WRITES_WAIT_FOR", "written", 1);
-            setenv("PMTEST_GRACE_ENDS_WITH", "grace", 1);
-            // In the sanitizer builds a preloaded library comes before the
-            // sanitizer's runtime.
-            const char *pszAsan = getenv("ASAN_OPTIONS");
-            setenv("ASAN_OPTIONS", (std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0").c_str(), 1);
-            execl(SAMPLE_BIN_DIR "/sample", SAMPLE_BIN_DIR "/sample", (char *)nullptr);
-            _exit(127);
-        }
+        // In the sanitizer builds a preloaded library comes before the
+        // sanitizer's runtime.
+        const char *pszAsan = getenv("ASAN_OPTIONS");
+        const pid_t pid =
+            StartIn(strRun, {{"LD_PRELOAD", SAMPLE_BIN_DIR "/modules/held_writes.so"},
+                             {"PMTEST_WRITES_WAIT_FOR", "written"},
+                             {"PMTEST_GRACE_ENDS_WITH", "grace"},
+                             {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"}});
         int iStatus = 0;
         bool fEnded = false;
         // Until the program says so or has ended, for a minute at most.
