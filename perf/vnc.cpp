@@ -59,7 +59,8 @@ constexpr int C_STEPS = 100;
 constexpr POINTL PTL_SCROLL_LEFT = {150, 20}, PTL_SCROLL_RIGHT = {620, 20};
 constexpr POINTL PTL_SLIDER_LEFT = {126, 197}, PTL_SLIDER_RIGHT = {134, 197};
 
-const char *const APSZ_ENCODING[] = {"raw", "tight", "zrle"};
+// A viewer that copies within its frame (CopyRect) is sent a scroll's shift as a copy.
+const char *const APSZ_ENCODING[] = {"raw", "tight", "zrle", "raw copyrect", "tight copyrect", "zrle copyrect"};
 enum DATA { RANDOM, DEMO };
 
 // Asks the program's thread to show other samples; its loop takes it.
@@ -452,8 +453,9 @@ void BM_CursorStep(benchmark::State &state)
 }
 
 BENCHMARK(BM_ScrollStep)
-    ->ArgNames({"encoding", "data"})  // encoding 0 raw, 1 tight, 2 zrle; data 0 random, 1 the demo bench
-    ->ArgsProduct({{0, 1, 2}, {RANDOM, DEMO}})
+    // encoding 0 raw, 1 tight, 2 zrle, 3-5 the same with CopyRect; data 0 random, 1 the demo bench
+    ->ArgNames({"encoding", "data"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {RANDOM, DEMO}})
     ->Iterations(1)
     ->Apply(perfref::Runs)
     ->Unit(benchmark::kMillisecond);

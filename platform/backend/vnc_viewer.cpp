@@ -16,10 +16,15 @@
 #include <system_error>
 
 #include "platform/backend/vnc_server.h"
+#include "platform/backend/vnc_shift.h"
 #include "platform/pm/backend.h"
 #include "platform/pm/queue.h"
 // Last: it gives TRUE its own value, for its own rfbBool.
 #include <rfb/rfb.h>
+// Its regions' header does not say they are C.
+extern "C" {
+#include <rfb/rfbregion.h>
+}
 
 namespace plat {
 
@@ -32,6 +37,8 @@ constexpr ULONG SETTLE_MS = 10;
 // Changed rectangles a connection keeps apart before it takes the one
 // around them all.
 constexpr size_t PENDING_MAX = 32;
+// Rectangles of an update the viewer is sent apart; beyond, the one around them.
+constexpr int MAX_RECTS = 2048;
 
 VNCCONN *Conn(rfbClientPtr pcl) { return (VNCCONN *)pcl->screen->screenData; }
 
@@ -241,22 +248,94 @@ void CopyRows(uint32_t *pulFrame, const RECTL &rcl)
                (size_t)(rcl.xRight - rcl.xLeft) * sizeof(uint32_t));
 }
 
+// A frame's rows from the top, as the shift search takes them.
+SHIFTFRAME Frame(const uint32_t *pulTop) { return SHIFTFRAME{pulTop, DESKTOP_CX, DESKTOP_CX, DESKTOP_CY}; }
+
+SHIFTRECT FromTop(const RECTL &rcl)
+{
+    return SHIFTRECT{rcl.xLeft, DESKTOP_CY - rcl.yTop, rcl.xRight, DESKTOP_CY - rcl.yBottom};
+}
+
+// What a step sends a viewer: for one that copies within its frame, the
+// shift that most of the changed rectangles' area takes, as a copy of their
+// pixels; and the pixels where the new frame differs from the one it has
+// (shifted where it is copied).
+struct COPYPLAN {
+    int dx = 0;
+    std::vector<SHIFTRECT> arcCopy, arcPixels;
+};
+
+// With DesktopMutex held, before the frame takes the changes.
+COPYPLAN PlanCopy(const uint32_t *pulFrame, const std::vector<RECTL> &arcl, bool fCopy)
+{
+    COPYPLAN plan;
+    SHIFTFRAME fOld = Frame(pulFrame), fNew = Frame(FbRow(DESKTOP_CY - 1));
+    std::vector<int> adx;
+    std::vector<std::pair<int, long>> aArea;  // each shift found, with the area that takes it
+    for (const RECTL &rcl : arcl) {
+        int dx = fCopy ? ShiftFind(fOld, fNew, FromTop(rcl)) : 0;
+        adx.push_back(dx);
+        if (dx == 0) continue;
+        auto it = std::find_if(aArea.begin(), aArea.end(), [dx](const auto &a) { return a.first == dx; });
+        if (it == aArea.end()) it = aArea.insert(aArea.end(), {dx, 0});
+        it->second += (long)(rcl.xRight - rcl.xLeft) * (rcl.yTop - rcl.yBottom);
+    }
+    auto itMost =
+        std::max_element(aArea.begin(), aArea.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+    if (itMost != aArea.end()) plan.dx = itMost->first;
+    for (size_t i = 0; i < arcl.size(); i++) {
+        SHIFTRECT rc = FromTop(arcl[i]);
+        bool fCopied = plan.dx != 0 && adx[i] == plan.dx;
+        if (fCopied) plan.arcCopy.push_back(rc);
+        ShiftResidue(fOld, fNew, rc, fCopied ? plan.dx : 0, &plan.arcPixels);
+    }
+    return plan;
+}
+
+// The copy goes first (a viewer's copy takes the pixels it had); then the
+// pixels. libvncserver reckons with what the viewer has not been sent yet.
+void MarkPlan(rfbScreenInfoPtr ps, VNCCONN *pc, const COPYPLAN &plan)
+{
+    if (!plan.arcCopy.empty()) {
+        sraRegionPtr prgn = sraRgnCreate();
+        for (const SHIFTRECT &rc : plan.arcCopy) {
+            // The part whose source lies in the frame.
+            sraRegionPtr prgnRect =
+                sraRgnCreateRect(std::max(rc.x0, plan.dx), rc.y0, std::min(rc.x1, (int)DESKTOP_CX + plan.dx), rc.y1);
+            sraRgnOr(prgn, prgnRect);
+            sraRgnDestroy(prgnRect);
+        }
+        // For a viewer that draws no pointer itself libvncserver looks at the
+        // screen's pointer; it has none between updates.
+        rfbCursorPtr pCursor = ps->cursor;
+        if (pCursor == nullptr) ps->cursor = pc->pArrow;
+        rfbScheduleCopyRegion(ps, prgn, plan.dx, 0);
+        ps->cursor = pCursor;
+        sraRgnDestroy(prgn);
+    }
+    for (const SHIFTRECT &rc : plan.arcPixels)
+        rfbMarkRectAsModified(ps, rc.x0, rc.y0, rc.x1, rc.y1);
+}
+
 // Copies what changed into the connection's frame under the desktop lock,
 // and marks it for the viewer outside it, where it is encoded; false if
-// nothing did. The changed rectangles are the framebuffer's own: the pixels
-// are not compared.
-bool CopyChanges(VNCCONN *pc, rfbScreenInfoPtr ps, uint32_t *pulFrame)
+// nothing did. Within the framebuffer's changed rectangles the pixels are
+// compared with the connection's frame: what a repaint drew again unchanged
+// is not sent, and for a viewer that copies within its frame what moved is
+// copied.
+bool CopyChanges(VNCCONN *pc, rfbScreenInfoPtr ps, rfbClientPtr pcl, uint32_t *pulFrame)
 {
     std::vector<RECTL> arcl;
+    COPYPLAN plan;
     {
         std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
         TakeChangesLocked();
         arcl.swap(pc->arclPending);
+        plan = PlanCopy(pulFrame, arcl, pcl->useCopyRect);
         for (const RECTL &rcl : arcl)
             CopyRows(pulFrame, rcl);
     }
-    for (const RECTL &rcl : arcl)
-        rfbMarkRectAsModified(ps, rcl.xLeft, DESKTOP_CY - rcl.yTop, rcl.xRight, DESKTOP_CY - rcl.yBottom);
+    MarkPlan(ps, pc, plan);
     return !arcl.empty();
 }
 
@@ -315,6 +394,9 @@ rfbScreenInfoPtr MakeScreen()
     ps->ipv6port = 0;
     ps->alwaysShared = TRUE;
     ps->deferUpdateTime = 0;
+    // What changed goes as the rectangles it is in, not as the one around
+    // them all once there are more than a few dozen.
+    ps->maxRectsPerUpdate = MAX_RECTS;
     // The gate drops a viewer that stops taking what it is sent, and says
     // why, before libvncserver would give up on it unsaid.
     ps->maxClientWait = (int)(2 * HANDSHAKE_MS);
@@ -402,7 +484,7 @@ void Serve(VNCCONN *pc)
         }
         if (pc->fChange.exchange(false)) {
             WaitPlatformIdle(SETTLE_MS);
-            fSend = CopyChanges(pc, ps, pulFrame.get()) || fSend;
+            fSend = CopyChanges(pc, ps, pcl, pulFrame.get()) || fSend;
         }
         if (fBell) rfbSendBell(ps);
     }

@@ -164,6 +164,101 @@ TEST_F(VncDisplay, OnlyWhatWasDrawnIsSent)
     EXPECT_GE(cbSent, 2 * DESKTOP_CY * 4) << "both columns";
 }
 
+// A view of signals as the program draws one, from the top: an analog
+// trace above, eight logic traces below, each sample iZoom pixels wide from
+// sample lStart at the left, grid lines at fixed columns, a cursor column,
+// and a slider's thumb beneath that moves with the view.
+struct VIEW {
+    long lStart;
+    int iZoom;
+    int xCursor;
+};
+constexpr RECTL RCL_PANES = {20, 40, 620, 460}, RCL_SLIDER = {20, 10, 620, 30};
+
+uint32_t SampleHash(long lSample)
+{
+    uint32_t ul = (uint32_t)lSample * 2654435761u;
+    return ul ^ ul >> 15;
+}
+
+void DrawView(const VIEW &view)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(DesktopMutex());
+        for (LONG y = RCL_PANES.yBottom; y < RCL_PANES.yTop; y++) {
+            int yTop = DESKTOP_CY - 1 - y;
+            for (LONG x = RCL_PANES.xLeft; x < RCL_PANES.xRight; x++) {
+                long lPixel = view.lStart * view.iZoom + x - RCL_PANES.xLeft;
+                uint32_t ulHash = SampleHash(lPixel >= 0 ? lPixel / view.iZoom : -1);
+                uint32_t ul = yTop < 200 ? (yTop == 30 + (int)(ulHash % 160) ? 0x00FF00u : 0)
+                                         : ((ulHash >> ((yTop - 200) / 30 % 8) & 1) != 0 ? 0xFFFF00u : 0);
+                if (ul == 0 && (x - RCL_PANES.xLeft) % 50 == 0) ul = 0x404040u;
+                if (x == view.xCursor) ul = 0xFFFFFFu;
+                FbPixel(x, y) = ul;
+            }
+        }
+        LONG xThumb = RCL_SLIDER.xLeft + view.lStart % 580;
+        for (LONG y = RCL_SLIDER.yBottom; y < RCL_SLIDER.yTop; y++)
+            for (LONG x = RCL_SLIDER.xLeft; x < RCL_SLIDER.xRight; x++)
+                FbPixel(x, y) = x >= xThumb && x < xThumb + 20 ? 0x808080u : 0xC0C0C0u;
+        FbMarkDirty(RCL_PANES);
+        FbMarkDirty(RCL_SLIDER);
+    }
+    DisplayChanged();
+}
+
+TEST_F(VncDisplay, ViewersThatCopyWithinTheirFrameFollowScrollsPixelForPixel)
+{
+    VIEW view = {1000, 1, 300};
+    DrawView(view);
+    // libvncclient's widest list (CopyRect in it), CopyRect beside one
+    // encoding, and a viewer that does not copy.
+    const char *const apszEncodings[] = {nullptr, "raw copyrect", "zrle copyrect", "tight copyrect", "raw"};
+    Viewer av[5];
+    for (int i = 0; i < 5; i++) {
+        ASSERT_TRUE(av[i].Connect(s_iPort, nullptr, apszEncodings[i])) << i;
+        ASSERT_TRUE(ShowsDesktop(av[i])) << i << ": " << Differs(av[i]);
+    }
+    const struct STEP {
+        const char *pszWhat;
+        long dlStart;
+        int iZoom;  // 0: as it was
+        int dxCursor;
+        bool fLook;  // the viewers take what was sent before the next step
+    } astep[] = {
+        {"scroll right by 8", 8, 0, 0, true},
+        {"again", 8, 0, 0, true},
+        {"scroll left by 16", -16, 0, 0, true},
+        {"page right", 120, 0, 0, true},
+        {"zoom 2", 0, 2, 0, true},
+        {"scroll by 4, not yet seen", 4, 0, 0, false},
+        {"again, not yet seen", 4, 0, 0, false},
+        {"back, not yet seen", -3, 0, 0, false},
+        {"the cursor moves", 0, 0, 37, true},
+        {"scroll left by 1", -1, 0, 0, true},
+        {"zoom 4 and the cursor moves, not yet seen", 0, 4, -80, false},
+        {"scroll right by 2", 2, 0, 0, true},
+        {"far, all new", 5000, 0, 0, true},
+        {"zoom 1, scroll by 30", 30, 1, 0, true},
+    };
+    for (const STEP &step : astep) {
+        view.lStart += step.dlStart;
+        if (step.iZoom != 0) view.iZoom = step.iZoom;
+        view.xCursor += step.dxCursor;
+        DrawView(view);
+        if (!step.fLook) {
+            // Sent and waiting, or not yet sent at all: what follows goes on from either.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            continue;
+        }
+        for (int i = 0; i < 5; i++)
+            ASSERT_TRUE(ShowsDesktop(av[i])) << step.pszWhat << ", viewer " << i << ": " << Differs(av[i]);
+    }
+    for (int i = 0; i < 4; i++)
+        EXPECT_GE(av[i].cCopyRects, 8) << "viewer " << i << " was sent the scrolls' shifts as copies";
+    EXPECT_EQ(av[4].cCopyRects, 0) << "a viewer that does not copy is sent pixels";
+}
+
 TEST_F(VncDisplay, ClicksArriveInDesktopCoordinates)
 {
     HWND hwnd = pmtest::MakeWindow(HWND_DESKTOP, 100, 50, 200, 100);

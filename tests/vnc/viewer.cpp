@@ -11,6 +11,7 @@ extern "C" void rfbClientEncryptBytes(unsigned char *bytes, char *passwd);
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 
@@ -39,6 +40,13 @@ void OnRect(rfbClient *pc, int x, int y, int w, int h)
     if (pv->fnRect) pv->fnRect(x, y, w, h);
 }
 void OnFinished(rfbClient *pc) { Self(pc)->cUpdates++; }
+// libvncclient's own copy within the frame, which OnCopyRect counts and calls.
+std::atomic<GotCopyRectProc> s_pfnCopyRect{nullptr};
+void OnCopyRect(rfbClient *pc, int xSource, int ySource, int cx, int cy, int xDest, int yDest)
+{
+    Self(pc)->cCopyRects++;
+    s_pfnCopyRect.load()(pc, xSource, ySource, cx, cy, xDest, yDest);
+}
 void OnPointerShape(rfbClient *pc, int, int, int cx, int cy, int)
 {
     Viewer *pv = Self(pc);
@@ -181,6 +189,8 @@ bool Viewer::Connect(int iPort, const char *pszPassword, const char *pszEncoding
     pc->Bell = OnBell;
     pc->GotFrameBufferUpdate = OnRect;
     pc->FinishedFrameBufferUpdate = OnFinished;
+    s_pfnCopyRect = pc->GotCopyRect;
+    pc->GotCopyRect = OnCopyRect;
     pc->GetPassword = GivePassword;
     pc->canHandleNewFBSize = FALSE;
     pc->appData.useRemoteCursor = fPointerShapes ? TRUE : FALSE;

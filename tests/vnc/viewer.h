@@ -95,6 +95,7 @@ public:
     int cBells = 0;
     long cUpdates = 0;    // framebuffer updates finished
     long cbRawRects = 0;  // bytes the rectangles of all updates would take raw
+    long cCopyRects = 0;  // rectangles copied from elsewhere in the frame (CopyRect)
     bool fFailed = false;
     _rfbClient *pClient = nullptr;
 };
