@@ -23,9 +23,13 @@ namespace plat {
 namespace {
 
 std::atomic<ULONG> g_cHab{0};
+// The first thread's connection has ended: the main window is gone, and what
+// is left for the end (the recordings) is being done.
+std::atomic<bool> g_fEnding{false};
 
 // SIGINT and SIGTERM end the program its own way: they become the close
-// request of the main window. A second one ends the process at once.
+// request of the main window, or, once it has gone, leave the end to go on.
+// A second one ends the process at once.
 void WatchSignals()
 {
     sigset_t set;
@@ -37,11 +41,13 @@ void WatchSignals()
         int sig;
         sigwait(&set, &sig);
         // A signal during start-up waits for the window it is to close.
-        while (!MainFrameExists())
+        while (!MainFrameExists() && !g_fEnding)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        RAWINPUT ri = {};
-        ri.kind = RAW_CLOSEMAIN;
-        InputPostFirst(ri);
+        if (!g_fEnding) {
+            RAWINPUT ri = {};
+            ri.kind = RAW_CLOSEMAIN;
+            InputPostFirst(ri);
+        }
         sigwait(&set, &sig);
         IoRecordAbandon("the program was ended at once by a second signal");
         _exit(128 + sig);
@@ -77,6 +83,7 @@ BOOL WinTerminate(HAB hab)
     if (hab == 0) return FALSE;
     // The first thread's connection carries the display with it.
     if (hab == 1) {
+        g_fEnding = true;
         const bool fScriptDone = ScriptEnd();
         DisplayClose();
         // Through exit, as main ends, so that what is left for the end (the

@@ -1009,6 +1009,54 @@ TEST_F(Recording, EveryBurstTakenIsOnDiskWhenTheProgramEnds)
     }
 }
 
+// The main window gone and the program's end writing its bursts (held by
+// the test): two signals still end it at once, each burst told as lost, where
+// the first waited for a main window to close that would never come again.
+TEST_F(Recording, TwoSignalsEndTheProgramWhileItsEndWrites)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    const pmtest::TempDir run("sigrok");
+    const std::string &strRun = run.Path();
+    const std::string strScript = BurstsScript(2);
+    srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
+    const char *pszAsan = getenv("ASAN_OPTIONS");
+    const pid_t pid =
+        StartIn(strRun, {{"LD_PRELOAD", SAMPLE_BIN_DIR "/modules/held_writes.so"},
+                         {"PMTEST_WRITES_WAIT_FOR", "written"},
+                         {"PMTEST_GRACE_ENDS_WITH", "grace"},
+                         {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"}});
+    int iStatus = 0;
+    bool fEnded = false;
+    for (int i = 0;
+         i < 6000 && !fEnded && Text(strRun + "/stderr.txt").find("before the program ends\n") == std::string::npos;
+         ++i) {
+        fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
+        usleep(10000);
+    }
+    ASSERT_FALSE(fEnded) << Text(strRun + "/stderr.txt");
+    // Two kinds, since two of one kind pending at once are one.
+    kill(pid, SIGTERM);
+    kill(pid, SIGINT);
+    for (int i = 0; i < 6000 && !fEnded; ++i) {
+        fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
+        usleep(10000);
+    }
+    if (!fEnded) {
+        srtest::WriteAll(strRun + "/written", {1});
+        srtest::WriteAll(strRun + "/grace", {1});
+        kill(pid, SIGKILL);
+        waitpid(pid, &iStatus, 0);
+    }
+    const std::string strErr = Text(strRun + "/stderr.txt");
+    // Of two signals pending at once either may be taken first.
+    const int iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    EXPECT_TRUE(fEnded && (iExit == 128 + SIGTERM || iExit == 128 + SIGINT)) << iStatus << " " << strErr;
+    EXPECT_EQ(strErr, "port bus: PM_RECORD: writing 2 bursts (15360 kB) before the program ends\n"
+                      "port bus: PM_RECORD: burst 1 not recorded: the program was ended at once by a second signal\n"
+                      "port bus: PM_RECORD: burst 2 not recorded: the program was ended at once by a second signal\n");
+    EXPECT_TRUE(Files().empty());
+}
+
 // The program's end is still writing the bursts it took when the script's
 // grace is over (the writing held by the test), after the script or after a
 // command of it failed: the script waits for it, within the recorder's own
