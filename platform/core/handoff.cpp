@@ -81,6 +81,13 @@ void Bind(pid_t tid, int cpu)
 
 }  // namespace
 
+void LeaveInheritedBinding()
+{
+    cpu_set_t set;
+    if (CPU_COUNT(&SET_PROCESS) > 1 && sched_getaffinity(0, sizeof set, &set) == 0 && !CPU_EQUAL(&set, &SET_PROCESS))
+        sched_setaffinity(0, sizeof SET_PROCESS, &SET_PROCESS);
+}
+
 WAITER &OwnWaiter()
 {
     // Every WAITER made, kept so that none is ever freed (nor reported as lost).
@@ -89,11 +96,7 @@ WAITER &OwnWaiter()
     thread_local WAITER *pw = [] {
         WAITER *pwNew = new WAITER;
         pwNew->tid = (pid_t)syscall(SYS_gettid);
-        // A thread starts unbound, whatever it inherited.
-        cpu_set_t set;
-        if (CPU_COUNT(&SET_PROCESS) > 1 && sched_getaffinity(0, sizeof set, &set) == 0 &&
-            !CPU_EQUAL(&set, &SET_PROCESS))
-            sched_setaffinity(0, sizeof SET_PROCESS, &SET_PROCESS);
+        LeaveInheritedBinding();
         std::lock_guard<std::mutex> lock(*pmtx);
         papw->push_back(pwNew);
         return pwNew;

@@ -23,6 +23,11 @@ namespace plat {
 
 struct WAITER;
 
+// The calling thread runs on the cores the process started with, whatever
+// binding it inherited from the thread that made it (a thread that never
+// waits on a WAITER, and so is never unbound, calls it when it starts).
+void LeaveInheritedBinding();
+
 // The calling thread's WAITER. Never freed: a waker may still hold it after
 // the thread has ended (it then wakes no one).
 WAITER &OwnWaiter();

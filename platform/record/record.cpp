@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/handoff.h"
 #include "platform/dos/room.h"
 #include "platform/record/folder.h"
 #include "platform/record/session.h"
@@ -190,6 +191,10 @@ void Loop()
     // would otherwise share its core with the writing it just woke.
     const sched_param param = {};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+    // Nor does it keep the core of the window that started it (bound there
+    // by a wake-up): its deflating threads, which start from it, would all
+    // share that one core.
+    LeaveInheritedBinding();
     setpriority(PRIO_PROCESS, (id_t)gettid(), RECORDER_NICE);
     Recorder &rec = TheRecorder();
     std::unique_lock<std::mutex> lock(rec.mtx);

@@ -818,6 +818,17 @@ TEST_F(Recording, ABurstThatCannotBeWrittenIsToldAndTheCaptureGoesOn)
 // Once its bursts are written and the recording ends, nothing of the
 // program holds the folder open, so that it can be unmounted at once. On
 // one core the recorder's thread is preempted wherever it wakes the waiter.
+// Every other thread of the process bound to the cores of set.
+void PinOthers(const cpu_set_t &set)
+{
+    DIR *pdir = opendir("/proc/self/task");
+    while (dirent *pent = pdir ? readdir(pdir) : nullptr) {
+        const pid_t tid = (pid_t)atoi(pent->d_name);
+        if (tid > 0 && tid != gettid()) sched_setaffinity(tid, sizeof set, &set);
+    }
+    if (pdir) closedir(pdir);
+}
+
 TEST_F(Recording, AFolderIsLetGoOnceItsRecordingEnds)
 {
     SKIP_RECORDING_CHILDREN();
@@ -833,6 +844,9 @@ TEST_F(Recording, AFolderIsLetGoOnceItsRecordingEnds)
         for (int i = 1; i <= 100; ++i) {
             plat::IoRecordTo(m_strDir.c_str(), nullptr, nullptr, &strWhy);
             Recorded(0x378, 64);
+            // The recorder's thread, started by the first burst, leaves the
+            // core of the thread that started it: it is bound here again.
+            if (i == 1) PinOthers(set);
             plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy);
             DIR *pdir = opendir("/proc/self/fd");
             while (dirent *pent = readdir(pdir)) {
@@ -848,6 +862,46 @@ TEST_F(Recording, AFolderIsLetGoOnceItsRecordingEnds)
     waitpid(pid, &iStatus, 0);
     ASSERT_TRUE(WIFEXITED(iStatus)) << iStatus;
     EXPECT_EQ(WEXITSTATUS(iStatus), 0) << "the folder was still open after that burst";
+}
+
+// The window's thread is bound to one core by the wake-ups that hand it its
+// work; the recorder's thread, which it starts, leaves that binding, where it
+// kept it and the threads that deflate a burst (started from it) all ran on
+// that core, the window's, a quarter of it each.
+TEST_F(Recording, TheRecordersThreadsLeaveTheCoreOfTheThreadThatStartsThem)
+{
+    SKIP_RECORDING_CHILDREN();
+    cpu_set_t setAll;
+    ASSERT_EQ(sched_getaffinity(0, sizeof setAll, &setAll), 0);
+    if (CPU_COUNT(&setAll) < 2) GTEST_SKIP() << "the process runs on one core";
+    UseBench("0x378 demo\n");
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(sched_getcpu(), &set);
+        sched_setaffinity(0, sizeof set, &set);
+        std::string strWhy;
+        plat::IoRecordTo(m_strDir.c_str(), nullptr, nullptr, &strWhy);
+        Recorded(0x378, 64);
+        int cOthers = 0, cBound = 0;
+        DIR *pdir = opendir("/proc/self/task");
+        while (dirent *pent = readdir(pdir)) {
+            const pid_t tid = (pid_t)atoi(pent->d_name);
+            if (tid <= 0 || tid == gettid()) continue;
+            ++cOthers;
+            cpu_set_t setThread;
+            if (sched_getaffinity(tid, sizeof setThread, &setThread) != 0 || !CPU_EQUAL(&setThread, &setAll)) ++cBound;
+        }
+        closedir(pdir);
+        _exit(cOthers == 0 ? 2 : cBound == 0 ? 0 : 1);
+    }
+    int iStatus = 0;
+    waitpid(pid, &iStatus, 0);
+    ASSERT_TRUE(WIFEXITED(iStatus)) << iStatus;
+    EXPECT_NE(WEXITSTATUS(iStatus), 2) << "no recorder's thread";
+    EXPECT_EQ(WEXITSTATUS(iStatus), 0) << "the recorder's thread kept the core of the thread that started it";
 }
 
 // Nothing in the way of the folder itself blocks the program either.
