@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -140,6 +141,9 @@ struct Recorder {
     std::deque<std::shared_ptr<Job>> jobs;
     bool fThread = false;
     bool fEnding = false;  // the process is ending: the rest is written stored
+    // The same, read outside the lock: the burst being written stores what
+    // it has not begun to deflate.
+    std::atomic<bool> fStoreRest{false};
     std::chrono::steady_clock::time_point tEnding;
     bool fAbandoned = false;  // it ends at once: nothing more is written
     std::shared_ptr<RecordFolder> pfolder;
@@ -169,7 +173,7 @@ void Write(const Job &job, int iLevel)
     int fd;
     std::string strWhy, strName;
     if (!folder.Begin(&fd, &strWhy)) return Tell(job, strWhy);
-    if (!IoWriteSession(fd, job.pb, job.cb, job.info, iLevel, &strWhy)) {
+    if (!IoWriteSession(fd, job.pb, job.cb, job.info, iLevel, &strWhy, &TheRecorder().fStoreRest)) {
         folder.Abandon(fd);
         return Tell(job, "cannot write into '" + folder.Path() + "': " + strWhy);
     }
@@ -247,6 +251,7 @@ void FinishAtExit()
     Recorder &rec = TheRecorder();
     std::unique_lock<std::mutex> lock(rec.mtx);
     rec.fEnding = true;
+    rec.fStoreRest = true;
     rec.tEnding = std::chrono::steady_clock::now();
     auto Idle = [&] { return rec.jobs.empty(); };
     if (rec.cv.wait_until(lock, rec.tEnding + EXIT_TOLD_AFTER, Idle)) return;

@@ -16,9 +16,10 @@ namespace plat {
 
 // Writes the samples as a session file to fd, a new empty file open for
 // writing, with the channels and the rate that info gives; its entries
-// deflated at iLevel (libdeflate's 1 to 12) or stored (0). False with the
-// reason on a fault.
-bool IoWriteSession(int fd, const BYTE *pb, size_t cb, const IoSignalInfo &info, int iLevel, std::string *pstrWhy);
+// deflated at iLevel (libdeflate's 1 to 12) or stored (0), those not yet
+// begun stored once *pfStoreRest is true. False with the reason on a fault.
+bool IoWriteSession(int fd, const BYTE *pb, size_t cb, const IoSignalInfo &info, int iLevel, std::string *pstrWhy,
+                    const std::atomic<bool> *pfStoreRest = nullptr);
 
 // What a port plays of a session file: eight of its logic channels, or one
 // of its analog channels.

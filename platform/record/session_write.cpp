@@ -61,7 +61,8 @@ std::string MetadataText(const IoSignalInfo &info, std::string *pstrAnalogBase)
 
 }  // namespace
 
-bool IoWriteSession(int fd, const BYTE *pb, size_t cb, const IoSignalInfo &info, int iLevel, std::string *pstrWhy)
+bool IoWriteSession(int fd, const BYTE *pb, size_t cb, const IoSignalInfo &info, int iLevel, std::string *pstrWhy,
+                    const std::atomic<bool> *pfStoreRest)
 {
     static const std::string strVersion = "2";
     std::string strAnalogBase;
@@ -90,7 +91,7 @@ bool IoWriteSession(int fd, const BYTE *pb, size_t cb, const IoSignalInfo &info,
                                }});
         }
     }
-    return ZipWrite(fd, entries, iLevel, pstrWhy);
+    return ZipWrite(fd, entries, iLevel, pstrWhy, pfStoreRest);
 }
 
 }  // namespace plat

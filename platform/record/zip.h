@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,10 +24,12 @@ struct ZipEntry {
 
 // Writes an archive of the entries to fd, a new empty file open for
 // writing: each entry deflated at iLevel (libdeflate's 1 to 12) where that
-// makes it smaller, else stored; iLevel 0 stores them all. Large entries are
+// makes it smaller, else stored; iLevel 0 stores them all, and so do the
+// entries not yet begun once *pfStoreRest is true. Large entries are
 // prepared on other threads while the writing goes on. False with the
 // reason on a fault.
-bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, int iLevel, std::string *pstrWhy);
+bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, int iLevel, std::string *pstrWhy,
+              const std::atomic<bool> *pfStoreRest = nullptr);
 
 // Every entry and the end written in their ZIP64 form, as an archive past
 // 4 GB has them, however small the archive; for tests.

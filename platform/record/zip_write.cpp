@@ -151,8 +151,9 @@ bool WriteAll(int fd, std::vector<iovec> aiov, std::string *pstrWhy)
 // The entries prepared ahead of the writing by a few threads.
 class Preparers {
 public:
-    Preparers(const std::vector<ZipEntry> &entries, int iLevel, std::vector<Prepared> *pprepared)
-        : m_entries(entries), m_iLevel(iLevel), m_prepared(*pprepared)
+    Preparers(const std::vector<ZipEntry> &entries, int iLevel, const std::atomic<bool> *pfStoreRest,
+              std::vector<Prepared> *pprepared)
+        : m_entries(entries), m_iLevel(iLevel), m_pfStoreRest(pfStoreRest), m_prepared(*pprepared)
     {
         size_t cLarge = 0;
         for (const ZipEntry &e : entries)
@@ -185,7 +186,7 @@ public:
     {
         if (m_threads.empty() || m_entries[i].cb < CB_BESIDE) {
             if (!m_pcompHere) m_pcompHere = std::make_unique<Compressor>(m_iLevel);
-            m_prepared[i].fMade = Prepare(m_entries[i], m_pcompHere->pc, &m_prepared[i]);
+            m_prepared[i].fMade = Prepare(m_entries[i], Compressing(m_pcompHere->pc), &m_prepared[i]);
             return m_prepared[i];
         }
         std::unique_lock<std::mutex> lock(m_mtx);
@@ -206,6 +207,12 @@ public:
     }
 
 private:
+    // The compressor for an entry begun now: none once the rest is to be stored.
+    libdeflate_compressor *Compressing(libdeflate_compressor *pc) const
+    {
+        return m_pfStoreRest && *m_pfStoreRest ? nullptr : pc;
+    }
+
     void Work()
     {
         Compressor comp(m_iLevel);
@@ -217,7 +224,7 @@ private:
             if (m_fStop || m_iNext >= m_entries.size()) return;
             const size_t i = m_iNext++;
             lock.unlock();
-            m_prepared[i].fMade = Prepare(m_entries[i], comp.pc, &m_prepared[i]);
+            m_prepared[i].fMade = Prepare(m_entries[i], Compressing(comp.pc), &m_prepared[i]);
             lock.lock();
             m_prepared[i].fReady = true;
             m_cv.notify_all();
@@ -226,6 +233,7 @@ private:
 
     const std::vector<ZipEntry> &m_entries;
     const int m_iLevel;
+    const std::atomic<bool> *const m_pfStoreRest;
     std::vector<Prepared> &m_prepared;
     std::mutex m_mtx;
     std::condition_variable m_cv;
@@ -247,7 +255,8 @@ std::atomic<bool> g_fZip64Always{false};
 
 void ZipUseZip64Always(bool fAlways) { g_fZip64Always = fAlways; }
 
-bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, int iLevel, std::string *pstrWhy)
+bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, int iLevel, std::string *pstrWhy,
+              const std::atomic<bool> *pfStoreRest)
 {
     const bool fAlways = g_fZip64Always;
     uint16_t uTime, uDate;
@@ -257,7 +266,7 @@ bool ZipWrite(int fd, const std::vector<ZipEntry> &entries, int iLevel, std::str
     std::vector<bool> afZip64(entries.size());
     uint64_t ullAt = 0;
     {
-        Preparers preparers(entries, iLevel, &prepared);
+        Preparers preparers(entries, iLevel, pfStoreRest, &prepared);
         for (size_t i = 0; i < entries.size(); ++i) {
             const ZipEntry &e = entries[i];
             const Prepared &p = preparers.Get(i);

@@ -33,6 +33,7 @@
 #include "platform/record/zip.h"
 #include "tests/app/run_program.h"
 #include "tests/io/io_test.h"
+#include "tests/sigrok/archive.h"
 #include "tests/sigrok/fakes.h"
 #include "tests/sigrok/tools.h"
 #include "tests/support/tempdir.h"
@@ -1179,6 +1180,54 @@ TEST_F(Recording, AScriptsEndWaitsForTheRecordingsToBeWritten)
             EXPECT_EQ(CliBytes(Burst(i)).size(), 7680u * 1024) << Burst(i);
         n = (int)astrFiles.size();
     }
+}
+
+// The program's end comes while a burst is being written (its writing held
+// by the test, a few of its chunks deflated ahead): what of it is not yet
+// deflated is stored, as the bursts queued behind it are, where it went on at
+// its level and a slow one (12, of a few hundred MB) outlasted the end's
+// minute, so that it and every burst behind it were lost.
+TEST_F(Recording, TheEndStoresWhatTheBurstBeingWrittenHasNotDeflated)
+{
+    SKIP_WITHOUT_SIGROK_CLI();
+    const pmtest::TempDir run("sigrok");
+    const std::string &strRun = run.Path();
+    const std::string strScript =
+        "key Alt+C\nkey Tab\nkey Tab\ntype 65536\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\nkey Alt+S\n";
+    srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
+    const char *pszAsan = getenv("ASAN_OPTIONS");
+    const pid_t pid =
+        StartIn(strRun, {{"LD_PRELOAD", SAMPLE_BIN_DIR "/modules/held_writes.so"},
+                         {"PMTEST_WRITES_WAIT_FOR", "written"},
+                         {"PMTEST_GRACE_ENDS_WITH", "grace"},
+                         {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"}});
+    int iStatus = 0;
+    bool fEnded = false;
+    for (int i = 0;
+         i < 6000 && !fEnded && Text(strRun + "/stderr.txt").find("before the program ends\n") == std::string::npos;
+         ++i) {
+        fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
+        usleep(10000);
+    }
+    srtest::WriteAll(strRun + "/written", {1});
+    srtest::WriteAll(strRun + "/grace", {1});
+    for (int i = 0; i < 6000 && !fEnded; ++i) {
+        fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
+        usleep(10000);
+    }
+    if (!fEnded) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &iStatus, 0);
+    }
+    const std::string strErr = Text(strRun + "/stderr.txt");
+    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus << " " << strErr;
+    ASSERT_EQ(Files(), std::vector<std::string>{"burst-1.sr"}) << strErr;
+    // The demo port's bytes deflate well: a chunk stored was begun after the end.
+    const std::vector<srtest::ZIPPART> parts = srtest::Parts(srtest::ReadAll(Burst(1)));
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(parts.back().strName.rfind("logic-1-", 0), 0u) << parts.back().strName;
+    EXPECT_EQ(parts.back().uMethod, 0) << "the last chunk was deflated after the end";
+    EXPECT_EQ(CliBytes(Burst(1)).size(), 65536u * 1024);
 }
 
 TEST_F(Recording, AnEmptySettingRecordsNothing)
