@@ -1075,11 +1075,15 @@ TEST_F(Recording, TwoSignalsEndTheProgramWhileItsEndWrites)
     const std::string strScript = BurstsScript(2);
     srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
     const char *pszAsan = getenv("ASAN_OPTIONS");
+    const char *pszTsan = getenv("TSAN_OPTIONS");
+    // Ended at once, the process leaves its writing threads running, which
+    // the thread sanitizer would report.
     const pid_t pid =
         StartIn(strRun, {{"LD_PRELOAD", SAMPLE_BIN_DIR "/modules/held_writes.so"},
                          {"PMTEST_WRITES_WAIT_FOR", "written"},
                          {"PMTEST_GRACE_ENDS_WITH", "grace"},
-                         {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"}});
+                         {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"},
+                         {"TSAN_OPTIONS", std::string(pszTsan ? pszTsan : "") + ":report_thread_leaks=0"}});
     int iStatus = 0;
     bool fEnded = false;
     for (int i = 0;
