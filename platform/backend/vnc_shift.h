@@ -36,7 +36,7 @@ int ShiftFind(const SHIFTFRAME &fOld, const SHIFTFRAME &fNew, SHIFTRECT rc);
 // columns taken in), each over the band's rows from the first to the last
 // that differs; a run over the same columns as one reaching down to it goes
 // on in that one. Every differing pixel is in one of them.
-constexpr int SHIFT_GAP = 16, SHIFT_BAND = 16;
+constexpr int SHIFT_GAP = 64, SHIFT_BAND = 16;
 void ShiftResidue(const SHIFTFRAME &fOld, const SHIFTFRAME &fNew, SHIFTRECT rc, int dx, std::vector<SHIFTRECT> *parc);
 
 }  // namespace plat

@@ -54,7 +54,7 @@ PICTURE Scrolled(const PICTURE &old, int dx, int x0, int x1, unsigned uSeed, boo
         }
     if (fLines)
         for (int y = 0; y < CY; y++) {
-            for (int x = x0 + 40; x < x1; x += 64)
+            for (int x = x0 + 40; x < x1; x += 200)
                 p.At(x, y) = 0x404040u;
             p.At(x0 + 101, y) = 0xFFFFFFu;
         }
@@ -101,15 +101,15 @@ TEST(VncShift, AScrollIsFoundAndItsResidueIsWhatItDoesNotExplain)
         {"right by one", Scrolled(old, 1, 0, CX, 4, false), {0, 0, CX, CY}, 1, CY},
         {"far: left by 100", Scrolled(old, -100, 0, CX, 5, false), {0, 0, CX, CY}, -100, 100 * CY},
         {"a pane within the frame, with grid lines and a cursor",
-         Scrolled(old, 12, 30, 290, 6, true),
-         {30, 0, 290, CY},
+         Scrolled(old, 12, 10, 310, 6, true),
+         {10, 0, 310, CY},
          12,
-         (12 + 4 * SHIFT_GAP + 1) * CY},
+         (12 + 2 * SHIFT_GAP + 3) * CY},
         {"only some rows of the frame changed",
          Scrolled(old, -9, 0, CX, 7, true),
          {0, 10, CX, 30},
          -9,
-         (9 + 5 * SHIFT_GAP + 1) * 20},
+         (9 + 2 * SHIFT_GAP + 3) * 20},
         {"new pixels everywhere: none", Signals(8), {0, 0, CX, CY}, 0, CX * CY},
         {"nothing changed: none", old, {0, 0, CX, CY}, 0, 0},
         {"too narrow to pay: none", Scrolled(old, 3, 100, 120, 9, false), {100, 0, 120, CY}, 0, 20 * CY},
