@@ -984,10 +984,11 @@ TEST_F(Recording, WithoutMemoryForACopyTheBurstIsWrittenAtOnce)
     EXPECT_TRUE(CliBytes(Burst(1)) == srtest::ReadAll(m_strDir + "/taken.bin"));
 }
 
-// A script that configures 7680 kB at the demo port and takes cBursts bursts.
-std::string BurstsScript(int cBursts)
+// A script that configures ckB kB at the demo port and takes cBursts bursts.
+std::string BurstsScript(int cBursts, int ckB = 7680)
 {
-    std::string str = "key Alt+C\nkey Tab\nkey Tab\ntype 7680\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n";
+    std::string str =
+        "key Alt+C\nkey Tab\nkey Tab\ntype " + std::to_string(ckB) + "\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\n";
     for (int i = 0; i < cBursts; ++i)
         str += "key Alt+S\n";
     return str;
@@ -1013,6 +1014,54 @@ pid_t StartIn(const std::string &strRun, const std::vector<std::pair<std::string
     }
     return pid;
 }
+
+// The program started as StartIn does, with its writing held by the test
+// until the file 'written' is in strRun, and the script's grace until
+// 'grace' is; polled for what it says and for its end.
+struct HeldRun {
+    HeldRun(const std::string &strRun, std::vector<std::pair<std::string, std::string>> asetting = {}) : strRun(strRun)
+    {
+        // In the sanitizer builds a preloaded library comes before the
+        // sanitizer's runtime.
+        const char *pszAsan = getenv("ASAN_OPTIONS");
+        asetting.insert(asetting.end(),
+                        {{"LD_PRELOAD", SAMPLE_BIN_DIR "/modules/held_writes.so"},
+                         {"PMTEST_WRITES_WAIT_FOR", "written"},
+                         {"PMTEST_GRACE_ENDS_WITH", "grace"},
+                         {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"}});
+        pid = StartIn(strRun, asetting);
+    }
+    std::string Said() const { return Text(strRun + "/stderr.txt"); }
+    // Until the program says strSaid or has ended, for a minute at most.
+    void AwaitSaid(const std::string &strSaid)
+    {
+        for (int i = 0; i < 6000 && !fEnded && Said().find(strSaid) == std::string::npos; ++i) {
+            fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
+            usleep(10000);
+        }
+    }
+    // Until it has ended, for a minute at most.
+    void AwaitEnd()
+    {
+        for (int i = 0; i < 6000 && !fEnded; ++i) {
+            fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
+            usleep(10000);
+        }
+    }
+    // Killed if it has not ended; fEnded says it had not.
+    void Kill()
+    {
+        if (fEnded) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, &iStatus, 0);
+    }
+    void Release(const char *pszName) const { srtest::WriteAll(strRun + "/" + pszName, {1}); }
+
+    const std::string strRun;
+    pid_t pid;
+    int iStatus = 0;
+    bool fEnded = false;
+};
 
 // The program ended by a signal while its bursts are still being written
 // (slowly deflated): every one of them is on disk once it has ended, or,
@@ -1074,42 +1123,25 @@ TEST_F(Recording, TwoSignalsEndTheProgramWhileItsEndWrites)
     const std::string &strRun = run.Path();
     const std::string strScript = BurstsScript(2);
     srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
-    const char *pszAsan = getenv("ASAN_OPTIONS");
     const char *pszTsan = getenv("TSAN_OPTIONS");
     // Ended at once, the process leaves its writing threads running, which
     // the thread sanitizer would report.
-    const pid_t pid =
-        StartIn(strRun, {{"LD_PRELOAD", SAMPLE_BIN_DIR "/modules/held_writes.so"},
-                         {"PMTEST_WRITES_WAIT_FOR", "written"},
-                         {"PMTEST_GRACE_ENDS_WITH", "grace"},
-                         {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"},
-                         {"TSAN_OPTIONS", std::string(pszTsan ? pszTsan : "") + ":report_thread_leaks=0"}});
-    int iStatus = 0;
-    bool fEnded = false;
-    for (int i = 0;
-         i < 6000 && !fEnded && Text(strRun + "/stderr.txt").find("before the program ends\n") == std::string::npos;
-         ++i) {
-        fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
-        usleep(10000);
-    }
-    ASSERT_FALSE(fEnded) << Text(strRun + "/stderr.txt");
+    HeldRun held(strRun, {{"TSAN_OPTIONS", std::string(pszTsan ? pszTsan : "") + ":report_thread_leaks=0"}});
+    held.AwaitSaid("before the program ends\n");
+    ASSERT_FALSE(held.fEnded) << held.Said();
     // Two kinds, since two of one kind pending at once are one.
-    kill(pid, SIGTERM);
-    kill(pid, SIGINT);
-    for (int i = 0; i < 6000 && !fEnded; ++i) {
-        fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
-        usleep(10000);
+    kill(held.pid, SIGTERM);
+    kill(held.pid, SIGINT);
+    held.AwaitEnd();
+    if (!held.fEnded) {
+        held.Release("written");
+        held.Release("grace");
     }
-    if (!fEnded) {
-        srtest::WriteAll(strRun + "/written", {1});
-        srtest::WriteAll(strRun + "/grace", {1});
-        kill(pid, SIGKILL);
-        waitpid(pid, &iStatus, 0);
-    }
-    const std::string strErr = Text(strRun + "/stderr.txt");
+    held.Kill();
+    const std::string strErr = held.Said();
     // Of two signals pending at once either may be taken first.
-    const int iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
-    EXPECT_TRUE(fEnded && (iExit == 128 + SIGTERM || iExit == 128 + SIGINT)) << iStatus << " " << strErr;
+    const int iExit = WIFEXITED(held.iStatus) ? WEXITSTATUS(held.iStatus) : -1;
+    EXPECT_TRUE(held.fEnded && (iExit == 128 + SIGTERM || iExit == 128 + SIGINT)) << held.iStatus << " " << strErr;
     EXPECT_EQ(strErr, "port bus: PM_RECORD: writing 2 bursts (15360 kB) before the program ends\n"
                       "port bus: PM_RECORD: burst 1 not recorded: the program was ended at once by a second signal\n"
                       "port bus: PM_RECORD: burst 2 not recorded: the program was ended at once by a second signal\n");
@@ -1139,40 +1171,16 @@ TEST_F(Recording, AScriptsEndWaitsForTheRecordingsToBeWritten)
                                       ": cannot write 'missing/shot.png': No such file or directory\n";
         if (c.fFails) strScript += "shot missing/shot.png\n";
         srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
-        // In the sanitizer builds a preloaded library comes before the
-        // sanitizer's runtime.
-        const char *pszAsan = getenv("ASAN_OPTIONS");
-        const pid_t pid =
-            StartIn(strRun, {{"LD_PRELOAD", SAMPLE_BIN_DIR "/modules/held_writes.so"},
-                             {"PMTEST_WRITES_WAIT_FOR", "written"},
-                             {"PMTEST_GRACE_ENDS_WITH", "grace"},
-                             {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"}});
-        int iStatus = 0;
-        bool fEnded = false;
-        // Until the program says so or has ended, for a minute at most.
-        auto AwaitSaid = [&](const std::string &strSaid) {
-            for (int i = 0; i < 6000 && !fEnded && Text(strRun + "/stderr.txt").find(strSaid) == std::string::npos;
-                 ++i) {
-                fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
-                usleep(10000);
-            }
-        };
-        AwaitSaid("before the program ends\n");
-        srtest::WriteAll(strRun + "/grace", {1});
-        AwaitSaid("; waiting for them\n");
-        srtest::WriteAll(strRun + "/written", {1});
-        if (!fEnded) {
-            for (int i = 0; i < 6000 && !fEnded; ++i) {
-                fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
-                usleep(10000);
-            }
-        }
-        if (!fEnded) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &iStatus, 0);
-        }
-        const std::string strErr = Text(strRun + "/stderr.txt");
-        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == (c.fFails ? 2 : 0)) << iStatus << " " << strErr;
+        HeldRun held(strRun);
+        held.AwaitSaid("before the program ends\n");
+        held.Release("grace");
+        held.AwaitSaid("; waiting for them\n");
+        held.Release("written");
+        held.AwaitEnd();
+        held.Kill();
+        const std::string strErr = held.Said();
+        EXPECT_TRUE(WIFEXITED(held.iStatus) && WEXITSTATUS(held.iStatus) == (c.fFails ? 2 : 0))
+            << held.iStatus << " " << strErr;
         const std::string strWriting = cBursts == 1 ? "writing 1 burst (7680 kB)" : "writing 2 bursts (15360 kB)";
         EXPECT_EQ(strErr, (c.fFails ? strFailed : "") + "port bus: PM_RECORD: " + strWriting +
                               " before the program ends\nrun.script: the program is still writing its recordings 10 s "
@@ -1196,35 +1204,16 @@ TEST_F(Recording, TheEndStoresWhatTheBurstBeingWrittenHasNotDeflated)
     SKIP_WITHOUT_SIGROK_CLI();
     const pmtest::TempDir run("sigrok");
     const std::string &strRun = run.Path();
-    const std::string strScript =
-        "key Alt+C\nkey Tab\nkey Tab\ntype 65536\nkey Tab\nkey Tab\ntype 0x378\nkey Enter\nkey Alt+S\n";
+    const std::string strScript = BurstsScript(1, 65536);
     srtest::WriteAll(strRun + "/run.script", std::vector<BYTE>(strScript.begin(), strScript.end()));
-    const char *pszAsan = getenv("ASAN_OPTIONS");
-    const pid_t pid =
-        StartIn(strRun, {{"LD_PRELOAD", SAMPLE_BIN_DIR "/modules/held_writes.so"},
-                         {"PMTEST_WRITES_WAIT_FOR", "written"},
-                         {"PMTEST_GRACE_ENDS_WITH", "grace"},
-                         {"ASAN_OPTIONS", std::string(pszAsan ? pszAsan : "") + ":verify_asan_link_order=0"}});
-    int iStatus = 0;
-    bool fEnded = false;
-    for (int i = 0;
-         i < 6000 && !fEnded && Text(strRun + "/stderr.txt").find("before the program ends\n") == std::string::npos;
-         ++i) {
-        fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
-        usleep(10000);
-    }
-    srtest::WriteAll(strRun + "/written", {1});
-    srtest::WriteAll(strRun + "/grace", {1});
-    for (int i = 0; i < 6000 && !fEnded; ++i) {
-        fEnded = waitpid(pid, &iStatus, WNOHANG) == pid;
-        usleep(10000);
-    }
-    if (!fEnded) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &iStatus, 0);
-    }
-    const std::string strErr = Text(strRun + "/stderr.txt");
-    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << iStatus << " " << strErr;
+    HeldRun held(strRun);
+    held.AwaitSaid("before the program ends\n");
+    held.Release("written");
+    held.Release("grace");
+    held.AwaitEnd();
+    held.Kill();
+    const std::string strErr = held.Said();
+    EXPECT_TRUE(WIFEXITED(held.iStatus) && WEXITSTATUS(held.iStatus) == 0) << held.iStatus << " " << strErr;
     ASSERT_EQ(Files(), std::vector<std::string>{"burst-1.sr"}) << strErr;
     // The demo port's bytes deflate well: a chunk stored was begun after the end.
     const std::vector<srtest::ZIPPART> parts = srtest::Parts(srtest::ReadAll(Burst(1)));
