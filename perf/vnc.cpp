@@ -301,18 +301,27 @@ double GreetingTime(int iPort)
     return f ? s : -1;
 }
 
-void BM_Greeting(benchmark::State &state)
+// A listener on a free loopback port, *piPort.
+int LoopbackListener(int cBacklog, int *piPort)
 {
-    StartProgramThread();
-    // The reference: a listener that greets each connection at once.
     int fdListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sin{};
     sin.sin_family = AF_INET;
     sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t cb = sizeof sin;
     bind(fdListen, (sockaddr *)&sin, sizeof sin);
-    listen(fdListen, 16);
+    listen(fdListen, cBacklog);
     getsockname(fdListen, (sockaddr *)&sin, &cb);
+    *piPort = ntohs(sin.sin_port);
+    return fdListen;
+}
+
+void BM_Greeting(benchmark::State &state)
+{
+    StartProgramThread();
+    // The reference: a listener that greets each connection at once.
+    int iBarePort;
+    int fdListen = LoopbackListener(16, &iBarePort);
     std::atomic<bool> fStop{false};
     std::thread bare([&] {
         while (!fStop) {
@@ -327,7 +336,7 @@ void BM_Greeting(benchmark::State &state)
     bool fFailed = false;
     for (auto _ : state)
         for (int i = 0; i < C_STEPS; i++) {
-            double s = GreetingTime(s_iPort), sBare = GreetingTime(ntohs(sin.sin_port));
+            double s = GreetingTime(s_iPort), sBare = GreetingTime(iBarePort);
             fFailed |= s < 0 || sBare < 0;
             greeting.Add(s);
             reference.Add(sBare);
@@ -335,7 +344,7 @@ void BM_Greeting(benchmark::State &state)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     fStop = true;
-    close(Connect(ntohs(sin.sin_port)));
+    close(Connect(iBarePort));
     bare.join();
     close(fdListen);
     if (fFailed) state.SkipWithError("a greeting did not come");
@@ -350,15 +359,9 @@ void BM_Greeting(benchmark::State &state)
 void BM_Transfer(benchmark::State &state)
 {
     constexpr size_t CB_STEP = 687 * 1024, CB_CHUNK = 30000;
-    int fdListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t cb = sizeof sin;
-    bind(fdListen, (sockaddr *)&sin, sizeof sin);
-    listen(fdListen, 1);
-    getsockname(fdListen, (sockaddr *)&sin, &cb);
-    int fdRead = Connect(ntohs(sin.sin_port));
+    int iPort;
+    int fdListen = LoopbackListener(1, &iPort);
+    int fdRead = Connect(iPort);
     int fdWrite = accept(fdListen, nullptr, nullptr);
     int fOne = 1;
     setsockopt(fdWrite, IPPROTO_TCP, TCP_NODELAY, &fOne, sizeof fOne);
