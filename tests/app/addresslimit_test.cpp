@@ -18,6 +18,7 @@
 #include "common/state.h"
 #include "platform/testapi.h"
 #include "tests/app/mainwindow.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -28,17 +29,11 @@ TEST(AddressLimit, SizesTheWindowCannotTakeKeepTheBuffer)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory does not start under an address-space limit";
 #endif
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        struct rlimit rl = {CB_ADDRESS_LIMIT, CB_ADDRESS_LIMIT};
-        if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(125);
-        execl("/proc/self/exe", "test_app", "--gtest_filter=AddressLimit.DISABLED_InTheLimit",
-              "--gtest_also_run_disabled_tests", (char *)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = pmtest::RunDisabledTest("AddressLimit.DISABLED_InTheLimit", [] {
+        const struct rlimit rl = {CB_ADDRESS_LIMIT, CB_ADDRESS_LIMIT};
+        return setrlimit(RLIMIT_AS, &rl) == 0;
+    });
+    ASSERT_NE(status, -1) << "the child could not be started or waited for";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/dos/room.h"
 #include "tests/support/cgroup.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -25,16 +26,9 @@ TEST(LimitedMemory, SizesPastTheLimitAreRefusedNotKilled)
 {
     pmtest::MemoryCgroup cg(300u << 20);
     if (!cg.Made()) GTEST_SKIP() << "no memory cgroup: " << cg.Why();
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (!pmtest::JoinCgroup(cg.ProcsFile())) _exit(125);
-        execl("/proc/self/exe", "test_dos", "--gtest_filter=LimitedMemory.DISABLED_InTheCgroup",
-              "--gtest_also_run_disabled_tests", (char *)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = pmtest::RunDisabledTest("LimitedMemory.DISABLED_InTheCgroup",
+                                               [&] { return pmtest::JoinCgroup(cg.ProcsFile()); });
+    ASSERT_NE(status, -1) << "the child could not be started or waited for";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(cg.OomKills(), 0u);
@@ -68,18 +62,13 @@ TEST(LimitedMemory, TheRoomFollowsALimitChangedMeanwhile)
     if (access(strLimit.c_str(), F_OK) != 0) strLimit = strDir + "/memory.limit_in_bytes";
     // Version 1 holds memory and swap together at least as high.
     std::string strWithSwap = strDir + "/memory.memsw.limit_in_bytes";
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (!pmtest::JoinCgroup(cg.ProcsFile())) _exit(125);
+    const int status = pmtest::RunDisabledTest("LimitedMemory.DISABLED_ALimitChangedMeanwhile", [&] {
+        if (!pmtest::JoinCgroup(cg.ProcsFile())) return false;
         setenv("TEST_LIMIT_FILE", strLimit.c_str(), 1);
         if (access(strWithSwap.c_str(), F_OK) == 0) setenv("TEST_SWAP_LIMIT_FILE", strWithSwap.c_str(), 1);
-        execl("/proc/self/exe", "test_dos", "--gtest_filter=LimitedMemory.DISABLED_ALimitChangedMeanwhile",
-              "--gtest_also_run_disabled_tests", (char *)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        return true;
+    });
+    ASSERT_NE(status, -1) << "the child could not be started or waited for";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
