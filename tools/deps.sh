@@ -34,7 +34,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   recommends=()
   [ $mode != run ] || recommends=(--no-install-recommends)
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${recommends[@]}" "${missing[@]}"
+  # The downloaded archives go once installed: they are a gigabyte for the tests' tools.
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o APT::Keep-Downloaded-Packages=false \
+    "${recommends[@]}" "${missing[@]}"
 fi
 if [ $mode = test ]; then
   lock=tests/vnc/package-lock.json
