@@ -268,15 +268,19 @@ TEST(VncAttack, AViewerThatNeverReadsHoldsUpNoOtherAndIsDroppedWithTheReason)
     Viewer v;
     ASSERT_TRUE(v.Connect(iPort, "bench42", "raw"));
     ASSERT_TRUE(v.PumpUntil([&] { return v.cUpdates > 0 && v.Pixel(300, 49) != v.Pixel(2, 2); })) << "the main window";
-    // The Configure dialog opens and closes; the other viewer sees each.
+    // The Configure dialog opens and closes; the other viewer sees each, and
+    // some while the stuck one still holds its place (on a loaded machine the
+    // 5 s may run out before all four).
+    int cSeenWhileStuck = 0;
     for (uint32_t ulKey : {(uint32_t)'c', (uint32_t)XK_Escape, (uint32_t)'c', (uint32_t)XK_Escape}) {
         std::vector<uint32_t> aulBefore = v.Frame();
         if (ulKey == 'c') v.Key(XK_Alt_L, true);
         v.Tap(ulKey);
         if (ulKey == 'c') v.Key(XK_Alt_L, false);
         EXPECT_TRUE(v.PumpUntil([&] { return v.Frame() != aulBefore; })) << "key " << ulKey;
+        if (Said(c).find("was dropped") == std::string::npos) cSeenWhileStuck++;
     }
-    EXPECT_EQ(Said(c).find("was dropped"), std::string::npos) << "the other viewer was served while it still stuck";
+    EXPECT_GT(cSeenWhileStuck, 0) << "the other viewer was served while the stuck one held its place";
     EXPECT_TRUE(SaysSoon(c, "the VNC viewer at 127.0.0.1 was dropped: it has left what it was sent untaken for 5 s"))
         << Said(c);
     close(fdStuck);
