@@ -188,9 +188,10 @@ uint64_t Listing(uint64_t cEntries, uint64_t cbCentral)
     return cEntries * CB_LISTED + 2 * (cbCentral - cEntries * ZIP_CENTRAL_SIZE);
 }
 
-// The directory's cEntries records at iCentral, checked and listed.
-bool List(const BYTE *pb, uint64_t cEntries, uint64_t iCentral, size_t iDirEnd, std::vector<ZipItem> *pitems,
-          std::string *pstrWhy)
+// The directory's cEntries records in cbCentral bytes at iCentral, checked
+// and listed.
+bool List(const BYTE *pb, uint64_t cEntries, uint64_t cbCentral, uint64_t iCentral, size_t iDirEnd,
+          std::vector<ZipItem> *pitems, std::string *pstrWhy)
 {
     // Room is made only for the records there, each as it is read.
     std::vector<ZipItem> items;
@@ -209,6 +210,11 @@ bool List(const BYTE *pb, uint64_t cEntries, uint64_t iCentral, size_t iDirEnd, 
         aspan.push_back(span);
         i += cbRecord;
     }
+    // The records fill the directory: a count that leaves some out is damage,
+    // as libzip, and so the sigrok tools, have it.
+    if (i != iCentral + (size_t)cbCentral)
+        return Fail(pstrWhy, "the ZIP directory is damaged: its end record counts " + std::to_string(cEntries) +
+                                 " entries, which do not fill its " + std::to_string(cbCentral) + " bytes");
     // No byte belongs to two entries: a file that unpacks one entry's data
     // over and over under many names is no session anyone wrote.
     std::sort(aspan.begin(), aspan.end(), [](const SPAN &a, const SPAN &b) { return a.iFrom < b.iFrom; });
@@ -257,7 +263,7 @@ bool ZipList(const BYTE *pb, size_t cb, uint64_t cbRoom, std::vector<ZipItem> *p
                                  " MiB of memory to list, more than the " + std::to_string(cbRoom / CB_MIB) +
                                  " MiB this session has room for");
     try {
-        return List(pb, cEntries, iCentral, iDirEnd, pitems, pstrWhy);
+        return List(pb, cEntries, cbCentral, iCentral, iDirEnd, pitems, pstrWhy);
     } catch (const std::bad_alloc &) {
         return Fail(pstrWhy, "no memory for its directory");
     }

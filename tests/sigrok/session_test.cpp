@@ -574,6 +574,29 @@ TEST_F(SessionLine, ARecordingPlaysBack)
     EXPECT_EQ(Capture(0x300, 2 << 20), abRecorded);
 }
 
+void Put16At(std::vector<BYTE> *pab, size_t i, uint64_t u)
+{
+    for (size_t k = 0; k < 2; ++k)
+        pab->at(i + k) = (BYTE)(u >> 8 * k);
+}
+void Put32At(std::vector<BYTE> *pab, size_t i, uint64_t u)
+{
+    for (size_t k = 0; k < 4; ++k)
+        pab->at(i + k) = (BYTE)(u >> 8 * k);
+}
+void Put64At(std::vector<BYTE> *pab, size_t i, uint64_t u)
+{
+    for (size_t k = 0; k < 8; ++k)
+        pab->at(i + k) = (BYTE)(u >> 8 * k);
+}
+uint64_t Get64At(const std::vector<BYTE> &ab, size_t i)
+{
+    uint64_t u = 0;
+    for (size_t k = 0; k < 8; ++k)
+        u |= (uint64_t)ab.at(i + k) << 8 * k;
+    return u;
+}
+
 TEST_F(SessionLine, DamagedFilesAreRefused)
 {
     // Stored, so that a byte in the middle is a sample.
@@ -596,6 +619,10 @@ TEST_F(SessionLine, DamagedFilesAreRefused)
     std::string strNoVersion(abGood.begin(), abGood.end());
     strNoVersion.replace(strNoVersion.find("version"), 7, "versioN");
     strNoVersion.replace(strNoVersion.rfind("version"), 7, "versioN");
+    // An end record (the last 22 bytes) that counts no entries.
+    std::vector<BYTE> abNoCount = abGood;
+    Put16At(&abNoCount, abNoCount.size() - 22 + 8, 0);
+    Put16At(&abNoCount, abNoCount.size() - 22 + 10, 0);
     struct CASE {
         const char *pszName;
         std::vector<BYTE> ab;
@@ -606,6 +633,8 @@ TEST_F(SessionLine, DamagedFilesAreRefused)
         {"headercrc.sr", abHeaderCrc, "entry 'version': its header's checksum is not the directory's"},
         {"noversion.sr", std::vector<BYTE>(strNoVersion.begin(), strNoVersion.end()), "not a sigrok session file"},
         {"text.sr", std::vector<BYTE>{'h', 'e', 'l', 'l', 'o'}, "not a ZIP archive"},
+        {"nocount.sr", abNoCount,
+         "the ZIP directory is damaged: its end record counts 0 entries, which do not fill its "},
     };
     for (const CASE &c : acase) {
         srtest::WriteAll(m_strDir + "/" + c.pszName, c.ab);
@@ -616,29 +645,6 @@ TEST_F(SessionLine, DamagedFilesAreRefused)
                   std::string::npos)
             << strError;
     }
-}
-
-void Put16At(std::vector<BYTE> *pab, size_t i, uint64_t u)
-{
-    for (size_t k = 0; k < 2; ++k)
-        pab->at(i + k) = (BYTE)(u >> 8 * k);
-}
-void Put32At(std::vector<BYTE> *pab, size_t i, uint64_t u)
-{
-    for (size_t k = 0; k < 4; ++k)
-        pab->at(i + k) = (BYTE)(u >> 8 * k);
-}
-void Put64At(std::vector<BYTE> *pab, size_t i, uint64_t u)
-{
-    for (size_t k = 0; k < 8; ++k)
-        pab->at(i + k) = (BYTE)(u >> 8 * k);
-}
-uint64_t Get64At(const std::vector<BYTE> &ab, size_t i)
-{
-    uint64_t u = 0;
-    for (size_t k = 0; k < 8; ++k)
-        u |= (uint64_t)ab.at(i + k) << 8 * k;
-    return u;
 }
 
 // A ZIP64 count may declare millions of entries where the 32-bit one held
