@@ -42,8 +42,13 @@ passed=0
 # The benchmarks are compiled in the plain build only; the builds that run a
 # few tests compile only what those tests run.
 build build "" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The sanitizer builds are the largest (about 0.9 and 0.4 GB) and nothing runs
+# in them afterwards: each goes once its tests have passed, so that the run
+# never holds both. One whose tests fail stays, to be looked into.
 build build-asan "" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLE_SANITIZE=address,undefined -DSAMPLE_BENCHMARKS=OFF
+rm -rf build-asan
 build build-tsan "" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLE_SANITIZE=thread -DSAMPLE_BENCHMARKS=OFF
+rm -rf build-tsan
 # Every hardening feature Debian has (bindnow too), so that lintian sees them all.
 hardened() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 programs="sample sample-no"
