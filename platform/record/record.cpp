@@ -140,10 +140,10 @@ struct Recorder {
     // In order; the first is being written.
     std::deque<std::shared_ptr<Job>> jobs;
     bool fThread = false;
-    bool fEnding = false;  // the process is ending: the rest is written stored
-    // The same, read outside the lock: the burst being written stores what
-    // it has not begun to deflate.
-    std::atomic<bool> fStoreRest{false};
+    // The process is ending: the rest is written stored, and the burst being
+    // written (which reads it outside the lock) stores what it has not begun
+    // to deflate.
+    std::atomic<bool> fEnding{false};
     std::chrono::steady_clock::time_point tEnding;
     bool fAbandoned = false;  // it ends at once: nothing more is written
     std::shared_ptr<RecordFolder> pfolder;
@@ -173,7 +173,7 @@ void Write(const Job &job, int iLevel)
     int fd;
     std::string strWhy, strName;
     if (!folder.Begin(&fd, &strWhy)) return Tell(job, strWhy);
-    if (!IoWriteSession(fd, job.pb, job.cb, job.info, iLevel, &strWhy, &TheRecorder().fStoreRest)) {
+    if (!IoWriteSession(fd, job.pb, job.cb, job.info, iLevel, &strWhy, &TheRecorder().fEnding)) {
         folder.Abandon(fd);
         return Tell(job, "cannot write into '" + folder.Path() + "': " + strWhy);
     }
@@ -251,7 +251,6 @@ void FinishAtExit()
     Recorder &rec = TheRecorder();
     std::unique_lock<std::mutex> lock(rec.mtx);
     rec.fEnding = true;
-    rec.fStoreRest = true;
     rec.tEnding = std::chrono::steady_clock::now();
     auto Idle = [&] { return rec.jobs.empty(); };
     if (rec.cv.wait_until(lock, rec.tEnding + EXIT_TOLD_AFTER, Idle)) return;
