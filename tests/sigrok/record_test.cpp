@@ -819,15 +819,26 @@ TEST_F(Recording, ABurstThatCannotBeWrittenIsToldAndTheCaptureGoesOn)
 // Once its bursts are written and the recording ends, nothing of the
 // program holds the folder open, so that it can be unmounted at once. On
 // one core the recorder's thread is preempted wherever it wakes the waiter.
-// Every other thread of the process bound to the cores of set.
-void PinOthers(const cpu_set_t &set)
+// Each thread of the process but the calling one.
+template <class F>
+void ForOtherThreads(F f)
 {
     DIR *pdir = opendir("/proc/self/task");
     while (dirent *pent = pdir ? readdir(pdir) : nullptr) {
         const pid_t tid = (pid_t)atoi(pent->d_name);
-        if (tid > 0 && tid != gettid()) sched_setaffinity(tid, sizeof set, &set);
+        if (tid > 0 && tid != gettid()) f(tid);
     }
     if (pdir) closedir(pdir);
+}
+
+// The calling thread bound to the core it runs on; that core's set.
+cpu_set_t PinToThisCore()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(sched_getcpu(), &set);
+    sched_setaffinity(0, sizeof set, &set);
+    return set;
 }
 
 TEST_F(Recording, AFolderIsLetGoOnceItsRecordingEnds)
@@ -837,17 +848,14 @@ TEST_F(Recording, AFolderIsLetGoOnceItsRecordingEnds)
     fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(sched_getcpu(), &set);
-        sched_setaffinity(0, sizeof set, &set);
+        const cpu_set_t set = PinToThisCore();
         std::string strWhy;
         for (int i = 1; i <= 100; ++i) {
             plat::IoRecordTo(m_strDir.c_str(), nullptr, nullptr, &strWhy);
             Recorded(0x378, 64);
             // The recorder's thread, started by the first burst, leaves the
             // core of the thread that started it: it is bound here again.
-            if (i == 1) PinOthers(set);
+            if (i == 1) ForOtherThreads([&](pid_t tid) { sched_setaffinity(tid, sizeof set, &set); });
             plat::IoRecordTo(nullptr, nullptr, nullptr, &strWhy);
             DIR *pdir = opendir("/proc/self/fd");
             while (dirent *pent = readdir(pdir)) {
@@ -879,23 +887,16 @@ TEST_F(Recording, TheRecordersThreadsLeaveTheCoreOfTheThreadThatStartsThem)
     fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(sched_getcpu(), &set);
-        sched_setaffinity(0, sizeof set, &set);
+        PinToThisCore();
         std::string strWhy;
         plat::IoRecordTo(m_strDir.c_str(), nullptr, nullptr, &strWhy);
         Recorded(0x378, 64);
         int cOthers = 0, cBound = 0;
-        DIR *pdir = opendir("/proc/self/task");
-        while (dirent *pent = readdir(pdir)) {
-            const pid_t tid = (pid_t)atoi(pent->d_name);
-            if (tid <= 0 || tid == gettid()) continue;
+        ForOtherThreads([&](pid_t tid) {
             ++cOthers;
             cpu_set_t setThread;
             if (sched_getaffinity(tid, sizeof setThread, &setThread) != 0 || !CPU_EQUAL(&setThread, &setAll)) ++cBound;
-        }
-        closedir(pdir);
+        });
         _exit(cOthers == 0 ? 2 : cBound == 0 ? 0 : 1);
     }
     int iStatus = 0;
