@@ -816,9 +816,6 @@ TEST_F(Recording, ABurstThatCannotBeWrittenIsToldAndTheCaptureGoesOn)
     }
 }
 
-// Once its bursts are written and the recording ends, nothing of the
-// program holds the folder open, so that it can be unmounted at once. On
-// one core the recorder's thread is preempted wherever it wakes the waiter.
 // Each thread of the process but the calling one.
 template <class F>
 void ForOtherThreads(F f)
@@ -841,6 +838,9 @@ cpu_set_t PinToThisCore()
     return set;
 }
 
+// Once its bursts are written and the recording ends, nothing of the
+// program holds the folder open, so that it can be unmounted at once. On
+// one core the recorder's thread is preempted wherever it wakes the waiter.
 TEST_F(Recording, AFolderIsLetGoOnceItsRecordingEnds)
 {
     SKIP_RECORDING_CHILDREN();
